@@ -1,0 +1,10 @@
+# Warning sets: the engine and everything else build with warnings on and at zero.
+set(QUILL_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+function(quill_warnings target)
+    target_compile_options(${target} PRIVATE ${QUILL_WARNINGS} $<$<BOOL:${QUILL_WERROR}>:-Werror>)
+endfunction()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    option(QUILL_WERROR "Treat warnings as errors" ON)
+else()
+    option(QUILL_WERROR "Treat warnings as errors" OFF)
+endif()

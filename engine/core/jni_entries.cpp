@@ -1,0 +1,89 @@
+// The library's JNI entries: the only exported symbols. Each forwards to the engine; string arguments
+// are copied and released before the entry returns, so the engine keeps no Java reference.
+#include <jni.h>
+
+#include "engine/audio/audio.h"
+#include "engine/core/core.h"
+#include "engine/render/device/device.h"
+#include "engine/input/input.h"
+#include "engine/io/io.h"
+#include "engine/script/script.h"
+
+#define ENTRY(cls, name) extern "C" JNIEXPORT void JNICALL Java_com_tovi_pelta1_##cls##_##name
+#define ENTRY_INT(cls, name) extern "C" JNIEXPORT jint JNICALL Java_com_tovi_pelta1_##cls##_##name
+
+// Indices outside the table read 0 and store nothing.
+static bool GlobalIndexValid(jint index) { return index >= 0 && index < GLOBALVAR_COUNT; }
+
+template <int N> static void CopyJavaString(JNIEnv *env, jstring text, char (&dest)[N]) {
+    if (!text) return;
+    const char *chars = env->GetStringUTFChars(text, nullptr);
+    if (!chars) return;
+    // cut to the destination; the engine's own StrCopy does not check sizes
+    int i = 0;
+    for (; i < N - 1 && chars[i]; ++i) dest[i] = chars[i];
+    dest[i] = 0;
+    env->ReleaseStringUTFChars(text, chars);
+}
+
+// ---- Pelta1Renderer ----
+ENTRY(Pelta1Renderer, StartupQuillEngine)(JNIEnv *, jobject) { StartupQuillEngine(); }
+ENTRY(Pelta1Renderer, ProcessMainLoop)(JNIEnv *, jobject) { ProcessMainLoop(); }
+ENTRY(Pelta1Renderer, SetScreenDimensions)(JNIEnv *, jobject, jint width, jint height) {
+    SetScreenDimensions(width, height);
+}
+ENTRY(Pelta1Renderer, CreateDeviceTextures)(JNIEnv *, jobject) {}
+ENTRY(Pelta1Renderer, CreateAudioBufferQueue)(JNIEnv *, jobject) { CreateAudioBufferQueue(); }
+ENTRY(Pelta1Renderer, StartAudioBufferQueue)(JNIEnv *, jobject) { StartAudioBufferQueue(); }
+ENTRY(Pelta1Renderer, StopAudioBufferQueue)(JNIEnv *, jobject) { StopAudioBufferQueue(); }
+ENTRY_INT(Pelta1Renderer, ReceiveCallbackID)(JNIEnv *, jobject) {
+    jint message = callbackMessage;
+    callbackMessage = CALLBACK_NONE;
+    return message;
+}
+ENTRY_INT(Pelta1Renderer, GetAchievementID)(JNIEnv *, jobject) { return achievementNum; }
+ENTRY_INT(Pelta1Renderer, GetHapticEffectNum)(JNIEnv *, jobject) {
+    jint effect = hapticEffectNum;
+    hapticEffectNum = -2;
+    return effect;
+}
+ENTRY(Pelta1Renderer, SetEngineGlobalVariable)(JNIEnv *, jobject, jint index, jint value) {
+    if (GlobalIndexValid(index)) globalVariables[index] = value;
+}
+
+// ---- Pelta1View ----
+ENTRY(Pelta1View, SetScreenDimensions)(JNIEnv *, jobject, jint width, jint height) {
+    SetScreenDimensions(width, height);
+}
+ENTRY(Pelta1View, SetSaveFileName)(JNIEnv *env, jobject, jstring path) { CopyJavaString(env, path, saveFileName); }
+ENTRY(Pelta1View, SetAPKDirectory)(JNIEnv *env, jobject, jstring path, jint flag) {
+    char packPath[CASK_PATH_SIZE] = {};
+    CopyJavaString(env, path, packPath);
+    AddToCASKContainer(packPath, uint8_t(flag));
+}
+
+// ---- Pelta1Activity ----
+ENTRY(Pelta1Activity, SetEngineGlobalVariable)(JNIEnv *, jobject, jint index, jint value) {
+    if (GlobalIndexValid(index)) globalVariables[index] = value;
+}
+ENTRY_INT(Pelta1Activity, GetEngineGlobalVariable)(JNIEnv *, jobject, jint index) {
+    return GlobalIndexValid(index) ? globalVariables[index] : 0;
+}
+ENTRY(Pelta1Activity, ShutdownQuillEngine)(JNIEnv *, jobject) { ShutdownQuillEngine(); }
+ENTRY(Pelta1Activity, SetEngineOnlineCapabilities)(JNIEnv *, jobject, jint online) {
+    gameOnlineActive = uint8_t(online);
+}
+ENTRY(Pelta1Activity, SetVersionNumber)(JNIEnv *env, jobject, jstring version) {
+    CopyJavaString(env, version, gameVersion);
+}
+ENTRY(Pelta1Activity, SendGameMessage)(JNIEnv *, jobject, jint message) { gameMessage = message; }
+ENTRY(Pelta1Activity, SetGameMode)(JNIEnv *, jobject, jint mode) { gameMode = uint8_t(mode); }
+ENTRY(Pelta1Activity, SetGameLanguage)(JNIEnv *, jobject, jint language) { gameLanguage = uint8_t(language); }
+ENTRY(Pelta1Activity, SetQuillBufferBitDepth)(JNIEnv *, jobject, jint bits) {
+    if (bits == 32) convertTo32Bit = 1;
+}
+ENTRY(Pelta1Activity, AddTouch)(JNIEnv *, jobject, jfloat x, jfloat y, jint id) { AddTouch(x, y, id); }
+ENTRY(Pelta1Activity, SetTouch)(JNIEnv *, jobject, jfloat x, jfloat y, jint id) { SetTouch(x, y, id); }
+ENTRY(Pelta1Activity, RemoveTouch)(JNIEnv *, jobject, jint id) { RemoveTouch(id); }
+ENTRY(Pelta1Activity, ClearTouchData)(JNIEnv *, jobject) { ClearTouchData(); }
+ENTRY(Pelta1Activity, SetKeyData)(JNIEnv *, jobject, jint key, jint value) { SetKeyData(key, value); }

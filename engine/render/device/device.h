@@ -1,0 +1,201 @@
+// Render device: the only code that talks to OpenGL ES 1.1. It shows the software frame through the
+// frame texture (slot 0) and batches the front-end's images, rectangles, text and meshes into render
+// states that RenderScene submits once per frame. Also the texture and mesh tables, the float and
+// fixed-point matrices, and the bitmap fonts.
+// Menu space: x right, y up, the screen plane at depth 160 where one unit is one of 240 lines.
+#pragma once
+
+#include <stdint.h>
+
+// ---- sizes ----
+enum {
+    DRAWVERTEX_COUNT = 16384,
+    DRAWINDEX_COUNT = 24576, // six indices for each of 4096 quads
+    RENDERSTATE_COUNT = 256,
+    TEXTURE_COUNT = 128,
+    TEXTURE_NAME_SIZE = 64,
+    MESH_COUNT = 64,
+    MESH_NAME_SIZE = 64,
+    FONT_COUNT = 4,
+    FONT_GLYPH_COUNT = 4096,
+    TEXBUFFER_SIZE = 4 * 1024 * 1024
+};
+
+// ---- records ----
+
+// Handed to GL with a stride of 36 bytes.
+struct DrawVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    float u, v;
+    uint8_t r, g, b, a;
+};
+static_assert(sizeof(DrawVertex) == 36, "vertex layout is shared with GL");
+
+struct RenderState {
+    float *matrix; // model-view matrix; null = identity
+    DrawVertex *vertices;
+    uint16_t *indices;
+    uint16_t indexCount;
+    uint32_t textureId;
+    uint8_t blendMode; // 0 opaque, 1-3 alpha blending
+    uint8_t useTexture;
+    uint8_t useColors;
+    uint8_t depthTest;
+    uint8_t useNormals;
+};
+
+struct TextureInfo {
+    char name[TEXTURE_NAME_SIZE];
+    int32_t width;
+    int32_t height;
+    float widthFactor;  // pixel x to u
+    float heightFactor; // pixel y to v
+    int32_t format;     // 0 empty slot; 1 RGBA4444, 2 RGBA5551, 3 RGBA8888, 4 the frame texture
+    uint32_t id;        // GL texture name
+};
+
+struct MeshInfo {
+    char name[MESH_NAME_SIZE];
+    DrawVertex *vertices;
+    uint16_t *indices;
+    uint16_t vertexCount;
+    uint16_t indexCount;
+    float *frames; // frameCount x vertexCount records of x, y, z, nx, ny, nz; only when frameCount > 1
+    uint16_t frameCount;
+    uint8_t texture; // 255 = untextured
+};
+
+struct MeshAnimator {
+    float speed;
+    float progress;
+    uint16_t frame;
+    uint16_t loopStart;
+    uint16_t endFrame;
+    uint8_t loop;
+    uint8_t finished;
+};
+
+struct FontGlyph {
+    int16_t id;
+    float x, y;
+    float width, height;
+    float xOffset, yOffset;
+    float xAdvance;
+    uint8_t texture;
+};
+
+struct BitmapFont {
+    FontGlyph glyphs[FONT_GLYPH_COUNT]; // codes 0 and 1 are never loaded
+    uint16_t glyphCount;                // next free code, 2 after a reset
+    float lineHeight;
+    float base;
+};
+
+// ---- globals ----
+
+// View space, rewritten by the screen-dimension entry and InitRenderDevice.
+extern float SCREEN_XSIZE_F;
+extern float SCREEN_XCENTER_F;
+extern float SCREEN_YSIZE_F;
+extern float SCREEN_YCENTER_F;
+
+// Flags.
+extern uint8_t convertTo32Bit;      // frame texture is 32 bits a pixel
+extern uint8_t mixFiltersOnJekyll;  // two-pass frame quad
+extern uint8_t useHighResAssets;    // surface taller than 480 pixels
+
+// Geometry of the current frame.
+extern DrawVertex drawVertexList[DRAWVERTEX_COUNT];
+extern int32_t vertexListSize;
+extern uint16_t drawIndexList[DRAWINDEX_COUNT];
+extern uint8_t vertexR;
+extern uint8_t vertexG;
+extern uint8_t vertexB;
+extern RenderState renderStateList[RENDERSTATE_COUNT];
+extern RenderState currentRenderState;
+extern int32_t renderStateCount; // -1: no state opened this frame
+extern DrawVertex quillVertexList[4];
+
+// Textures, meshes and fonts; live for the whole run unless cleared.
+extern TextureInfo textureList[TEXTURE_COUNT];
+extern int32_t textureCount;
+extern uint32_t gfxPalette16to32[65536];
+extern uint8_t texBuffer[TEXBUFFER_SIZE];
+extern MeshInfo meshList[MESH_COUNT];
+extern int32_t meshCount;
+extern BitmapFont fontList[FONT_COUNT];
+
+// ---- procedures ----
+
+// Device lifetime.
+int32_t InitRenderDevice(); // always 1
+void ReleaseRenderDevice();
+void RenderDeviceFocusLost();
+void RenderDeviceFocusRestore();
+void SetPerspectiveMatrix(float fovDegrees, float aspect, float zNear, float zFar);
+void SetupDrawIndexList();
+
+// Frame transfer.
+void TransferQuillBuffer();
+void RenderQuillBuffer(int32_t alpha, float z);
+
+// Render-state building; nothing is drawn before RenderScene.
+void ResetRenderStates();
+void NewRenderState();
+void SetRenderMatrix(float *matrix);
+void SetRenderBlendMode(uint8_t mode);
+void SetRenderVertexColor(uint8_t r, uint8_t g, uint8_t b);
+void RenderImage(float x, float y, float z, float scaleX, float scaleY, float pivotX, float pivotY, float width,
+                 float height, float srcX, float srcY, int32_t alpha, uint8_t texture);
+void RenderImageFlipH(float x, float y, float z, float scaleX, float scaleY, float pivotX, float pivotY,
+                      float width, float height, float srcX, float srcY, int32_t alpha, uint8_t texture);
+void RenderImageClipped(float x, float y, float z, float scaleX, float scaleY, float pivotX, float pivotY,
+                        float width, float height, float srcX, float srcY, int32_t alpha, uint8_t texture);
+void RenderRect(float x, float y, float z, float width, float height, uint8_t r, uint8_t g, uint8_t b,
+                int32_t alpha);
+void RenderMesh(MeshInfo *mesh, uint8_t colourMode, uint8_t depthTest);
+void RenderScene();
+
+// Textures and meshes.
+int32_t LoadTexture(const char *path, int32_t format); // the slot; 0 when the file is missing
+void ReplaceTexture(const char *path, uint8_t slot);
+void ClearTextures();
+MeshInfo *LoadMesh(const char *path, uint8_t texture); // null when missing or not a mesh file
+void SetMeshVertexColors(MeshInfo *mesh, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+void SetMeshAnimation(MeshInfo *mesh, MeshAnimator *animator, uint16_t loopStart, uint16_t endFrame, float speed);
+void AnimateMesh(MeshInfo *mesh, MeshAnimator *animator);
+void ClearMeshData();
+
+// Float matrices (GL element order, row vectors on the left); every operation writes its first argument.
+void SetIdentityMatrix(float *m);
+void MatrixTranslateXYZ(float *m, float x, float y, float z);
+void MatrixScaleXYZ(float *m, float x, float y, float z);
+void MatrixRotateX(float *m, float angle);
+void MatrixRotateY(float *m, float angle);
+void MatrixRotateZ(float *m, float angle);
+void MatrixRotateXYZ(float *m, float angleX, float angleY, float angleZ);
+void MatrixMultiply(float *a, const float *b);
+void MatrixInvert(float *dest, const float *src); // dest unchanged when src is not affine
+
+// Fixed-point matrices, 256 = 1.0, angles 512 per turn.
+void SetIdentityMatrix_FP(int32_t *m);
+void MatrixTranslateXYZ_FP(int32_t *m, int32_t x, int32_t y, int32_t z);
+void MatrixScaleXYZ_FP(int32_t *m, int32_t x, int32_t y, int32_t z);
+void MatrixRotateX_FP(int32_t *m, int32_t angle);
+void MatrixRotateY_FP(int32_t *m, int32_t angle);
+void MatrixRotateZ_FP(int32_t *m, int32_t angle);
+void MatrixRotateXYZ_FP(int32_t *m, int32_t angleX, int32_t angleY, int32_t angleZ);
+void MatrixMultiply_FP(int32_t *a, const int32_t *b);
+
+// Bitmap fonts and text.
+void ResetBitmapFonts();
+void LoadBitmapFont(const char *path, int32_t font, uint8_t texture);
+void SetStringToFont(uint16_t *dest, const uint16_t *text, int32_t font);
+void SetStringToFont8(uint16_t *dest, const char *text, int32_t font);
+void AddTimeStringToFont(uint16_t *dest, int32_t time, int32_t font);
+void RenderText(const uint16_t *glyphs, int32_t font, float x, float y, float z, float scale, int32_t alpha);
+void RenderTextClipped(const uint16_t *glyphs, int32_t font, float x, float y, float z, float scale,
+                       int32_t alpha);
+float GetTextWidth(const uint16_t *glyphs, int32_t font, float scale);
+float GetTextHeight(const uint16_t *glyphs, int32_t font, float scale);
