@@ -19,12 +19,84 @@ enum {
 extern uint8_t usePhysicalControls; // 1 while the menus are driven by keys instead of touches
 extern uint8_t globalBoxRegion;     // 0, 1 or 2
 
+// Localised texts, read once at start-up in the language of gameLanguage; each points into stringStorage.
 extern uint16_t stringStorage[STRING_STORAGE_SIZE];
 extern int32_t stringStorePos;
+extern uint16_t *strPressStart;
+extern uint16_t *strTouchToStart;
+extern uint16_t *strStartGame;
+extern uint16_t *strTimeAttack;
+extern uint16_t *strAchievements;
+extern uint16_t *strLeaderboards;
+extern uint16_t *strHelpAndOptions;
+extern uint16_t *strSoundTest;
+extern uint16_t *strSaveSelect;
+extern uint16_t *strPlayerSelect;
+extern uint16_t *strNoSave;
+extern uint16_t *strNewGame;
+extern uint16_t *strDelete;
+extern uint16_t *strDeleteMessage;
+extern uint16_t *strYes;
+extern uint16_t *strNo;
+extern uint16_t *strPelta;
+extern uint16_t *strFerro;
+extern uint16_t *strMaulwerk;
+extern uint16_t *strPause;
+extern uint16_t *strContinue;
+extern uint16_t *strRestart;
+extern uint16_t *strExit;
+extern uint16_t *strDevMenu;
+extern uint16_t *strRestartMessage;
+extern uint16_t *strExitMessage;
+extern uint16_t *strNSRestartMessage;
+extern uint16_t *strNSExitMessage;
+extern uint16_t *strExitGame;
+extern uint16_t *strNetworkMessage;
+extern uint16_t *strNewBestTime;
+extern uint16_t *strRecords;
+extern uint16_t *strNextAct;
+extern uint16_t *strPlay;
+extern uint16_t *strTotalTime;
+extern uint16_t *strInstructions;
+extern uint16_t *strSettings;
+extern uint16_t *strStaffCredits;
+extern uint16_t *strAbout;
+extern uint16_t *strMusic;
+extern uint16_t *strSoundFX;
+extern uint16_t *strSpindash;
+extern uint16_t *strBoxArt;
+extern uint16_t *strControls;
+extern uint16_t *strOn;
+extern uint16_t *strOff;
+extern uint16_t *strCustomizeDPad;
+extern uint16_t *strDPadSize;
+extern uint16_t *strDPadOpacity;
+extern uint16_t *strHelpText1;
+extern uint16_t *strHelpText2;
+extern uint16_t *strHelpText3;
+extern uint16_t *strHelpText4;
+extern uint16_t *strHelpText5;
+extern uint16_t *strVersionName;
+extern uint16_t *strPrivacy;
+extern uint16_t *strTerms;
+extern uint16_t *strStageList[8];
+extern uint16_t *strSaveStageList[25];
+
+// Staff credits.
+extern uint16_t *strCreditsList[CREDITS_LIST_SIZE];
+extern uint8_t creditsType[CREDITS_LIST_SIZE];
+extern float creditsAdvanceY[CREDITS_LIST_SIZE];
+extern int32_t creditsListSize;
 
 // ---- procedures ----
 
 void InitLocalizedStrings();
+uint16_t *ReadLocalizedString(const char *key, const char *language, const char *path);
+void ReadStringLineUnicode(uint16_t *dest);
+int32_t FindStringTokenUnicode(const uint16_t *string, const uint16_t *token, int32_t stopID); // -1 if absent
+bool StringCompUnicode(const uint16_t *a, const uint16_t *b);
+void ReadCreditsList(const char *path);
+void ReadCreditsLine(char *dest);
 
 // Screens the engine core creates.
 void ToviSplash_Create(NativeObject *object);

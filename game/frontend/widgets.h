@@ -1,0 +1,277 @@
+// Menu widgets: small native objects that each draw one element of a screen in menu space (x right,
+// y up, the screen plane at depth 160) and hold its animation. A screen creates them, writes their
+// payload fields directly, reads back the fields through which they report (a button's state, a
+// dialog's result) and removes them when it closes. Also the main menu's payload, which sub-screens
+// reach through native object slot 0.
+#pragma once
+
+#include <stdint.h>
+
+#include "engine/core/core.h"
+#include "engine/render/device/device.h"
+
+// ---- sizes ----
+enum {
+    LABEL_TEXT_SIZE = 64,
+    ZONE_TEXT_SIZE = 32,
+    DIALOG_TEXT_SIZE = 128,
+    MENU_ITEM_COUNT = 8
+};
+
+enum MenuFont {
+    FONT_HEADING = 0,
+    FONT_LABEL = 1,
+    FONT_TEXT = 2
+};
+
+// Kinds of the main menu's carousel buttons.
+enum MenuItemKind {
+    MENUITEM_STARTGAME = 1,
+    MENUITEM_TIMEATTACK = 2,
+    MENUITEM_ACHIEVEMENTS = 3,
+    MENUITEM_OPTIONS = 5
+};
+
+// ---- payloads ----
+
+typedef void (*TextLabelAlignFunction)(NativeObject *label, int32_t mode);
+
+struct TextLabel {
+    float x, y, z; // z starts at 160
+    float alignOffset;
+    float blinkTimer;
+    float scale;
+    int32_t alpha; // starts at 255
+    int32_t font;
+    uint16_t text[LABEL_TEXT_SIZE];
+    int32_t state; // 0 shown, 1 slow blink, 2 fast blink, other values hidden
+    uint8_t useMatrix;
+    float matrix[16];
+    TextLabelAlignFunction align;
+};
+
+struct PushButton {
+    float x, y, z;
+    int32_t state; // starts at 3 (measure)
+    float halfWidth;
+    float textOffsetX;
+    float textOffsetY;
+    float stateTimer;
+    float flashTimer;
+    float scale; // starts at 0.15
+    float textScale;
+    int32_t alpha;
+    int32_t textColour;          // 0xFFFFFF
+    int32_t textHighlightColour; // 0xFFFF00
+    int32_t bodyColour;          // 0xFF0000
+    int32_t bodyHighlightColour; // 0xFF4000
+    uint8_t texture;
+    uint16_t text[LABEL_TEXT_SIZE];
+    uint8_t useMatrix;
+    float matrix[16];
+};
+
+struct CreditText {
+    float x, y, z; // z starts at 0
+    float alignOffset;
+    float scale;
+    int32_t alpha;
+    int32_t font;
+    uint16_t text[LABEL_TEXT_SIZE];
+    int32_t state; // 3 measure, 0 text, 4 logos
+    uint8_t useMatrix;
+    float matrix[16];
+    int32_t colour;
+    uint8_t texture;
+};
+
+struct SubMenuButton {
+    float x, y, z;
+    int32_t state;
+    float slideOffset;
+    float textY;
+    float stateTimer;
+    float blinkTimer;
+    float textScale;
+    int32_t alpha;
+    uint8_t r, g, b;
+    uint16_t text[LABEL_TEXT_SIZE];
+    MeshInfo *mesh;
+    MeshInfo *highlightMesh;
+    uint8_t useMatrix;
+    float parentMatrix[16];
+    float ownMatrix[16];
+    uint8_t characterIcon;
+    uint8_t emeraldFlags;
+    uint8_t texture;
+    uint8_t highlight;
+};
+
+struct ZoneButton {
+    float x, y, z;
+    float pictureCentreX;
+    float pictureCentreY;
+    float angle;
+    float angleSpeed; // starts at 1
+    uint8_t hasTime;
+    float nameHalfWidth;
+    int32_t state;
+    float stateTimer;
+    float flashTimer;
+    int32_t textColour;
+    int32_t textHighlightColour;
+    int32_t frameColour;
+    int32_t frameHighlightColour;
+    uint8_t pictureTexture;
+    uint8_t symbolTexture;
+    uint16_t name[ZONE_TEXT_SIZE];
+    uint16_t time[ZONE_TEXT_SIZE];
+    uint8_t useMatrix;
+    float matrix[16];
+};
+
+struct ToviIDButton {
+    float x, y, z;
+    int32_t sourceX;
+    int32_t pressed;
+    int32_t alpha;
+    uint8_t texture;
+    uint8_t useMatrix;
+    float matrix[16];
+};
+
+struct MenuBG {
+    int32_t state; // 1 fade-in, 0 steady
+    float timer;
+    float angle1, angle2;
+    float depth1, depth2, depth3;
+    MeshInfo *circleMesh1;
+    MeshInfo *circleMesh2;
+    MeshInfo *linesMesh;
+    MeshAnimator linesAnimation;
+    uint8_t texture;
+    uint8_t bgR, bgG, bgB;
+    int32_t pictureAlpha;
+    float linesMatrix[16];
+    float scratchMatrix[16];
+    float circleMatrix1[16];
+    float circleMatrix2[16];
+};
+
+// StartGameButton, TimeAttackButton, AchievementsButton, OptionsButton and BackButton.
+struct CarouselButton {
+    uint8_t visible;
+    float x, y, z; // start at 0, 16, 160
+    MeshInfo *mesh;
+    float angle;
+    float ringScale;
+    uint8_t ringTexture;
+    uint8_t ringR, ringG, ringB;
+    float matrix[16];
+    float scratchMatrix[16];
+    NativeObject *caption;  // a TextLabel; none for the back button
+    uint8_t boxRegion;      // StartGameButton: the region its mesh was loaded for
+    MeshAnimator animation; // TimeAttackButton
+};
+
+struct DialogPanel {
+    int32_t state;
+    float timer;
+    float scale;
+    MeshInfo *panelMesh;
+    float matrix[16];
+    float scratchMatrix[16];
+    NativeObject *buttons[2]; // yes, no
+    int32_t selection;        // 0 yes, 1 no
+    int32_t result;           // 0 open, 1 yes, 2 no or cancelled
+    uint16_t message[DIALOG_TEXT_SIZE];
+    float messageX;
+    float messageY;
+    float messageScale;
+};
+
+// The main menu; sub-screens find it in native object slot 0.
+struct MenuControl {
+    int32_t state; // 0 browsing, 1 chosen, 2 held, 3 opening, 4 screen open, 5 closing, 6 exit question
+    float timer;
+    float scroll;
+    float target;
+    float dragStartScroll;
+    float keyStep;
+    float itemSpacing;
+    float snapStep;
+    float scrollRange;
+    int32_t count;
+    NativeObject *items[MENU_ITEM_COUNT];
+    NativeObject *backButton;
+    uint8_t itemKinds[MENU_ITEM_COUNT];
+    uint8_t position;
+    int32_t dragState; // 0 idle, 1 dragging, 2 gliding, 3 snapping, 4 holding the front button
+    float touchStartX;
+    float velocity;
+    float lastDrag;
+    float dragDelta;
+    float holdStartX;
+    NativeObject *accountButton1;
+    NativeObject *accountButton2;
+    NativeObject *dialog;
+    int32_t dialogCooldown;
+};
+
+// ---- procedures ----
+
+void TextLabel_Create(NativeObject *object);
+void TextLabel_Main(NativeObject *object);
+void TextLabel_Align(NativeObject *label, int32_t mode);
+void PushButton_Create(NativeObject *object);
+void PushButton_Main(NativeObject *object);
+void CreditText_Create(NativeObject *object);
+void CreditText_Main(NativeObject *object);
+void SubMenuButton_Create(NativeObject *object);
+void SubMenuButton_Main(NativeObject *object);
+void ZoneButton_Create(NativeObject *object);
+void ZoneButton_Main(NativeObject *object);
+void ToviIDButton_Create(NativeObject *object);
+void ToviIDButton_Main(NativeObject *object);
+void MenuBG_Create(NativeObject *object);
+void MenuBG_Main(NativeObject *object);
+void StartGameButton_Create(NativeObject *object);
+void StartGameButton_Main(NativeObject *object);
+void TimeAttackButton_Create(NativeObject *object);
+void TimeAttackButton_Main(NativeObject *object);
+void AchievementsButton_Create(NativeObject *object);
+void AchievementsButton_Main(NativeObject *object);
+void OptionsButton_Create(NativeObject *object);
+void OptionsButton_Main(NativeObject *object);
+void BackButton_Create(NativeObject *object);
+void BackButton_Main(NativeObject *object);
+void DialogPanel_Create(NativeObject *object);
+void DialogPanel_Main(NativeObject *object);
+
+// Screens.
+void KeldenSplash_Create(NativeObject *object);
+void KeldenSplash_Main(NativeObject *object);
+void TitleScreen_Create(NativeObject *object);
+void TitleScreen_Main(NativeObject *object);
+void MenuControl_Create(NativeObject *object);
+void MenuControl_Main(NativeObject *object);
+void SaveSelect_Create(NativeObject *object);
+void SaveSelect_Main(NativeObject *object);
+void PlayerSelectScreen_Create(NativeObject *object);
+void PlayerSelectScreen_Main(NativeObject *object);
+void TimeAttack_Create(NativeObject *object);
+void TimeAttack_Main(NativeObject *object);
+void RecordsScreen_Create(NativeObject *object);
+void RecordsScreen_Main(NativeObject *object);
+void OptionsMenu_Create(NativeObject *object);
+void OptionsMenu_Main(NativeObject *object);
+void InstructionsScreen_Create(NativeObject *object);
+void InstructionsScreen_Main(NativeObject *object);
+void AboutScreen_Create(NativeObject *object);
+void AboutScreen_Main(NativeObject *object);
+void StaffCredits_Create(NativeObject *object);
+void StaffCredits_Main(NativeObject *object);
+void SettingsScreen_Create(NativeObject *object);
+void SettingsScreen_Main(NativeObject *object);
+void PauseMenu_Create(NativeObject *object);
+void PauseMenu_Main(NativeObject *object);
