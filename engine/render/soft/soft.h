@@ -2,6 +2,14 @@
 // blend/tint and trigonometry tables, the 8-bit graphics surfaces and their loaders, the sprite
 // primitives, tile layer drawing, the 3D floor and the small script-driven 3D scene.
 // Colours are RGBA5551: red 15-11, green 10-6, blue 5-1, bit 0 opaque.
+//
+// Design. Every primitive clips to GFX_LINESIZE x 240 first and then walks whole lines, looking the
+// line's palette bank up once per line; straight blits are one template per ink so each inner loop is
+// specialised, layers go tile by tile (one chunk-map and chunk-tile lookup per 16 pixels, a copy loop
+// per mirroring). Data that comes from files or scripts never reaches outside a table: a sheet
+// rectangle that would leave graphicData draws nothing, chunk numbers past the mapping table and cells
+// past the 4096-pixel floor plane are not drawn, deformation indices past a table fold back by its
+// 256-entry period, the GIF decoder stops at the first code that does not fit its table or picture.
 #pragma once
 
 #include <stdint.h>

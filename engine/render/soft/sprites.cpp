@@ -1,0 +1,442 @@
+// Sprite blits with their blends, rectangles, and the scaled, rotated and roto-zoomed samplers.
+#include "engine/render/soft/soft_internal.h"
+
+static inline int64_t SurfaceOffset(const GraphicsSurface &s, int64_t sx, int64_t sy, bool shifted)
+{
+    return s.dataPosition + sx + (shifted ? (sy << (s.widthShift & 31)) : sy * s.width);
+}
+
+static const uint8_t *CheckedRect(int32_t surface, int32_t sprX, int32_t sprY, int32_t width, int32_t height,
+                                  bool shifted)
+{
+    if (surface < 0 || surface >= SURFACE_COUNT || width <= 0 || height <= 0 || sprX < 0 || sprY < 0)
+        return nullptr;
+    const GraphicsSurface &s = gfxSurface[surface];
+    if (s.dataPosition < 0 || s.width < 0)
+        return nullptr;
+    int64_t first = SurfaceOffset(s, sprX, sprY, shifted);
+    int64_t last = SurfaceOffset(s, (int64_t)sprX + width - 1, (int64_t)sprY + height - 1, shifted);
+    if (first < 0 || last >= GRAPHIC_DATA_SIZE)
+        return nullptr;
+    return graphicData + first;
+}
+
+const uint8_t *SheetRect(int32_t surface, int32_t sprX, int32_t sprY, int32_t width, int32_t height)
+{
+    return CheckedRect(surface, sprX, sprY, width, height, false);
+}
+
+const uint8_t *SheetRectShifted(int32_t surface, int32_t sprX, int32_t sprY, int32_t width, int32_t height)
+{
+    const uint8_t *p = CheckedRect(surface, sprX, sprY, width, height, true);
+    return p ? graphicData + gfxSurface[surface].dataPosition : nullptr;
+}
+
+// ---- the blit family ----
+
+// The visible part of a screen rectangle: its first line and column, size, and how many lines and
+// columns of the unclipped rectangle were cut at the top and on the left.
+struct BlitClip {
+    int32_t x, y, w, h;
+    int32_t skipX, skipY;
+};
+
+static bool ClipBlit(int32_t xpos, int32_t ypos, int32_t width, int32_t height, BlitClip *c)
+{
+    if ((int64_t)ypos + height > SCREEN_YSIZE)
+        height = SCREEN_YSIZE - ypos;
+    c->skipY = 0;
+    if (ypos < 0) {
+        height += ypos;
+        c->skipY = -ypos;
+        ypos = 0;
+    }
+    if ((int64_t)xpos + width > GFX_LINESIZE)
+        width = GFX_LINESIZE - xpos;
+    c->skipX = 0;
+    if (xpos < 0) {
+        width += xpos;
+        c->skipX = -xpos;
+        xpos = 0;
+    }
+    c->x = xpos;
+    c->y = ypos;
+    c->w = width;
+    c->h = height;
+    return width > 0 && height > 0;
+}
+
+enum BlitInk { INK_PLAIN, INK_HALF, INK_ALPHA, INK_ADD, INK_SUB };
+
+// One routine for every straight blit: the ink is a template argument, so each inner loop is its
+// own specialised copy with the palette row and blend rows hoisted out of it.
+template <int INK>
+static void BlitLines(const BlitClip &c, const uint8_t *src, int32_t srcStride, int32_t alpha)
+{
+    const uint16_t *srcTable = blendLookupTable + alpha * 32;
+    const uint16_t *dstTable = blendLookupTable + (255 - alpha) * 32;
+    const uint16_t *subTable = subtractiveLookupTable + alpha * 32;
+    uint16_t *dst = frameBuffer + c.y * GFX_LINESIZE + c.x;
+    const uint16_t *pal = gfxPalette16;
+    for (int32_t j = 0; j < c.h; ++j) {
+        pal = LinePalette(c.y + j);
+        if (INK == INK_PLAIN) {
+            CopyIndexedRow<false>(dst, src, c.w, pal);
+            dst += GFX_LINESIZE;
+            src += srcStride;
+            continue;
+        }
+        for (int32_t i = 0; i < c.w; ++i) {
+            uint8_t index = src[i];
+            if (!index)
+                continue;
+            uint16_t colour = pal[index];
+            switch (INK) {
+            case INK_PLAIN:
+                dst[i] = colour;
+                break;
+            case INK_HALF:
+                dst[i] = (uint16_t)(((colour >> 1) & 0x7BDE) + ((dst[i] >> 1) & 0x7BDE));
+                break;
+            case INK_ALPHA:
+                dst[i] = BlendAlpha(colour, dst[i], srcTable, dstTable);
+                break;
+            case INK_ADD:
+                dst[i] = BlendAdditive(colour, dst[i], srcTable);
+                break;
+            case INK_SUB:
+                dst[i] = BlendSubtractive(colour, dst[i], subTable);
+                break;
+            }
+        }
+        dst += GFX_LINESIZE;
+        src += srcStride;
+    }
+    gfxPalette16 = const_cast<uint16_t *>(pal);
+}
+
+template <int INK>
+static void Blit(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sprX, int32_t sprY,
+                 int32_t surface, int32_t alpha)
+{
+    BlitClip c;
+    if (!ClipBlit(xpos, ypos, width, height, &c))
+        return;
+    const uint8_t *src = SheetRect(surface, sprX + c.skipX, sprY + c.skipY, c.w, c.h);
+    if (!src)
+        return;
+    BlitLines<INK>(c, src, gfxSurface[surface].width, alpha);
+}
+
+void DrawSprite(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sprX, int32_t sprY,
+                int32_t surface)
+{
+    Blit<INK_PLAIN>(xpos, ypos, width, height, sprX, sprY, surface, 255);
+}
+
+void DrawBlendedSprite(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sprX, int32_t sprY,
+                       int32_t surface)
+{
+    Blit<INK_HALF>(xpos, ypos, width, height, sprX, sprY, surface, 255);
+}
+
+void DrawAlphaBlendedSprite(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sprX,
+                            int32_t sprY, int32_t alpha, int32_t surface)
+{
+    if (alpha <= 0)
+        return;
+    if (alpha >= 255)
+        Blit<INK_PLAIN>(xpos, ypos, width, height, sprX, sprY, surface, 255);
+    else
+        Blit<INK_ALPHA>(xpos, ypos, width, height, sprX, sprY, surface, alpha);
+}
+
+void DrawAdditiveBlendedSprite(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sprX,
+                               int32_t sprY, int32_t alpha, int32_t surface)
+{
+    if (alpha <= 0)
+        return;
+    Blit<INK_ADD>(xpos, ypos, width, height, sprX, sprY, surface, alpha > 255 ? 255 : alpha);
+}
+
+void DrawSubtractiveBlendedSprite(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sprX,
+                                  int32_t sprY, int32_t alpha, int32_t surface)
+{
+    if (alpha <= 0)
+        return;
+    Blit<INK_SUB>(xpos, ypos, width, height, sprX, sprY, surface, alpha > 255 ? 255 : alpha);
+}
+
+// Mirrored blits read the sheet backwards from the far edge of the unclipped rectangle, so a cut on
+// the right removes the sheet's leftmost columns and a cut at the top its bottom lines.
+template <bool FLIP_X>
+static void BlitMirrored(const BlitClip &c, const uint8_t *sheetTopLeft, int32_t stride, int32_t width,
+                         int32_t height, bool flipY)
+{
+    uint16_t *dst = frameBuffer + c.y * GFX_LINESIZE + c.x;
+    int32_t firstCol = FLIP_X ? width - 1 - c.skipX : c.skipX;
+    int32_t firstRow = flipY ? height - 1 - c.skipY : c.skipY;
+    int32_t rowStep = flipY ? -stride : stride;
+    const uint8_t *src = sheetTopLeft + firstRow * stride + firstCol;
+    const uint16_t *pal = gfxPalette16;
+    for (int32_t j = 0; j < c.h; ++j) {
+        pal = LinePalette(c.y + j);
+        CopyIndexedRow<FLIP_X>(dst, src, c.w, pal);
+        dst += GFX_LINESIZE;
+        src += rowStep;
+    }
+    gfxPalette16 = const_cast<uint16_t *>(pal);
+}
+
+void DrawSpriteFlipped(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sprX, int32_t sprY,
+                       int32_t direction, int32_t surface)
+{
+    if (direction < 0 || direction > 3)
+        return;
+    BlitClip c;
+    if (!ClipBlit(xpos, ypos, width, height, &c))
+        return;
+    // Mirroring keeps the read area inside the unclipped sheet rectangle, so checking that is enough.
+    const uint8_t *sheet = SheetRect(surface, sprX, sprY, width, height);
+    if (!sheet)
+        return;
+    int32_t stride = gfxSurface[surface].width;
+    if (direction & 1)
+        BlitMirrored<true>(c, sheet, stride, width, height, direction & 2);
+    else
+        BlitMirrored<false>(c, sheet, stride, width, height, direction & 2);
+}
+
+// ---- rectangles ----
+
+void DrawRectangle(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t r, int32_t g, int32_t b,
+                   int32_t alpha)
+{
+    if (alpha <= 0)
+        return;
+    BlitClip c;
+    if (!ClipBlit(xpos, ypos, width, height, &c))
+        return;
+    int32_t r5 = (r >> 3) & 31, g5 = (g >> 3) & 31, b5 = (b >> 3) & 31;
+    uint16_t *dst = frameBuffer + c.y * GFX_LINESIZE + c.x;
+    if (alpha >= 255) {
+        uint16_t colour = (uint16_t)((r5 << 11) | (g5 << 6) | (b5 << 1) | 1);
+        for (int32_t j = 0; j < c.h; ++j, dst += GFX_LINESIZE) {
+            for (int32_t i = 0; i < c.w; ++i)
+                dst[i] = colour;
+        }
+        return;
+    }
+    const uint16_t *srcTable = blendLookupTable + alpha * 32;
+    const uint16_t *dstTable = blendLookupTable + (255 - alpha) * 32;
+    uint16_t colour = (uint16_t)((r5 << 11) | (g5 << 6) | (b5 << 1));
+    for (int32_t j = 0; j < c.h; ++j, dst += GFX_LINESIZE) {
+        for (int32_t i = 0; i < c.w; ++i)
+            dst[i] = BlendAlpha(colour, dst[i], srcTable, dstTable);
+    }
+}
+
+void DrawTintRectangle(int32_t xpos, int32_t ypos, int32_t width, int32_t height)
+{
+    BlitClip c;
+    if (!ClipBlit(xpos, ypos, width, height, &c))
+        return;
+    uint16_t *dst = frameBuffer + c.y * GFX_LINESIZE + c.x;
+    for (int32_t j = 0; j < c.h; ++j, dst += GFX_LINESIZE) {
+        for (int32_t i = 0; i < c.w; ++i)
+            dst[i] = tintTable[dst[i]];
+    }
+}
+
+// ---- scaled sprites ----
+
+// Sheet steps have 11 fractional bits: 2048 is one sheet pixel per screen pixel (scale 512).
+template <bool TINT>
+static void DrawScaled(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pivotX, int32_t pivotY,
+                       int32_t scaleX, int32_t scaleY, int32_t width, int32_t height, int32_t sprX, int32_t sprY,
+                       int32_t surface)
+{
+    // A scale of 0 or less gives an empty picture; stopping first also keeps the step's division
+    // away from zero.
+    if (direction > 1 || scaleX <= 0 || scaleY <= 0)
+        return;
+    const uint8_t *sheet = SheetRect(surface, sprX, sprY, width, height);
+    if (!sheet)
+        return;
+    int32_t stride = gfxSurface[surface].width;
+    int64_t stepX = (int64_t)(2048.0f / (float)((int64_t)scaleX * 4) * 2048.0f);
+    int64_t stepY = (int64_t)(2048.0f / (float)((int64_t)scaleY * 4) * 2048.0f);
+
+    int64_t x = xpos - (((int64_t)pivotX * scaleX * 4) >> 11);
+    int64_t drawWidth = ((int64_t)width * scaleX * 4) >> 11;
+    if (x + drawWidth > GFX_LINESIZE)
+        drawWidth = GFX_LINESIZE - x;
+    int64_t count = drawWidth, fracX0 = 0, colSkip = 0;
+    if (x < 0) {
+        int64_t skip = -x * stepX;
+        count = x + drawWidth;
+        fracX0 = skip & 0x7FF;
+        colSkip = skip >> 11;
+        x = 0;
+    }
+
+    int64_t y = ypos - (((int64_t)pivotY * scaleY * 4) >> 11);
+    int64_t drawHeight = ((int64_t)height * scaleY * 4) >> 11;
+    if (y + drawHeight > SCREEN_YSIZE)
+        drawHeight = SCREEN_YSIZE - y;
+    int64_t rowSkip = 0, fracY = 0;
+    if (y < 0) {
+        int64_t skip = -y * stepY;
+        rowSkip = skip >> 11;
+        fracY = skip & 0x7FF;
+        drawHeight += y;
+        y = 0;
+    }
+    if (drawHeight <= 0 || count <= 0)
+        return;
+
+    int64_t row = rowSkip;
+    int64_t firstCol = direction ? width - 1 - colSkip : colSkip;
+    uint16_t *dst = frameBuffer + y * GFX_LINESIZE + x;
+    const uint16_t *pal = gfxPalette16;
+    for (int64_t j = 0; j < drawHeight; ++j) {
+        pal = LinePalette((int32_t)(y + j));
+        const uint8_t *line = sheet + row * stride;
+        int64_t col = firstCol, frac = fracX0;
+        for (int64_t i = 0; i < count; ++i) {
+            uint8_t index = line[col];
+            if (index) {
+                if (TINT)
+                    dst[i] = tintTable[dst[i]];
+                else
+                    dst[i] = pal[index];
+            }
+            frac += stepX;
+            col += direction ? -(frac >> 11) : (frac >> 11);
+            frac &= 0x7FF;
+        }
+        fracY += stepY;
+        row += fracY >> 11;
+        fracY &= 0x7FF;
+        dst += GFX_LINESIZE;
+    }
+    gfxPalette16 = const_cast<uint16_t *>(pal);
+}
+
+void DrawScaledSprite(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pivotX, int32_t pivotY,
+                      int32_t scaleX, int32_t scaleY, int32_t width, int32_t height, int32_t sprX, int32_t sprY,
+                      int32_t surface)
+{
+    DrawScaled<false>(direction, xpos, ypos, pivotX, pivotY, scaleX, scaleY, width, height, sprX, sprY, surface);
+}
+
+void DrawScaledTintMask(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pivotX, int32_t pivotY,
+                        int32_t scaleX, int32_t scaleY, int32_t width, int32_t height, int32_t sprX,
+                        int32_t sprY, int32_t surface)
+{
+    DrawScaled<true>(direction, xpos, ypos, pivotX, pivotY, scaleX, scaleY, width, height, sprX, sprY, surface);
+}
+
+// ---- rotated sprites ----
+
+// sin/cos place the corners on screen; sampleSin/sampleCos walk the sheet (9 fractional bits) with
+// the inverse turn; mirrorBias is subtracted from the mirrored start column.
+static void DrawTurned(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pivotX, int32_t pivotY,
+                       int32_t sprX, int32_t sprY, int32_t width, int32_t height, int64_t sin, int64_t cos,
+                       int64_t sampleSin, int64_t sampleCos, int64_t mirrorBias, int32_t surface)
+{
+    const uint8_t *sheet = SheetRectShifted(surface, sprX, sprY, width, height);
+    if (!sheet)
+        return;
+    int32_t shift = gfxSurface[surface].widthShift & 31;
+
+    int64_t xs[2], ys[2] = {-(int64_t)pivotY - 2, (int64_t)height - pivotY + 2};
+    if (direction == 0) {
+        xs[0] = -(int64_t)pivotX - 2;
+        xs[1] = (int64_t)width - pivotX + 2;
+    } else {
+        xs[0] = (int64_t)pivotX + 2;
+        xs[1] = (int64_t)pivotX - width - 2;
+    }
+    int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
+    for (int64_t cx : xs) {
+        for (int64_t cy : ys) {
+            int64_t px = xpos + ((cos * cx + sin * cy) >> 9);
+            int64_t py = ypos + ((cos * cy - sin * cx) >> 9);
+            minX = px < minX ? px : minX;
+            maxX = px > maxX ? px : maxX;
+            minY = py < minY ? py : minY;
+            maxY = py > maxY ? py : maxY;
+        }
+    }
+    int64_t left = minX < GFX_LINESIZE ? minX : GFX_LINESIZE;
+    left = left > 0 ? left : 0;
+    int64_t right = maxX > 0 ? maxX : 0;
+    right = right < GFX_LINESIZE ? right : GFX_LINESIZE;
+    int64_t top = minY < SCREEN_YSIZE ? minY : (int64_t)SCREEN_YSIZE;
+    top = top > 0 ? top : 0;
+    int64_t bottom = maxY > 0 ? maxY : 0;
+    bottom = bottom < SCREEN_YSIZE ? bottom : (int64_t)SCREEN_YSIZE;
+    if (right - left <= 0 || bottom - top <= 0)
+        return;
+
+    int64_t dx = left - xpos, dy = top - ypos;
+    int64_t sx, sy = ((int64_t)sprY + pivotY) * 512 + dx * sampleSin + dy * sampleCos;
+    if (sampleCos < 0 || sampleSin < 0)
+        sy += sampleCos + sampleSin;
+    int64_t pixelStepX, lineStepX;
+    if (direction == 0) {
+        sx = ((int64_t)sprX + pivotX) * 512 + dx * sampleCos - dy * sampleSin;
+        pixelStepX = sampleCos;
+        lineStepX = -sampleSin;
+    } else {
+        sx = ((int64_t)sprX + pivotX) * 512 - mirrorBias - dx * sampleCos + dy * sampleSin;
+        pixelStepX = -sampleCos;
+        lineStepX = sampleSin;
+    }
+    int64_t minSX = (int64_t)sprX * 512, maxSX = ((int64_t)sprX + width) * 512;
+    int64_t minSY = (int64_t)sprY * 512, maxSY = ((int64_t)sprY + height) * 512;
+
+    const uint16_t *pal = gfxPalette16;
+    for (int64_t Y = top; Y < bottom; ++Y) {
+        pal = LinePalette((int32_t)Y);
+        uint16_t *dst = frameBuffer + Y * GFX_LINESIZE;
+        int64_t u = sx, v = sy;
+        for (int64_t X = left; X < right; ++X, u += pixelStepX, v += sampleSin) {
+            if (u < minSX || u >= maxSX || v < minSY || v >= maxSY)
+                continue;
+            uint8_t index = sheet[(u >> 9) + ((v >> 9) << shift)];
+            if (index)
+                dst[X] = pal[index];
+        }
+        sx += lineStepX;
+        sy += sampleCos;
+    }
+    gfxPalette16 = const_cast<uint16_t *>(pal);
+}
+
+void DrawRotatedSprite(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pivotX, int32_t pivotY,
+                       int32_t sprX, int32_t sprY, int32_t width, int32_t height, int32_t rotation,
+                       int32_t surface)
+{
+    if (direction > 1)
+        return;
+    int32_t a = (512 - (rotation & 511)) & 511;
+    int64_t sin = SinValue512[a], cos = CosValue512[a];
+    DrawTurned(direction, xpos, ypos, pivotX, pivotY, sprX, sprY, width, height, sin, cos, sin, cos, 256,
+               surface);
+}
+
+void DrawRotoZoomSprite(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pivotX, int32_t pivotY,
+                        int32_t sprX, int32_t sprY, int32_t width, int32_t height, int32_t rotation,
+                        int32_t scale, int32_t surface)
+{
+    // Scale 0 shrinks the box to a point, which draws nothing; stopping first avoids the division.
+    if (direction > 1 || scale == 0)
+        return;
+    int32_t a = (512 - (rotation & 511)) & 511;
+    int64_t sin = SinValue512[a], cos = CosValue512[a];
+    int64_t inv = (int64_t)(512.0f / (float)scale * 512.0f);
+    DrawTurned(direction, xpos, ypos, pivotX, pivotY, sprX, sprY, width, height, (sin * scale) >> 9,
+               (cos * scale) >> 9, (sin * inv) >> 9, (cos * inv) >> 9, inv >> 1, surface);
+}
