@@ -1,6 +1,16 @@
 // Core: the engine-wide settings the host sets and polls, start-up/shutdown and the per-frame entry,
 // the native object bank whose active list runs once per frame, the screen fade, the game loop object
 // with its engine and stage modes, the developer menu and the two text menus.
+//
+// Design. A removed object's record keeps its functions, so it is not handed out again before the bank
+// is cleared or restored. When the bank runs out, CreateNativeObject still returns a usable record and
+// never one that a listed object, or a create or main function still running, owns: with room on the
+// list it reclaims the first record of a removed object; with all 512 list entries taken, the newest
+// listed object that is not running is taken off and its record holds the new object at the last list
+// position. Only if every candidate is running does it return a spare record outside the bank that is
+// never listed or run. Values the host's UI thread writes and the render thread reads are stored and
+// loaded whole (relaxed atomics, core_internal.h); the requests the host polls are read and reset in
+// one step.
 #pragma once
 
 #include <stdint.h>

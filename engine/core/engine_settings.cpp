@@ -1,6 +1,9 @@
-// The engine-wide settings the host sets and polls, with the values the program starts with.
+// The engine-wide settings the host sets and polls, with the values the program starts with, and the
+// engine's side of the polled requests.
 #include "engine/core/core.h"
+#include "engine/core/core_internal.h"
 
+// Set by the host's entries or by start-up; live for the whole run.
 uint8_t engineInit = 0;
 uint8_t debugMode = 0;
 uint8_t gameMode = ENGINE_DEVMENU;
@@ -16,13 +19,22 @@ char gameFeedbackSetting[16] = "NO_F_FEEDBACK";
 char gameWindowText[32] = "Quill-Engine";
 char gameDescriptionText[256] = "";
 float deltaTime = 1.0f / 60.0f;
+DisplaySettings displaySettings = {};
+
+// Requests the host polls; only the latest value survives until the next poll.
 int32_t callbackMessage = CALLBACK_NONE;
 int32_t achievementNum = 0;
 int32_t hapticEffectNum = -2;
-DisplaySettings displaySettings = {};
 
-void JavaFunctionCallback(int32_t message) { callbackMessage = message; }
+void JavaFunctionCallback(int32_t message) { RelaxedStore(callbackMessage, message); }
+
+void SetAchievement(int32_t *params) {
+    if (gameOnlineActive != 1 || !params) return;
+    // the number first, so a host that sees the message also sees its achievement
+    RelaxedStore(achievementNum, params[0]);
+    RelaxedStore(callbackMessage, int32_t(CALLBACK_ACHIEVEMENT));
+}
 
 void QueueHapticEffect(int32_t effect) {
-    if (gameHapticsEnabled == 1) hapticEffectNum = effect;
+    if (gameHapticsEnabled == 1) RelaxedStore(hapticEffectNum, effect);
 }

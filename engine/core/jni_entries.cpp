@@ -1,9 +1,11 @@
 // The library's JNI entries: the only exported symbols. Each forwards to the engine; string arguments
-// are copied and released before the entry returns, so the engine keeps no Java reference.
+// are copied and released before the entry returns, so the engine keeps no Java reference. Values the
+// UI thread stores and the render thread reads (and the polled requests) are accessed whole.
 #include <jni.h>
 
 #include "engine/audio/audio.h"
 #include "engine/core/core.h"
+#include "engine/core/core_internal.h"
 #include "engine/render/device/device.h"
 #include "engine/input/input.h"
 #include "engine/io/io.h"
@@ -37,25 +39,23 @@ ENTRY(Pelta1Renderer, CreateAudioBufferQueue)(JNIEnv *, jobject) { CreateAudioBu
 ENTRY(Pelta1Renderer, StartAudioBufferQueue)(JNIEnv *, jobject) { StartAudioBufferQueue(); }
 ENTRY(Pelta1Renderer, StopAudioBufferQueue)(JNIEnv *, jobject) { StopAudioBufferQueue(); }
 ENTRY_INT(Pelta1Renderer, ReceiveCallbackID)(JNIEnv *, jobject) {
-    jint message = callbackMessage;
-    callbackMessage = CALLBACK_NONE;
-    return message;
+    return RelaxedExchange(callbackMessage, int32_t(CALLBACK_NONE));
 }
-ENTRY_INT(Pelta1Renderer, GetAchievementID)(JNIEnv *, jobject) { return achievementNum; }
+ENTRY_INT(Pelta1Renderer, GetAchievementID)(JNIEnv *, jobject) { return RelaxedLoad(achievementNum); }
 ENTRY_INT(Pelta1Renderer, GetHapticEffectNum)(JNIEnv *, jobject) {
-    jint effect = hapticEffectNum;
-    hapticEffectNum = -2;
-    return effect;
+    return RelaxedExchange(hapticEffectNum, int32_t(-2));
 }
 ENTRY(Pelta1Renderer, SetEngineGlobalVariable)(JNIEnv *, jobject, jint index, jint value) {
-    if (GlobalIndexValid(index)) globalVariables[index] = value;
+    if (GlobalIndexValid(index)) RelaxedStore(globalVariables[index], int32_t(value));
 }
 
 // ---- Pelta1View ----
 ENTRY(Pelta1View, SetScreenDimensions)(JNIEnv *, jobject, jint width, jint height) {
     SetScreenDimensions(width, height);
 }
-ENTRY(Pelta1View, SetSaveFileName)(JNIEnv *env, jobject, jstring path) { CopyJavaString(env, path, saveFileName); }
+ENTRY(Pelta1View, SetSaveFileName)(JNIEnv *env, jobject, jstring path) {
+    CopyJavaString(env, path, saveFileName);
+}
 ENTRY(Pelta1View, SetAPKDirectory)(JNIEnv *env, jobject, jstring path, jint flag) {
     char packPath[CASK_PATH_SIZE] = {};
     CopyJavaString(env, path, packPath);
@@ -64,23 +64,27 @@ ENTRY(Pelta1View, SetAPKDirectory)(JNIEnv *env, jobject, jstring path, jint flag
 
 // ---- Pelta1Activity ----
 ENTRY(Pelta1Activity, SetEngineGlobalVariable)(JNIEnv *, jobject, jint index, jint value) {
-    if (GlobalIndexValid(index)) globalVariables[index] = value;
+    if (GlobalIndexValid(index)) RelaxedStore(globalVariables[index], int32_t(value));
 }
 ENTRY_INT(Pelta1Activity, GetEngineGlobalVariable)(JNIEnv *, jobject, jint index) {
-    return GlobalIndexValid(index) ? globalVariables[index] : 0;
+    return GlobalIndexValid(index) ? RelaxedLoad(globalVariables[index]) : 0;
 }
 ENTRY(Pelta1Activity, ShutdownQuillEngine)(JNIEnv *, jobject) { ShutdownQuillEngine(); }
 ENTRY(Pelta1Activity, SetEngineOnlineCapabilities)(JNIEnv *, jobject, jint online) {
-    gameOnlineActive = uint8_t(online);
+    RelaxedStore(gameOnlineActive, uint8_t(online));
 }
 ENTRY(Pelta1Activity, SetVersionNumber)(JNIEnv *env, jobject, jstring version) {
     CopyJavaString(env, version, gameVersion);
 }
-ENTRY(Pelta1Activity, SendGameMessage)(JNIEnv *, jobject, jint message) { gameMessage = message; }
-ENTRY(Pelta1Activity, SetGameMode)(JNIEnv *, jobject, jint mode) { gameMode = uint8_t(mode); }
-ENTRY(Pelta1Activity, SetGameLanguage)(JNIEnv *, jobject, jint language) { gameLanguage = uint8_t(language); }
+ENTRY(Pelta1Activity, SendGameMessage)(JNIEnv *, jobject, jint message) {
+    RelaxedStore(gameMessage, int32_t(message));
+}
+ENTRY(Pelta1Activity, SetGameMode)(JNIEnv *, jobject, jint mode) { RelaxedStore(gameMode, uint8_t(mode)); }
+ENTRY(Pelta1Activity, SetGameLanguage)(JNIEnv *, jobject, jint language) {
+    RelaxedStore(gameLanguage, uint8_t(language));
+}
 ENTRY(Pelta1Activity, SetQuillBufferBitDepth)(JNIEnv *, jobject, jint bits) {
-    if (bits == 32) convertTo32Bit = 1;
+    if (bits == 32) RelaxedStore(convertTo32Bit, uint8_t(1));
 }
 ENTRY(Pelta1Activity, AddTouch)(JNIEnv *, jobject, jfloat x, jfloat y, jint id) { AddTouch(x, y, id); }
 ENTRY(Pelta1Activity, SetTouch)(JNIEnv *, jobject, jfloat x, jfloat y, jint id) { SetTouch(x, y, id); }

@@ -1,0 +1,132 @@
+// pelta1 --headless as a program: a replay gives the same pictures and the same audio every time, the
+// WAV holds 735 sample frames per engine frame, and a bad input file stops the run before any output.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string output; // stdout and stderr
+};
+
+ProgramRun Pelta1(const std::string &arguments) {
+    ProgramRun run;
+    std::string command = std::string("'") + QUILL_PELTA1_PATH + "' " + arguments + " 2>&1";
+    std::FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[512];
+    while (size_t n = std::fread(buffer, 1, sizeof(buffer), pipe)) run.output.append(buffer, n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string Slurp(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+bool Exists(const std::string &path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+uint32_t Word(const std::string &bytes, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(bytes[at + i]);
+    return v;
+}
+
+class Headless : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/pelta1-headless-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    void Write(const std::string &name, const std::string &text) { std::ofstream(dir_ + "/" + name) << text; }
+
+    std::string dir_;
+};
+
+TEST_F(Headless, AReplayRepeatsExactlyWithScreenshotsAndExactAudioLength) {
+    Write("input.txt", "# two fingers, a key, and the surface lost in between\n"
+                       "0 touch 1 427 240\n"
+                       "2 touch 2 100.5 50\n"
+                       "3 move 1 500 300\n"
+                       "5 release 1\n"
+                       "5 key start 1\n"
+                       "12 surface-lost\n"
+                       "14 key 7 0\n"
+                       "15 clear\n");
+    for (const char *name : {"a", "b"}) {
+        std::string out = dir_ + "/" + name;
+        ProgramRun run = Pelta1("--headless --quiet --size 320x240 --frames 30 --input '" + dir_ +
+                                "/input.txt' --shots '" + out + "' --every 10 --wav '" + out + ".wav'");
+        ASSERT_EQ(run.status, 0) << run.output;
+        for (const char *shot : {"/frame-000010.png", "/frame-000020.png", "/frame-000030.png"})
+            EXPECT_TRUE(Exists(out + shot)) << name << shot;
+        EXPECT_FALSE(Exists(out + "/frame-000005.png"));
+    }
+
+    std::string wav = Slurp(dir_ + "/a.wav");
+    ASSERT_EQ(wav.size(), 44u + 30u * 735u * 4u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(Word(wav, 24), 44100u);
+    EXPECT_EQ(Word(wav, 40), 30u * 735u * 4u);
+    EXPECT_EQ(wav, Slurp(dir_ + "/b.wav")) << "the same run gives the same audio";
+    for (const char *shot : {"/frame-000010.png", "/frame-000030.png"})
+        EXPECT_EQ(Slurp(dir_ + "/a" + shot), Slurp(dir_ + "/b" + shot)) << shot;
+}
+
+TEST_F(Headless, BadInputIsReportedByLineAndNothingIsWritten) {
+    Write("bad.txt", "0 touch 1 10 10\n"
+                     "1 tap 1 10 10\n"
+                     "2 key select 1\n"
+                     "x release 1\n"
+                     "3 touch 1 10\n");
+    ProgramRun run = Pelta1("--headless --quiet --frames 5 --input '" + dir_ + "/bad.txt' --shots '" + dir_ +
+                            "/shots' --wav '" + dir_ + "/out.wav'");
+    EXPECT_EQ(run.status, 1);
+    for (const char *line : {"/bad.txt:2: unknown event 'tap'", "/bad.txt:3: unknown key 'select'",
+                             "/bad.txt:4: expected a frame number", "/bad.txt:5: 'touch' takes ID X Y"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    EXPECT_EQ(run.output.find("bad.txt:1:"), std::string::npos);
+    EXPECT_FALSE(Exists(dir_ + "/shots"));
+    EXPECT_FALSE(Exists(dir_ + "/out.wav"));
+
+    struct Case {
+        const char *arguments;
+        int status;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"--help", 0, "example:"},
+        {"--headless --size 12", 1, "bad value for --size"},
+        {"--headless --every 5", 1, "--every needs --shots"},
+        {"--data /nonexistent/pelta1.pack --headless", 1, "no such data pack"},
+        {"--wav x.wav", 1, "belong to --headless"},
+        {"--bogus", 1, "unknown option"},
+    };
+    for (const Case &c : cases) {
+        ProgramRun r = Pelta1(c.arguments);
+        EXPECT_EQ(r.status, c.status) << c.arguments;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
+    }
+}
+
+} // namespace
