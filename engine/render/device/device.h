@@ -3,6 +3,17 @@
 // states that RenderScene submits once per frame. Also the texture and mesh tables, the float and
 // fixed-point matrices, and the bitmap fonts.
 // Menu space: x right, y up, the screen plane at depth 160 where one unit is one of 240 lines.
+//
+// Design. Draw calls only append to drawVertexList and close states into renderStateList; a state is
+// one glDrawElements over the shared quad index list (or a mesh's own indices). Whatever callers ask,
+// the tables hold: a quad that would pass the 16384 vertices or a state past the 256th is dropped,
+// and a slot outside the texture table or without a texture draws nothing. Emptied texture slots
+// (ClearTextures, ReleaseRenderDevice) lose their format as well, so such draws never bind a deleted
+// GL name. Textures are staged in texBuffer: a picture that does not fit it in its pixel format is
+// refused like an unreadable one. Mesh files are checked against their own size (a truncated file
+// loads nothing) and faces naming missing vertices are left out, so GL never reads past a mesh.
+// Glyph codes past the glyph table are skipped. RenderScene changes GL state only where a state
+// differs from the one before, and leaves no client array switched on after the frame.
 #pragma once
 
 #include <stdint.h>
@@ -101,9 +112,9 @@ extern float SCREEN_YSIZE_F;
 extern float SCREEN_YCENTER_F;
 
 // Flags.
-extern uint8_t convertTo32Bit;      // frame texture is 32 bits a pixel
-extern uint8_t mixFiltersOnJekyll;  // two-pass frame quad
-extern uint8_t useHighResAssets;    // surface taller than 480 pixels
+extern uint8_t convertTo32Bit;     // frame texture is 32 bits a pixel
+extern uint8_t mixFiltersOnJekyll; // two-pass frame quad
+extern uint8_t useHighResAssets;   // surface taller than 480 pixels
 
 // Geometry of the current frame.
 extern DrawVertex drawVertexList[DRAWVERTEX_COUNT];
@@ -146,8 +157,8 @@ void NewRenderState();
 void SetRenderMatrix(float *matrix);
 void SetRenderBlendMode(uint8_t mode);
 void SetRenderVertexColor(uint8_t r, uint8_t g, uint8_t b);
-void RenderImage(float x, float y, float z, float scaleX, float scaleY, float pivotX, float pivotY, float width,
-                 float height, float srcX, float srcY, int32_t alpha, uint8_t texture);
+void RenderImage(float x, float y, float z, float scaleX, float scaleY, float pivotX, float pivotY,
+                 float width, float height, float srcX, float srcY, int32_t alpha, uint8_t texture);
 void RenderImageFlipH(float x, float y, float z, float scaleX, float scaleY, float pivotX, float pivotY,
                       float width, float height, float srcX, float srcY, int32_t alpha, uint8_t texture);
 void RenderImageClipped(float x, float y, float z, float scaleX, float scaleY, float pivotX, float pivotY,
@@ -157,13 +168,16 @@ void RenderRect(float x, float y, float z, float width, float height, uint8_t r,
 void RenderMesh(MeshInfo *mesh, uint8_t colourMode, uint8_t depthTest);
 void RenderScene();
 
-// Textures and meshes.
-int32_t LoadTexture(const char *path, int32_t format); // the slot; 0 when the file is missing
-void ReplaceTexture(const char *path, uint8_t slot);
+// Textures and meshes. Formats: 1 RGBA4444, 2 RGBA5551, anything else RGBA8888.
+// The slot; 0 when the file is missing or the table is full, textureCount - 1 when it is no usable PNG.
+int32_t LoadTexture(const char *path, int32_t format);
+void ReplaceTexture(const char *path, uint8_t slot); // a missing or unusable file changes nothing
 void ClearTextures();
-MeshInfo *LoadMesh(const char *path, uint8_t texture); // null when missing or not a mesh file
+MeshInfo *LoadMesh(const char *path,
+                   uint8_t texture); // null: missing, not a mesh file, truncated, table full
 void SetMeshVertexColors(MeshInfo *mesh, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
-void SetMeshAnimation(MeshInfo *mesh, MeshAnimator *animator, uint16_t loopStart, uint16_t endFrame, float speed);
+void SetMeshAnimation(MeshInfo *mesh, MeshAnimator *animator, uint16_t loopStart, uint16_t endFrame,
+                      float speed);
 void AnimateMesh(MeshInfo *mesh, MeshAnimator *animator);
 void ClearMeshData();
 
@@ -190,10 +204,15 @@ void MatrixMultiply_FP(int32_t *a, const int32_t *b);
 
 // Bitmap fonts and text.
 void ResetBitmapFonts();
-void LoadBitmapFont(const char *path, int32_t font, uint8_t texture);
+void LoadBitmapFont(const char *path, int32_t font, uint8_t texture); // a missing file changes nothing
 void SetStringToFont(uint16_t *dest, const uint16_t *text, int32_t font);
 void SetStringToFont8(uint16_t *dest, const char *text, int32_t font);
 void AddTimeStringToFont(uint16_t *dest, int32_t time, int32_t font);
+// The same three for a destination of capacity entries: the glyph string is cut so that it and its
+// final 0 fit (nothing is written when capacity < 1).
+void SetStringToFontN(uint16_t *dest, const uint16_t *text, int32_t font, int32_t capacity);
+void SetStringToFont8N(uint16_t *dest, const char *text, int32_t font, int32_t capacity);
+void AddTimeStringToFontN(uint16_t *dest, int32_t time, int32_t font, int32_t capacity);
 void RenderText(const uint16_t *glyphs, int32_t font, float x, float y, float z, float scale, int32_t alpha);
 void RenderTextClipped(const uint16_t *glyphs, int32_t font, float x, float y, float z, float scale,
                        int32_t alpha);
