@@ -1,6 +1,16 @@
 // Files and persistence: data packs and the one buffered file reader, the game configuration,
 // the save data and the engine's own string helpers. Every file the engine reads goes through
 // LoadFile/FileRead here; only one file is open at a time and nested loads save and restore it.
+//
+// Design. The reader serves bytes from fileBuffer only: a block is refilled with at most
+// FILE_BUFFER_SIZE bytes and never from outside the underlying file, so whatever a pack's entry table
+// says, no read leaves the buffer. Registration keeps every entry inside its file (offsets and sizes
+// past the end are cut to it) and refuses a pack whose header or table is cut short. Bytes asked for
+// beyond the physical end of a file come back as zeros and do not move the position. Reading past the
+// end of a pack entry (but inside the pack) returns the bytes that follow it, as loaders expect.
+// Enciphered entries are deciphered per byte with the cipher of cask_cipher.h; skips and seeks step
+// the cipher exactly as reading would. The save file is replaced atomically (temporary file, sync,
+// rename), so a failed write keeps the previous saves.
 #pragma once
 
 #include <stdint.h>
@@ -15,9 +25,19 @@ enum {
     FILE_NAME_SIZE = 64,       // characters of FileInfo::fileName
     SAVERAM_WORD_COUNT = 8192, // 32-bit words of the save file
     SAVE_FILE_NAME_SIZE = 1024,
-    STAGELIST_SIZE = 64,         // entries of the presentation, special and bonus lists
-    STAGELIST_REGULAR_SIZE = 128 // entries of the regular list
+    STAGELIST_SIZE = 64,          // entries of the presentation, special and bonus lists
+    STAGELIST_REGULAR_SIZE = 128, // entries of the regular list
+    STRING_LINE_SIZE = 512,       // bytes ReadStringLine may store, terminator included
+    CASK_HEADER_SIZE = 8,         // magic, format word, entry count
+    CASK_RECORD_SIZE = 24,        // digest, data offset, size word
+    CASK_MAX_FILE_SIZE = 0x7FFFFFFF // a registered file must fit fileSize (int32)
 };
+
+// Pack file layout shared with the tools: magic "CASK" at the pack's start, then the format word,
+// the entry count and the records. Bit 31 of a record's size word marks an enciphered entry.
+#define CASK_MAGIC "CASK"
+#define CASK_SIZE_MASK 0x7FFFFFFFu
+#define CASK_ENCIPHERED_BIT 0x80000000u
 
 // ---- records ----
 
@@ -108,12 +128,15 @@ bool ConvertStringToInteger(const char *text, int32_t *out); // false on a bad c
 void ConvertIntegerToString(char *dest, uint32_t value);     // at most nine digits
 void GenerateMD5FromString(const uint8_t *bytes, int32_t length, int32_t *a, int32_t *b, int32_t *c,
                            int32_t *d);
-void ReadStringLine(char *dest); // one line of the open file; spaces, tabs and ';' dropped
+// One line of the open file; spaces, tabs and ';' dropped. dest holds STRING_LINE_SIZE bytes: a longer
+// line is cut there and its rest is consumed.
+void ReadStringLine(char *dest);
 
 // Packs and the reader.
 bool AddToCASKContainer(const char *path, uint8_t startOffset); // false: unreadable or not a pack
 void CloseCASKContainers();
-bool LoadFile(const char *path, FileInfo *info); // false: not found; no file is then open
+// false: not found, or the path does not fit FileInfo::fileName; no file is then open.
+bool LoadFile(const char *path, FileInfo *info);
 void CloseFile();
 void FileRead(void *dest, int32_t count);
 void FileSkip(int32_t count);
@@ -133,4 +156,4 @@ void LoadGameConfig(const char *path);
 
 // Save data.
 bool ReadSaveRAMData();  // false: the file cannot be opened (saveRAM unchanged)
-bool WriteSaveRAMData(); // false: the file cannot be written
+bool WriteSaveRAMData(); // false: the file cannot be written (the previous file stays intact)

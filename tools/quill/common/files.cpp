@@ -34,7 +34,7 @@ static bool WriteBytesAtomic(const std::string &path, const void *data, size_t s
     std::string temp = path + ".tmp." + std::to_string(getpid());
     FILE *f = std::fopen(temp.c_str(), "wb");
     if (!f) return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
+    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
     ok = (std::fflush(f) == 0) && ok;
     ok = (fsync(fileno(f)) == 0) && ok;
     ok = (std::fclose(f) == 0) && ok;
