@@ -1,0 +1,134 @@
+// `quill script build` and `disasm` from a project on disk: the project file's errors, all-or-nothing
+// output, and the listing of what was written.
+#include "tools/quill/script/script_command.h"
+#include "tools/quill/script/script_compile.h"
+#include "tools/quill/script/script_project.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+using namespace quill::script;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScriptCommand : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quill-script-cmd-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void Write(const std::map<std::string, std::string> &files) {
+        for (const auto &[name, text] : files) {
+            fs::create_directories((dir / name).parent_path());
+            std::ofstream(dir / name) << text;
+        }
+    }
+
+    int Run(std::vector<std::string> args) {
+        args.insert(args.begin(), "script");
+        std::vector<char *> argv;
+        for (auto &a : args) argv.push_back(a.data());
+        ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        int code = RunScriptCommand(int(argv.size()), argv.data());
+        out = ::testing::internal::GetCapturedStdout();
+        err = ::testing::internal::GetCapturedStderr();
+        return code;
+    }
+
+    fs::path dir;
+    std::string out, err;
+};
+
+const char *kProject = R"({
+  // names in the configuration's order
+  "variables": ["player.lives", {"name": "options.gameMode", "value": 3}],
+  "sounds": ["Jump"],
+  "objects": [{"name": "Player", "script": "scripts/Player.txt"}, {"name": "Marker"}],
+  "shared": ["scripts/Common.txt"],
+  "stages": [{"folder": "Zone1", "sounds": [{"name": "Splash", "file": "Splash.wav"}],
+              "objects": [{"name": "Crab", "script": "scripts/Crab.txt"}]}]
+})";
+
+TEST_F(ScriptCommand, BuildsEveryFileAndListsThem) {
+    Write({{"project.json", kProject},
+           {"scripts/Common.txt", "function Hop {\n  Object.YVelocity = -0x40000\n}\n"},
+           {"scripts/Player.txt", "event main {\n  if KeyPress.ButtonA == 1 {\n    Hop()\n  }\n}\n"},
+           {"scripts/Crab.txt", "event main {\n  Hop()\n  PlaySound(SfxName.Splash, 0)\n}\n"}});
+    ASSERT_EQ(Run({"build", (dir / "project.json").string(), "-o", (dir / "out").string(), "--quiet"}), 0)
+        << err;
+    EXPECT_EQ(err, "");
+    for (const char *file : {"out/Bytecode/GlobalCode.bin", "out/Bytecode/Zone1.bin"})
+        EXPECT_TRUE(fs::exists(dir / file)) << file;
+
+    ASSERT_EQ(Run({"disasm", (dir / "out/Bytecode/Zone1.bin").string(), "--after",
+                   (dir / "out/Bytecode/GlobalCode.bin").string()}),
+              0)
+        << err;
+    EXPECT_NE(out.find("CallFunction(0)    ; function 0 at 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("PlaySound(1, 0)"), std::string::npos) << out;
+
+    ASSERT_EQ(Run({"disasm", (dir / "out/Bytecode/Zone1.bin").string()}), 0);
+    EXPECT_NE(out.find("needs the global file given with --after"), std::string::npos) << out;
+}
+
+TEST_F(ScriptCommand, AnyErrorWritesNothing) {
+    Write({{"project.json", kProject},
+           {"scripts/Common.txt", "function Hop {\n}\n"},
+           {"scripts/Player.txt", "event main {\n  Hop()\n}\n"},
+           {"scripts/Crab.txt", "event main {\n  Hopp()\n}\n"}});
+    EXPECT_EQ(Run({"build", (dir / "project.json").string(), "-o", (dir / "out").string()}), 1);
+    EXPECT_NE(err.find("scripts/Crab.txt:2:3: unknown function 'Hopp' (did you mean 'Hop'?)"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(fs::exists(dir / "out")) << "not even the global file, which compiled";
+}
+
+TEST_F(ScriptCommand, ProjectMistakesAreReportedWithTheirLine) {
+    struct Case {
+        const char *name;
+        std::string project;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"not-json", "{\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}", "project.json:3: not valid JSON"},
+        {"unknown-key", "{\n  \"sound\": []\n}", "project.json:2: the project: unknown key 'sound'"},
+        {"missing-script", "{\"objects\": [\n  {\"name\": \"A\", \"script\": \"nowhere.txt\"}]}",
+         "project.json:2: cannot read script"},
+        {"stage-without-folder", "{\"stages\": [{\"objects\": []}]}",
+         "project.json:1: every stage needs a \"folder\""},
+        {"folder-with-a-path", "{\"stages\": [{\"folder\": \"a/b\"}]}",
+         "project.json:1: stage 'a/b': a folder is a plain name, without '/'"},
+        {"flag-not-boolean", "{\"stages\": [\n{\"folder\": \"Z\", \"globalObjects\": 1}]}",
+         "project.json:2: stage 'Z': 'globalObjects' must be true or false"},
+        {"object-without-name", "{\"objects\": [{\"script\": \"x.txt\"}]}",
+         "project.json:1: the project: every object needs a \"name\""},
+    };
+    for (const auto &c : cases) {
+        Write({{"project.json", c.project}});
+        EXPECT_EQ(Run({"build", (dir / "project.json").string(), "-o", (dir / "out").string()}), 1) << c.name;
+        std::string expected = (dir / c.expected).string();
+        EXPECT_EQ(err.substr(0, expected.size()), expected) << c.name << "\n" << err;
+        EXPECT_FALSE(fs::exists(dir / "out")) << c.name;
+    }
+}
+
+TEST_F(ScriptCommand, UsageAndUnreadableFiles) {
+    EXPECT_EQ(Run({"--help"}), 0);
+    EXPECT_NE(out.find("example:"), std::string::npos);
+    EXPECT_EQ(Run({"build"}), 2);
+    EXPECT_EQ(Run({"compile", "x"}), 2);
+    Write({{"cut.bin", std::string("\x05\x00\x00\x00\x03\x01\x02", 7)}});
+    EXPECT_EQ(Run({"disasm", (dir / "cut.bin").string()}), 1);
+    EXPECT_NE(err.find("cut.bin: the file ends inside the code section"), std::string::npos) << err;
+}
+
+} // namespace

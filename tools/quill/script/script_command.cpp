@@ -1,0 +1,156 @@
+// `quill script`: builds a game's bytecode files from its scripts, and lists bytecode files.
+#include "tools/quill/common/command.h"
+#include "tools/quill/common/diagnostics.h"
+#include "tools/quill/common/files.h"
+#include "tools/quill/script/script_bytecode.h"
+#include "tools/quill/script/script_command.h"
+#include "tools/quill/script/script_compile.h"
+#include "tools/quill/script/script_disasm.h"
+#include "tools/quill/script/script_project.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace quill::script {
+
+namespace {
+
+const char *kUsage =
+    "usage: quill script build PROJECT.json [-o DIR] [--quiet]\n"
+    "       quill script disasm FILE [--after GLOBALCODE.bin]\n"
+    "\n"
+    "build   compiles every script the project names and writes DIR/Bytecode/GlobalCode.bin and\n"
+    "        DIR/Bytecode/<folder>.bin for each stage (DIR defaults to the current directory).\n"
+    "        Any error writes nothing; problems are printed as file:line:col: message.\n"
+    "disasm  prints a bytecode file as instructions. A stage file that uses the global objects is\n"
+    "        loaded behind the global code: give that file with --after to see its positions.\n"
+    "\n"
+    "The language and the project file are described in docs/script-language.md.\n"
+    "\n"
+    "example:\n"
+    "  quill script build content/demo/scripts/project.json -o build/data\n"
+    "  quill script disasm build/data/Bytecode/Zone1.bin --after build/data/Bytecode/GlobalCode.bin\n";
+
+int Build(int argc, char **argv) {
+    std::string project, outDir = ".";
+    for (int i = 0; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "-o" && i + 1 < argc)
+            outDir = argv[++i];
+        else if (a == "--quiet")
+            SetQuiet(true);
+        else if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "quill script build: unknown option '%s'\n\n%s", a.c_str(), kUsage);
+            return 2;
+        } else if (project.empty())
+            project = a;
+        else {
+            std::fprintf(stderr, "quill script build: one project file only\n");
+            return 2;
+        }
+    }
+    if (project.empty()) {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    }
+    Diagnostics diag;
+    GameSources game;
+    if (!LoadProject(project, game, diag)) return 1;
+    CompileResult result = CompileGame(game);
+    int errors = 0;
+    for (const auto &m : result.messages) {
+        std::fprintf(stderr, "%s\n", FormatMessage(m).c_str());
+        if (!m.warning) ++errors;
+    }
+    if (!result.ok) {
+        std::fprintf(stderr, "quill script build: %d error%s, nothing written\n", errors,
+                     errors == 1 ? "" : "s");
+        return 1;
+    }
+    for (const auto &file : result.files) {
+        std::string path = (std::filesystem::path(outDir) / file.path).string();
+        if (!WriteFileAtomic(path, file.bytes)) {
+            diag.Error(path, 0, "cannot write the file");
+            return 1;
+        }
+        Progress("wrote " + path + " (" + std::to_string(file.bytes.size()) + " bytes)");
+    }
+    return 0;
+}
+
+int Disasm(int argc, char **argv) {
+    std::string path, after;
+    for (int i = 0; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--after" && i + 1 < argc)
+            after = argv[++i];
+        else if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "quill script disasm: unknown option '%s'\n\n%s", a.c_str(), kUsage);
+            return 2;
+        } else if (path.empty())
+            path = a;
+        else {
+            std::fprintf(stderr, "quill script disasm: one file only\n");
+            return 2;
+        }
+    }
+    if (path.empty()) {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    }
+    Diagnostics diag;
+    LoadBase base;
+    if (!after.empty()) {
+        auto bytes = ReadWholeFile(after);
+        BytecodeFile global;
+        std::string error;
+        if (!bytes) {
+            diag.Error(after, 0, "cannot read the file");
+            return 1;
+        }
+        if (!DecodeBytecode(*bytes, global, error)) {
+            diag.Error(after, 0, error);
+            return 1;
+        }
+        base.code = int64_t(global.code.size());
+        base.jump = int64_t(global.jumpTable.size());
+    }
+    auto bytes = ReadWholeFile(path);
+    if (!bytes) {
+        diag.Error(path, 0, "cannot read the file");
+        return 1;
+    }
+    BytecodeFile file;
+    std::string error;
+    if (!DecodeBytecode(*bytes, file, error)) {
+        diag.Error(path, 0, error);
+        return 1;
+    }
+    std::fputs(Disassemble(file, base).c_str(), stdout);
+    return 0;
+}
+
+} // namespace
+
+int RunScriptCommand(int argc, char **argv) {
+    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+        std::fputs(kUsage, argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    for (int i = 2; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    if (!std::strcmp(argv[1], "build")) return Build(argc - 2, argv + 2);
+    if (!std::strcmp(argv[1], "disasm")) return Disasm(argc - 2, argv + 2);
+    std::fprintf(stderr, "quill script: unknown action '%s'\n\n%s", argv[1], kUsage);
+    return 2;
+}
+
+} // namespace quill::script
+
+QUILL_COMMAND(script, "compile object scripts to bytecode and list bytecode files",
+              quill::script::RunScriptCommand);

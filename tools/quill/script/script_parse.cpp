@@ -1,0 +1,650 @@
+// Lexer and recursive-descent parser of the script language. Statements end at the end of a line
+// (or at ';'); blocks are braces.
+#include "tools/quill/script/script_parse.h"
+
+#include "tools/quill/script/script_tables.h"
+
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <set>
+#include <string_view>
+
+namespace quill::script {
+
+std::string NameRef::Joined() const {
+    std::string out;
+    for (const auto &p : parts) {
+        if (!out.empty()) out += '.';
+        out += p;
+    }
+    return out;
+}
+
+namespace {
+
+enum class Tok { Ident, Number, String, Punct, Newline, End };
+
+struct Token {
+    Tok kind = Tok::End;
+    std::string text; // identifier, punctuation, string contents
+    uint64_t number = 0;
+    bool hex = false;
+    bool tooLong = false; // a number literal past 64 bits
+    Pos pos;
+};
+
+struct ParseError {
+    Pos pos;
+    std::string message;
+};
+
+// Words that cannot name anything; "in", "group", "type", "main", "draw" and "startup" are only
+// special where the grammar expects them, so they stay usable as parts of names.
+const std::set<std::string, std::less<>> kReserved = {"if",      "else",  "while",  "switch",  "case",
+                                                      "default", "break", "return", "foreach", "function",
+                                                      "event",   "const", "alias",  "table"};
+
+constexpr std::array<std::string_view, 16> kPunct2 = {
+    "==", "!=", "<=", ">=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "++", "--", "<<", ">>"};
+
+class Lexer {
+  public:
+    Lexer(const std::string &text, std::vector<Message> &messages, const std::string &path)
+        : src(text), messages(messages), path(path) {}
+
+    std::vector<Token> Run() {
+        std::vector<Token> out;
+        while (true) {
+            SkipSpace(out);
+            Token t;
+            t.pos = {line, Column()};
+            if (pos >= src.size()) {
+                t.kind = Tok::End;
+                out.push_back(t);
+                return out;
+            }
+            char c = src[pos];
+            if (c == '\n') {
+                t.kind = Tok::Newline;
+                Advance();
+                out.push_back(t);
+            } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+                t.kind = Tok::Ident;
+                while (pos < src.size() &&
+                       (std::isalnum(static_cast<unsigned char>(src[pos])) || src[pos] == '_'))
+                    t.text += src[pos++];
+                out.push_back(t);
+            } else if (std::isdigit(static_cast<unsigned char>(c))) {
+                LexNumber(t);
+                out.push_back(t);
+            } else if (c == '"') {
+                if (LexString(t)) out.push_back(t);
+            } else {
+                t.kind = Tok::Punct;
+                std::string_view rest(src.data() + pos, src.size() - pos);
+                if (rest.starts_with("<<=") || rest.starts_with(">>=")) {
+                    t.text = std::string(rest.substr(0, 3));
+                } else {
+                    for (auto p : kPunct2)
+                        if (rest.starts_with(p)) t.text = std::string(p);
+                    if (t.text.empty()) t.text = std::string(1, c);
+                }
+                if (std::string_view("{}()[],:;.+-*/%&|^<>=!").find(t.text[0]) == std::string_view::npos) {
+                    Error(t.pos, std::string("unexpected character '") + c + "'");
+                    Advance();
+                    continue;
+                }
+                pos += t.text.size();
+                out.push_back(t);
+            }
+        }
+    }
+
+  private:
+    const std::string &src;
+    std::vector<Message> &messages;
+    const std::string &path;
+    size_t pos = 0;
+    size_t lineStart = 0;
+    int line = 1;
+
+    int Column() const { return int(pos - lineStart) + 1; }
+
+    void Advance() {
+        if (src[pos] == '\n') {
+            ++line;
+            lineStart = pos + 1;
+        }
+        ++pos;
+    }
+
+    void Error(Pos p, std::string text) {
+        messages.push_back({path, p.line, p.column, std::move(text), false});
+    }
+
+    void SkipSpace(std::vector<Token> &out) {
+        while (pos < src.size()) {
+            char c = src[pos];
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+                ++pos;
+            } else if (c == '/' && pos + 1 < src.size() && src[pos + 1] == '/') {
+                while (pos < src.size() && src[pos] != '\n') ++pos;
+            } else if (c == '/' && pos + 1 < src.size() && src[pos + 1] == '*') {
+                Pos start{line, Column()};
+                bool sawNewline = false;
+                pos += 2;
+                while (pos < src.size() &&
+                       !(src[pos] == '*' && pos + 1 < src.size() && src[pos + 1] == '/')) {
+                    if (src[pos] == '\n') sawNewline = true;
+                    Advance();
+                }
+                if (pos >= src.size()) {
+                    Error(start, "the comment opened here never ends ('*/' is missing)");
+                    return;
+                }
+                pos += 2;
+                // a comment that spans lines still separates the statements around it
+                if (sawNewline) out.push_back({Tok::Newline, "", 0, false, false, start});
+            } else {
+                return;
+            }
+        }
+    }
+
+    void LexNumber(Token &t) {
+        t.kind = Tok::Number;
+        auto digitValue = [](char c) -> int {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            return -1;
+        };
+        int base = 10;
+        if (src[pos] == '0' && pos + 1 < src.size() && (src[pos + 1] == 'x' || src[pos + 1] == 'X')) {
+            base = 16;
+            t.hex = true;
+            pos += 2;
+        }
+        size_t start = pos;
+        while (pos < src.size()) {
+            int d = digitValue(src[pos]);
+            if (d < 0 || d >= base) break;
+            if (t.number > (UINT64_MAX >> 4)) t.tooLong = true;
+            t.number = t.number * uint64_t(base) + uint64_t(d);
+            ++pos;
+        }
+        bool bad = pos == start;
+        while (pos < src.size() && (std::isalnum(static_cast<unsigned char>(src[pos])) || src[pos] == '_')) {
+            bad = true;
+            ++pos;
+        }
+        if (bad) Error(t.pos, "malformed number");
+    }
+
+    bool LexString(Token &t) {
+        t.kind = Tok::String;
+        ++pos;
+        while (pos < src.size() && src[pos] != '"' && src[pos] != '\n') {
+            if (src[pos] == '\\' && pos + 1 < src.size() && (src[pos + 1] == '"' || src[pos + 1] == '\\')) {
+                t.text += src[pos + 1];
+                pos += 2;
+            } else {
+                t.text += src[pos++];
+            }
+        }
+        if (pos >= src.size() || src[pos] != '"') {
+            Error(t.pos, "the string starting here does not end on its line");
+            return false;
+        }
+        ++pos;
+        return true;
+    }
+};
+
+std::string Describe(const Token &t) {
+    switch (t.kind) {
+        case Tok::Ident: return "'" + t.text + "'";
+        case Tok::Number: return "a number";
+        case Tok::String: return "a string";
+        case Tok::Punct: return "'" + t.text + "'";
+        case Tok::Newline: return "the end of the line";
+        case Tok::End: return "the end of the file";
+    }
+    return "?";
+}
+
+const std::set<std::string, std::less<>> kAssignOps = {
+    "=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="};
+
+class Parser {
+  public:
+    Parser(std::vector<Token> tokens, const std::string &path, std::vector<Message> &messages)
+        : toks(std::move(tokens)), path(path), messages(messages) {}
+
+    std::vector<Declaration> File() {
+        std::vector<Declaration> out;
+        while (true) {
+            SkipSeparators();
+            if (Peek().kind == Tok::End) return out;
+            try {
+                out.push_back(TopLevel());
+            } catch (const ParseError &e) {
+                Report(e);
+                Recover(true);
+            }
+        }
+    }
+
+  private:
+    std::vector<Token> toks;
+    const std::string &path;
+    std::vector<Message> &messages;
+    size_t at = 0;
+
+    const Token &Peek(size_t ahead = 0) const { return toks[std::min(at + ahead, toks.size() - 1)]; }
+    const Token &Take() {
+        const Token &t = toks[at];
+        if (at + 1 < toks.size()) ++at;
+        return t;
+    }
+    bool IsPunct(const char *p, size_t ahead = 0) const {
+        return Peek(ahead).kind == Tok::Punct && Peek(ahead).text == p;
+    }
+    bool IsWord(const char *w, size_t ahead = 0) const {
+        return Peek(ahead).kind == Tok::Ident && Lower(Peek(ahead).text) == w;
+    }
+    [[noreturn]] void Fail(const Token &t, std::string message) {
+        throw ParseError{t.pos, std::move(message)};
+    }
+    void Expect(const char *p, const char *what) {
+        if (!IsPunct(p)) Fail(Peek(), std::string("expected ") + what + ", found " + Describe(Peek()));
+        Take();
+    }
+    void Report(const ParseError &e) {
+        messages.push_back({path, e.pos.line, e.pos.column, e.message, false});
+    }
+
+    void SkipSeparators() {
+        while (Peek().kind == Tok::Newline || IsPunct(";")) Take();
+    }
+
+    void EndOfStatement() {
+        const Token &t = Peek();
+        if (t.kind == Tok::Newline || t.kind == Tok::End || IsPunct(";") || IsPunct("}")) return;
+        Fail(t, "expected the end of the line, found " + Describe(t));
+    }
+
+    // Skips the rest of a line that could not be read. Braces opened on it are skipped up to their
+    // matching close; a '}' that closes the enclosing block is left for it.
+    void Recover(bool topLevel) {
+        int depth = 0;
+        while (true) {
+            const Token &t = Peek();
+            if (t.kind == Tok::End) return;
+            if (t.kind == Tok::Newline && depth == 0) {
+                Take();
+                return;
+            }
+            if (IsPunct("{")) ++depth;
+            if (IsPunct("}")) {
+                if (depth == 0) {
+                    if (topLevel) Take(); // at top level a stray '}' has already been reported
+                    return;
+                }
+                --depth;
+            }
+            Take();
+        }
+    }
+
+    std::string Identifier(const char *what) {
+        const Token &t = Peek();
+        if (t.kind != Tok::Ident) Fail(t, std::string("expected ") + what + ", found " + Describe(t));
+        if (kReserved.count(Lower(t.text))) Fail(t, "'" + t.text + "' is a keyword and cannot be " + what);
+        return Take().text;
+    }
+
+    Declaration TopLevel() {
+        const Token &t = Peek();
+        Declaration d;
+        d.pos = t.pos;
+        if (IsPunct("}")) {
+            Take();
+            Fail(t, "unexpected '}': no block is open here");
+        }
+        if (IsWord("const")) {
+            Take();
+            d.kind = Declaration::Kind::Const;
+            d.name = Identifier("a constant name");
+            Expect("=", "'=' after the constant's name");
+            d.value = ParseOperand();
+            EndOfStatement();
+        } else if (IsWord("alias")) {
+            Take();
+            d.kind = Declaration::Kind::Alias;
+            NameRef alias = ParseName("an alias name");
+            if (alias.index) Fail(Peek(), "an alias name takes no index");
+            d.name = alias.Joined();
+            Expect("=", "'=' after the alias name");
+            d.target = ParseName("the variable the alias stands for");
+            if (d.target.index)
+                throw ParseError{d.target.index->pos, "an alias stands for a variable without an index"};
+            EndOfStatement();
+        } else if (IsWord("table")) {
+            Take();
+            d.kind = Declaration::Kind::Table;
+            d.name = Identifier("a table name");
+            Expect("{", "'{' to open the table");
+            while (true) {
+                while (Peek().kind == Tok::Newline || IsPunct(",")) Take();
+                if (IsPunct("}")) break;
+                if (Peek().kind == Tok::End)
+                    Fail(Peek(), "the table opened at line " + std::to_string(d.pos.line) +
+                                     " is not closed ('}' is missing)");
+                d.values.push_back(ParseOperand());
+                if (!IsPunct(",") && !IsPunct("}") && Peek().kind != Tok::Newline)
+                    Fail(Peek(), "expected ',' between table values, found " + Describe(Peek()));
+            }
+            Take();
+            EndOfStatement();
+        } else if (IsWord("function")) {
+            Take();
+            d.kind = Declaration::Kind::Function;
+            d.name = Identifier("a function name");
+            if (IsPunct("(")) {
+                Take();
+                Expect(")", "')': script functions take no operands");
+            }
+            Expect("{", "'{' to open the function");
+            Block(d.body, false, d.pos);
+            EndOfStatement();
+        } else if (IsWord("event")) {
+            Take();
+            d.kind = Declaration::Kind::Event;
+            const Token &which = Peek();
+            std::string w = which.kind == Tok::Ident ? Lower(which.text) : "";
+            if (w == "main")
+                d.event = 0;
+            else if (w == "draw")
+                d.event = 1;
+            else if (w == "startup")
+                d.event = 2;
+            else
+                Fail(which, "expected main, draw or startup after 'event', found " + Describe(which));
+            Take();
+            Expect("{", "'{' to open the event");
+            Block(d.body, false, d.pos);
+            EndOfStatement();
+        } else if (t.kind == Tok::Ident && !kReserved.count(Lower(t.text))) {
+            Fail(t, "expected 'event', 'function', 'const', 'alias' or 'table', found " + Describe(t) +
+                        " (statements belong inside an event or a function)");
+        } else {
+            Fail(t, "expected 'event', 'function', 'const', 'alias' or 'table', found " + Describe(t));
+        }
+        return d;
+    }
+
+    // Reads statements up to and including the closing brace; the opening one is already taken.
+    Pos Block(std::vector<Statement> &out, bool switchBody, Pos opened) {
+        while (true) {
+            SkipSeparators();
+            const Token &t = Peek();
+            if (t.kind == Tok::End) {
+                messages.push_back({path, opened.line, opened.column,
+                                    "the block opened here is not closed ('}' is missing)", false});
+                return t.pos;
+            }
+            if (IsPunct("}")) return Take().pos;
+            try {
+                out.push_back(ParseStatement(switchBody));
+                // a case label may share its line with the first statement of the case
+                Statement::Kind k = out.back().kind;
+                if (k != Statement::Kind::Case && k != Statement::Kind::Default) EndOfStatement();
+            } catch (const ParseError &e) {
+                Report(e);
+                Recover(false);
+            }
+        }
+    }
+
+    Statement ParseStatement(bool switchBody) {
+        const Token &t = Peek();
+        Statement s;
+        s.pos = t.pos;
+        if (t.kind != Tok::Ident) Fail(t, "expected a statement, found " + Describe(t));
+        std::string w = Lower(t.text);
+        if (w == "if") {
+            Take();
+            s.kind = Statement::Kind::If;
+            s.condition = ParseCondition();
+            Expect("{", "'{' to open the if block");
+            s.closePos = Block(s.body, false, s.pos);
+            // "else" may follow on the same line as '}' or on a later one
+            size_t ahead = 0;
+            while (Peek(ahead).kind == Tok::Newline) ++ahead;
+            if (IsWord("else", ahead)) {
+                at += ahead;
+                Pos elsePos = Take().pos;
+                s.hasElse = true;
+                if (IsWord("if")) {
+                    s.elseBody.push_back(ParseStatement(false));
+                    s.closePos = s.elseBody.back().closePos;
+                } else {
+                    Expect("{", "'{' or 'if' after 'else'");
+                    s.closePos = Block(s.elseBody, false, elsePos);
+                }
+            }
+        } else if (w == "else") {
+            Fail(t, "'else' without an 'if' before it");
+        } else if (w == "while") {
+            Take();
+            s.kind = Statement::Kind::While;
+            s.condition = ParseCondition();
+            Expect("{", "'{' to open the while block");
+            s.closePos = Block(s.body, false, s.pos);
+        } else if (w == "switch") {
+            Take();
+            s.kind = Statement::Kind::Switch;
+            s.value = ParseOperand();
+            Expect("{", "'{' to open the switch block");
+            s.closePos = Block(s.body, true, s.pos);
+        } else if (w == "case" || w == "default") {
+            if (!switchBody) Fail(t, "'" + t.text + "' outside a switch");
+            Take();
+            if (w == "case") {
+                s.kind = Statement::Kind::Case;
+                s.value = ParseOperand();
+            } else {
+                s.kind = Statement::Kind::Default;
+            }
+            Expect(":", "':' after the case label");
+        } else if (w == "foreach") {
+            Take();
+            s.kind = Statement::Kind::Foreach;
+            s.target = NameOperand(ParseName("the variable that receives each entity"));
+            if (!IsWord("in"))
+                Fail(Peek(), "expected 'in' after the foreach variable, found " + Describe(Peek()));
+            Take();
+            if (IsWord("group"))
+                s.foreachGroup = true;
+            else if (!IsWord("type"))
+                Fail(Peek(), "expected 'group' or 'type' after 'in', found " + Describe(Peek()));
+            Take();
+            s.value = ParseOperand();
+            Expect("{", "'{' to open the foreach block");
+            s.closePos = Block(s.body, false, s.pos);
+        } else if (w == "break" || w == "return") {
+            Take();
+            s.kind = w == "break" ? Statement::Kind::Break : Statement::Kind::Return;
+            // Break() and Return(), the functions' own names, read the same
+            if (IsPunct("(") && IsPunct(")", 1)) {
+                Take();
+                Take();
+            }
+        } else if (kReserved.count(w)) {
+            Fail(t, "'" + t.text + "' cannot start a statement here");
+        } else {
+            NameRef name = ParseName("a statement");
+            if (IsPunct("(")) {
+                s.kind = Statement::Kind::Call;
+                s.callee = name;
+                Take();
+                if (!IsPunct(")")) {
+                    while (true) {
+                        s.args.push_back(ParseOperand());
+                        if (IsPunct(")")) break;
+                        Expect(",", "',' or ')' in the operand list");
+                    }
+                }
+                Take();
+            } else if (Peek().kind == Tok::Punct && (Peek().text == "++" || Peek().text == "--")) {
+                s.kind = Statement::Kind::Assign;
+                s.target = NameOperand(name);
+                s.op = Take().text;
+            } else if (Peek().kind == Tok::Punct && kAssignOps.count(Peek().text)) {
+                s.kind = Statement::Kind::Assign;
+                s.target = NameOperand(name);
+                s.op = Take().text;
+                s.value = ParseOperand();
+            } else if (IsPunct("==")) {
+                Fail(Peek(), "'==' compares; to assign write '='");
+            } else {
+                Fail(Peek(), "expected '(', '=' or another assignment after '" + name.Joined() + "', found " +
+                                 Describe(Peek()));
+            }
+        }
+        return s;
+    }
+
+    Condition ParseCondition() {
+        bool paren = IsPunct("(");
+        if (paren) Take();
+        Condition c;
+        c.a = ParseOperand();
+        const Token &op = Peek();
+        static const std::pair<const char *, Compare> kCompares[] = {
+            {"==", Compare::Equal}, {">", Compare::Greater},       {">=", Compare::GreaterOrEqual},
+            {"<", Compare::Lower},  {"<=", Compare::LowerOrEqual}, {"!=", Compare::NotEqual}};
+        bool found = false;
+        for (auto [text, cmp] : kCompares)
+            if (op.kind == Tok::Punct && op.text == text) {
+                c.compare = cmp;
+                found = true;
+            }
+        if (!found) {
+            if (op.kind == Tok::Punct && op.text == "=") Fail(op, "'=' assigns; to compare write '=='");
+            Fail(op, "expected a comparison (==, !=, <, <=, >, >=), found " + Describe(op));
+        }
+        Take();
+        c.b = ParseOperand();
+        if (paren) Expect(")", "')' to close the condition");
+        return c;
+    }
+
+    static Operand NameOperand(NameRef name) {
+        Operand o;
+        o.kind = Operand::Kind::Name;
+        o.pos = name.pos;
+        o.name = std::move(name);
+        return o;
+    }
+
+    Operand ParseOperand() {
+        const Token &t = Peek();
+        Operand o;
+        o.pos = t.pos;
+        int sign = 0;
+        if (IsPunct("-") || IsPunct("+")) {
+            sign = IsPunct("-") ? -1 : 1;
+            Take();
+        }
+        const Token &v = Peek();
+        if (v.kind == Tok::Number) {
+            Take();
+            o.kind = Operand::Kind::Number;
+            o.number = LiteralValue(v, sign < 0, o.pos);
+        } else if (v.kind == Tok::String && sign == 0) {
+            Take();
+            o.kind = Operand::Kind::Text;
+            o.text = v.text;
+        } else if (v.kind == Tok::Ident && !kReserved.count(Lower(v.text))) {
+            o = NameOperand(ParseName("a value"));
+            o.pos = t.pos;
+            o.negate = sign < 0;
+        } else {
+            Fail(v, "expected a number, a name or a string, found " + Describe(v));
+        }
+        return o;
+    }
+
+    // Decimal literals must fit a signed 32-bit number; hexadecimal ones are 32-bit patterns, so
+    // 0xFFFFFFFF is -1.
+    int64_t LiteralValue(const Token &t, bool negative, Pos pos) {
+        if (t.hex) {
+            if (t.tooLong || t.number > 0xFFFFFFFFull)
+                throw ParseError{pos, "number out of range (more than 32 bits)"};
+            int64_t v = int32_t(uint32_t(t.number));
+            return negative ? int64_t(int32_t(uint32_t(0) - uint32_t(v))) : v;
+        }
+        uint64_t limit = negative ? 2147483648ull : 2147483647ull;
+        if (t.tooLong || t.number > limit)
+            throw ParseError{pos, "number out of range (-2147483648 to 2147483647)"};
+        return negative ? -int64_t(t.number) : int64_t(t.number);
+    }
+
+    NameRef ParseName(const char *what) {
+        NameRef n;
+        n.pos = Peek().pos;
+        n.parts.push_back(Identifier(what));
+        MaybeIndex(n);
+        while (IsPunct(".")) {
+            Take();
+            const Token &part = Peek();
+            if (part.kind != Tok::Ident) Fail(part, "expected a name after '.', found " + Describe(part));
+            n.parts.push_back(Take().text);
+            MaybeIndex(n);
+        }
+        return n;
+    }
+
+    void MaybeIndex(NameRef &n) {
+        if (!IsPunct("[")) return;
+        if (n.index) Fail(Peek(), "a name takes only one index");
+        IndexSyntax ix;
+        ix.pos = Take().pos;
+        if (IsPunct("+") || IsPunct("-")) ix.sign = IsPunct("+") ? 1 : -1;
+        if (ix.sign) Take();
+        const Token &t = Peek();
+        if (t.kind == Tok::Number) {
+            Take();
+            ix.isNumber = true;
+            ix.number = LiteralValue(t, false, t.pos);
+        } else if (t.kind == Tok::String && ix.sign == 0) {
+            Take();
+            ix.isText = true;
+            ix.text = t.text;
+        } else if (t.kind == Tok::Ident) {
+            NameRef inner = ParseName("an index");
+            if (inner.index) throw ParseError{inner.index->pos, "an index cannot itself be indexed"};
+            ix.name = inner.parts;
+        } else {
+            Fail(t, "expected an index (a number, +N, -N or an ArrayPos register), found " + Describe(t));
+        }
+        Expect("]", "']' to close the index");
+        n.index = ix;
+    }
+};
+
+} // namespace
+
+FileSyntax ParseFile(const SourceText &source, std::vector<Message> &messages) {
+    FileSyntax file;
+    file.path = source.path;
+    Lexer lexer(source.text, messages, source.path);
+    Parser parser(lexer.Run(), source.path, messages);
+    file.declarations = parser.File();
+    return file;
+}
+
+} // namespace quill::script
