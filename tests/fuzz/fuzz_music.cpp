@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     if (cFileHandle) __builtin_trap();
     fuzzio::CheckReaderBounds();
-    if (oggFile.size < 0 || oggFile.size > MUSIC_FILE_SIZE || oggFile.size > (int32_t)file.size()) __builtin_trap();
+    if (oggFile.size < 0 || oggFile.size > MUSIC_FILE_SIZE || oggFile.size > (int32_t)file.size())
+        __builtin_trap();
     for (int block = 0; block < 48 && musicStatus == MUSIC_PLAYING; ++block) {
         ProcessAudioMixing();
         if (oggFile.position < 0 || oggFile.position > oggFile.size) __builtin_trap();

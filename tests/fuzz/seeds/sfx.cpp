@@ -11,9 +11,8 @@ namespace {
 iofix::Bytes Wave(const iofix::Bytes &before, size_t samples, uint32_t sizeWord) {
     iofix::Bytes out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
     out.insert(out.end(), before.begin(), before.end());
-    const uint8_t tag[8] = {'d', 'a', 't', 'a', (uint8_t)sizeWord, (uint8_t)(sizeWord >> 8), (uint8_t)(sizeWord >> 16),
-                            (uint8_t)(sizeWord >> 24)};
-    out.insert(out.end(), tag, tag + 8);
+    for (char c : {'d', 'a', 't', 'a'}) out.push_back((uint8_t)c);
+    for (int shift = 0; shift < 32; shift += 8) out.push_back((uint8_t)(sizeWord >> shift));
     for (size_t i = 0; i < samples; ++i) out.push_back((uint8_t)(128 + 100 * ((i / 20) % 2 ? 1 : -1)));
     return out;
 }
@@ -25,7 +24,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: seed_sfx CORPUS_DIR\n");
         return 2;
     }
-    const iofix::Bytes format = {'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x44, 0xAC, 0, 0, 1, 0, 8, 0};
+    const iofix::Bytes format = {'f',  'm',  't', ' ', 16,   0,    0, 0, 1, 0, 1, 0,
+                                 0x44, 0xAC, 0,   0,   0x44, 0xAC, 0, 0, 1, 0, 8, 0};
     const std::vector<iofix::Bytes> files = {
         Wave({}, 300, 300),
         Wave(format, 2000, 2000),
@@ -41,7 +41,8 @@ int main(int argc, char **argv) {
             input.insert(input.begin(), mode);
             std::string path = std::string(argv[1]) + "/seed-" + std::to_string(written++);
             FILE *out = std::fopen(path.c_str(), "wb");
-            if (!out || std::fwrite(input.data(), 1, input.size(), out) != input.size() || std::fclose(out) != 0)
+            if (!out || std::fwrite(input.data(), 1, input.size(), out) != input.size() ||
+                std::fclose(out) != 0)
                 return 1;
         }
     return 0;
