@@ -2,6 +2,10 @@
 // ceilings; air movement with landing and ceiling attachment), single-point object collision and grip,
 // box collision between two entities, and the camera that turns a target entity into scroll offsets
 // within easing stage boundaries. Coordinates are 16.16 pixels unless noted; angles 256 per turn.
+// Every tile lookup stays inside the chunk grid, the mappings and the masks, and every hitbox lookup
+// inside the animation tables, whatever the positions and indices: what lies outside reads as empty.
+// The look-ahead camera style centres on the target's X shifted against its look offset (the offset
+// runs negative while the target faces right), with the dead zone and speed limit of the normal style.
 #pragma once
 
 #include <stdint.h>

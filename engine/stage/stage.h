@@ -2,6 +2,9 @@
 // collision masks, the nine tile layers with their parallax and deformation tables, the act layout's
 // placements, title card, boundaries and water level. Folder-wide data is reloaded only when the
 // stage folder changes; mappings, the act layout and all entities are renewed at every stage start.
+// The loaders trust the file formats but never the counts: a title longer than its buffer, more placed
+// objects than the stage zone of the entity table, more than eight background layers, scroll index
+// runs past their table and sound or type numbers past their tables are cut where the table ends.
 #pragma once
 
 #include <stdint.h>
@@ -117,12 +120,12 @@ extern int32_t waterLevel;
 
 // Missing files are skipped: the data they would fill stays as it was.
 void LoadStageFiles();
-bool CheckCurrentStageFolder(int32_t index); // true: same folder as loaded
+bool CheckCurrentStageFolder(int32_t index); // true: same folder; false and unchanged: no entry
 void ResetCurrentStageFolder();
 bool LoadStageFile(const char *name, int32_t index, FileInfo *info); // false: not found
-bool LoadActFile(const char *suffix, int32_t index, FileInfo *info); // false: not found
-void Load128x128Mappings();
-void LoadStageCollisions();
-void LoadActLayout();
-void LoadStageBackground();
+bool LoadActFile(const char *suffix, int32_t index, FileInfo *info); // false: not found; sets actNumber
+void Load128x128Mappings();    // a missing file keeps the previous mappings
+void LoadStageCollisions();    // a missing file keeps the previous masks
+void LoadActLayout();          // a missing file changes nothing
+void LoadStageBackground();    // resets layer kinds and scroll offsets, then reads what it finds
 void ResetBackgroundSettings();

@@ -1,0 +1,179 @@
+// Stage fixtures: collision shapes from height profiles, the foreground builder and the boxed entity.
+#include "tests/support/stage_fixture.h"
+
+#include "engine/render/soft/soft.h"
+#include "engine/stage/stage.h"
+#include "engine/stage/stage_internal.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace stagefix {
+
+std::array<uint8_t, 15> MaskRecord(const TileShape &shape) {
+    std::array<uint8_t, 15> record{};
+    record[0] = uint8_t((shape.roof ? 0x10 : 0) | (shape.flags & 15));
+    for (int i = 0; i < 4; ++i) record[1 + i] = shape.angles[i];
+    for (int c = 0; c < 16; ++c) {
+        int h = shape.heights[c] == EMPTY_COLUMN ? 0 : shape.heights[c];
+        record[5 + c / 2] |= uint8_t((c & 1) ? (h & 15) : (h & 15) << 4);
+        if (shape.heights[c] != EMPTY_COLUMN) record[c >= 8 ? 13 : 14] |= uint8_t(1 << (c & 7));
+    }
+    return record;
+}
+
+TileShape EmptyShape() {
+    TileShape shape;
+    shape.heights.fill(EMPTY_COLUMN);
+    return shape;
+}
+
+TileShape FloorShape(int surface, int floorAngle) {
+    TileShape shape;
+    shape.heights.fill(surface);
+    shape.angles = {uint8_t(floorAngle), 192, 64, 128};
+    return shape;
+}
+
+int ChordAngle(int drop, int run) {
+    return int(std::lround(std::atan2(double(drop), double(run)) * 128.0 / M_PI)) & 255;
+}
+
+TileShape SlopeShape(int left, int right) {
+    TileShape shape;
+    for (int c = 0; c < 16; ++c) shape.heights[c] = int(std::lround(left + (right - left) * c / 15.0));
+    uint8_t angle = uint8_t(ChordAngle(right - left, 15));
+    shape.angles = {angle, angle, angle, angle};
+    return shape;
+}
+
+TileShape CeilingShape(int bottom) {
+    TileShape shape;
+    shape.roof = true;
+    shape.heights.fill(bottom);
+    shape.angles = {0, 192, 64, 128};
+    return shape;
+}
+
+TileShape ProfileShape(bool roof, const std::array<int, 16> &heights, int angle) {
+    TileShape shape;
+    shape.roof = roof;
+    shape.heights = heights;
+    shape.angles.fill(uint8_t(angle));
+    return shape;
+}
+
+static void Install(int tile, int plane, const TileShape &shape) {
+    std::array<uint8_t, 15> record = MaskRecord(shape);
+    ExpandCollisionMask(&tileCollisions[plane], tile, record.data());
+}
+
+Foreground::Foreground(int widthChunks, int heightChunks) : widthChunks_(widthChunks) {
+    TileLayer &layer = stageLayouts[0];
+    std::memset(layer.chunkMap, 0, sizeof layer.chunkMap);
+    layer.widthInChunks = uint8_t(widthChunks);
+    layer.heightInChunks = uint8_t(heightChunks);
+    layer.layerKind = LAYER_HSCROLL;
+    for (int cy = 0; cy < heightChunks; ++cy) {
+        for (int cx = 0; cx < widthChunks; ++cx)
+            layer.chunkMap[cy * 256 + cx] = uint16_t(cy * widthChunks + cx);
+    }
+    std::memset(&tile128x128, 0, sizeof tile128x128);
+    std::memset(tile128x128.collisionFlags, SOLID_NONE, sizeof tile128x128.collisionFlags);
+    std::memset(tileCollisions, 0, sizeof tileCollisions);
+    for (int tile = 0; tile < COLLISION_TILE_COUNT; ++tile) {
+        Install(tile, 0, EmptyShape());
+        Install(tile, 1, EmptyShape());
+    }
+}
+
+int Foreground::AddTile(const TileShape &shape) {
+    return AddTile(shape, shape);
+}
+
+int Foreground::AddTile(const TileShape &plane0, const TileShape &plane1) {
+    int tile = nextTile_++;
+    Install(tile, 0, plane0);
+    Install(tile, 1, plane1);
+    return tile;
+}
+
+void Foreground::SetPlanes(int cellX, int cellY, int tile, int solidity0, int solidity1, int flip) {
+    int chunk = (cellY / 8) * widthChunks_ + cellX / 8;
+    int slot = chunk * 64 + (cellY % 8) * 8 + cellX % 8;
+    tile128x128.tileIndex[slot] = uint16_t(tile);
+    tile128x128.tileGfxOffset[slot] = tile * 256;
+    tile128x128.tileFlip[slot] = uint8_t(flip);
+    tile128x128.collisionFlags[0][slot] = uint8_t(solidity0);
+    tile128x128.collisionFlags[1][slot] = uint8_t(solidity1);
+}
+
+void Foreground::Set(int cellX, int cellY, int tile, int solidity, int flip) {
+    SetPlanes(cellX, cellY, tile, solidity, solidity, flip);
+}
+
+void Foreground::Fill(int cellX0, int cellY0, int cellX1, int cellY1, int tile, int solidity) {
+    for (int y = cellY0; y <= cellY1; ++y) {
+        for (int x = cellX0; x <= cellX1; ++x) Set(x, y, tile, solidity);
+    }
+}
+
+void Foreground::Draw(int cellX, int cellY, const CellRows &rows,
+                      const std::vector<std::pair<char, int>> &legend, int solidity) {
+    for (size_t row = 0; row < rows.size(); ++row) {
+        for (size_t col = 0; col < rows[row].size(); ++col) {
+            for (const auto &[symbol, tile] : legend) {
+                if (rows[row][col] == symbol) Set(cellX + int(col), cellY + int(row), tile, solidity);
+            }
+        }
+    }
+}
+
+std::array<BoxEdges, 8> PlayerBoxes() {
+    BoxEdges upright = {-10, -20, 10, 20};
+    BoxEdges uprightSpread = {-8, -20, 8, 20};
+    BoxEdges sideways = {-20, -10, 20, 10};
+    BoxEdges sidewaysSpread = {-20, -8, 20, 8};
+    return {upright, uprightSpread, sideways, sidewaysSpread,
+            upright, uprightSpread, sideways, sidewaysSpread};
+}
+
+Entity MakeBoxedEntity(uint8_t type, const std::array<BoxEdges, 8> &boxes, int x, int y) {
+    // One animation file per type, each with one animation of one frame using hitbox record `type`.
+    Hitbox &hitbox = collisionBoxList[type % HITBOX_COUNT];
+    for (int i = 0; i < 8; ++i) {
+        hitbox.left[i] = int8_t(boxes[size_t(i)].left);
+        hitbox.top[i] = int8_t(boxes[size_t(i)].top);
+        hitbox.right[i] = int8_t(boxes[size_t(i)].right);
+        hitbox.bottom[i] = int8_t(boxes[size_t(i)].bottom);
+    }
+    SpriteFrame &frame = animationFrames[type];
+    frame = SpriteFrame{};
+    frame.hitbox = 0;
+    Animation &animation = animationList[type];
+    animation = Animation{};
+    animation.frameCount = 1;
+    animation.frames = &frame;
+    AnimationFile &file = animationFile[type];
+    file.animationCount = 1;
+    file.animations = &animation;
+    file.hitboxes = &hitbox;
+    objectScriptList[type].animationFile = &file;
+
+    Entity entity{};
+    entity.type = type;
+    entity.drawOrder = 3;
+    entity.scale = 512;
+    entity.visible = 1;
+    entity.tileCollisionsOn = 1;
+    entity.objectInteractions = 1;
+    entity.xPos = x * 65536;
+    entity.yPos = y * 65536;
+    return entity;
+}
+
+void PrepareTables() {
+    CalculateTrigAngles();
+}
+
+} // namespace stagefix
