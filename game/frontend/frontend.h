@@ -10,7 +10,26 @@ struct NativeObject;
 // ---- sizes ----
 enum {
     STRING_STORAGE_SIZE = 512000, // 16-bit units
-    CREDITS_LIST_SIZE = 512
+    CREDITS_LIST_SIZE = 512,
+    STRING_LINE_UNITS = 512,    // units ReadStringLineUnicode may store, terminator included
+    STRING_KEY_TOKEN_SIZE = 66, // key and ':' of a string-list entry line, terminator included
+    STRING_LANG_TOKEN_SIZE = 8, // language code and ':', terminator included
+    CREDITS_LINE_SIZE = 523,    // bytes ReadCreditsLine may store, terminator included
+    LANGUAGE_COUNT = 11         // codes of gameLanguage 0-10; others read the English entries
+};
+
+enum GameLanguage {
+    LANGUAGE_EN = 0,
+    LANGUAGE_FR,
+    LANGUAGE_IT,
+    LANGUAGE_DE,
+    LANGUAGE_ES,
+    LANGUAGE_JA,
+    LANGUAGE_PT,
+    LANGUAGE_RU,
+    LANGUAGE_KO,
+    LANGUAGE_ZH,
+    LANGUAGE_ZS
 };
 
 // ---- globals ----
@@ -90,13 +109,20 @@ extern int32_t creditsListSize;
 
 // ---- procedures ----
 
+// Localised strings. Every text stored ends with its own 0 unit, so a missing key or file gives an
+// empty string of its own; a store that is full gives empty strings at its last unit.
 void InitLocalizedStrings();
-uint16_t *ReadLocalizedString(const char *key, const char *language, const char *path);
+uint16_t *ReadLocalizedString(const char *key, const char *language, const char *path); // never null
+// dest holds STRING_LINE_UNITS units: a longer line is cut, the rest of it read and dropped.
 void ReadStringLineUnicode(uint16_t *dest);
 int32_t FindStringTokenUnicode(const uint16_t *string, const uint16_t *token, int32_t stopID); // -1 if absent
 bool StringCompUnicode(const uint16_t *a, const uint16_t *b);
-void ReadCreditsList(const char *path);
+void ReadCreditsList(const char *path); // a missing file leaves the credits as they were
+// dest holds CREDITS_LINE_SIZE bytes: a longer line is cut, the rest of it read and dropped.
 void ReadCreditsLine(char *dest);
+
+// Resets the bitmap fonts and loads the three menu fonts (heading, label, text) of gameLanguage.
+void LoadMenuFonts();
 
 // Screens the engine core creates.
 void ToviSplash_Create(NativeObject *object);
