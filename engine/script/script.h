@@ -12,6 +12,10 @@
 // a second pass over the instruction would. Every index a script supplies (entity, array element, draw
 // list, layer, group, frame, table word) is checked where it is used: reads leave the operand as it
 // was, stores and calls are ignored. The engine allocates nothing; all state below is static.
+// For speed the interpreter keeps every instruction it has run decoded by code position (static
+// tables in script_interpreter.cpp): the loaders and ClearScriptData empty it, and the scripts' own
+// stores into code words do too when they hit decoded code. Code written into scriptData by any
+// other means must be loaded through LoadByteCodeData or followed by ClearScriptData.
 #pragma once
 
 #include <stdint.h>
@@ -616,7 +620,8 @@ extern int32_t foreachStack[SCRIPT_STACK_SIZE];
 extern int32_t foreachStackPos;
 extern const uint8_t scriptOpcodeSizes[OPCODE_COUNT];
 // Work limit for tools that run untrusted bytecode (the fuzz target): -1, the engine's value, means
-// none; 0 or more is the number of jumps and event starts left, and at 0 every event ends at once.
+// none; 0 or more is the number of instructions and event starts left, and at 0 every event ends at
+// once.
 extern int32_t scriptBudget;
 
 // Animation data; per stage.

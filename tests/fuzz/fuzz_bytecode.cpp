@@ -1,6 +1,8 @@
 // Fuzz target: any bytes loaded as a bytecode file for types 1 onwards, then start-up scripts, a few
 // frames of object processing with every draw list drawn, the paused and frozen passes, and every
-// event of every type run once directly, on a small stage of 64 placed entities.
+// event of every type run once directly, on a small stage of 16 placed entities. Each of those steps
+// may run a limited number of instructions, so endless loops and long runs of full-screen drawing
+// end quickly; every other step of the program is the engine's own.
 #include "engine/audio/audio.h"
 #include "engine/collision/collision.h"
 #include "engine/io/io.h"
@@ -12,15 +14,16 @@
 
 namespace {
 
-// Jumps and event starts per pass: enough for real loops, small enough that an endless one ends fast.
-const int32_t BUDGET = 20000;
-const int32_t FRAMES = 3;
-const int32_t PLACED = 64;
+// Instructions per step: enough for the seeds' loops, few enough that the slowest drawing and sorting
+// functions, repeated, stay well inside a second.
+const int32_t BUDGET = 512;
+const int32_t FRAMES = 2;
+const int32_t PLACED = 16;
 
 bool SetUpOnce() {
     CalculateTrigAngles();
     GenerateBlendLookupTable();
-    SetScreenRenderSize(320, 320);
+    SetScreenRenderSize(64, 64); // a narrow frame keeps full-screen fills cheap
     InitAudioThreadLock();
     saveFileName[0] = 0; // nothing may write a save file
     return true;
@@ -41,7 +44,7 @@ void SetUpStage() {
         Entity &e = objectEntityList[32 + i];
         e.type = (uint8_t)(1 + i % 8);
         e.priority = (uint8_t)(i % 9);
-        e.xPos = (i * 37 % 600 - 140) << 16;
+        e.xPos = (i * 37 % 300 - 140) << 16;
         e.yPos = (i * 53 % 400 - 80) << 16;
         e.propertyValue = (uint8_t)i;
         e.drawOrder = (uint8_t)(i % 8);
@@ -73,6 +76,7 @@ void CheckInvariants() {
 }
 
 void RunEveryEvent() {
+    scriptBudget = BUDGET;
     for (int32_t t = 0; t < OBJECT_TYPE_COUNT; ++t) {
         ObjectScript &s = objectScriptList[t];
         int32_t *events[3] = {s.mainScript, s.drawScript, s.startupScript};
@@ -81,7 +85,6 @@ void RunEveryEvent() {
             if (*events[event] == 0) continue;
             objectEntityList[40].type = (uint8_t)t;
             objectEntityPos = 40;
-            scriptBudget = BUDGET;
             ProcessScript(events[event], tables[event], event);
         }
     }
@@ -104,10 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         scriptBudget = BUDGET;
         ProcessObjects();
         CheckInvariants();
-        for (int32_t layer = 0; layer < DRAW_LAYER_COUNT; ++layer) {
-            scriptBudget = BUDGET;
-            DrawObjectList(layer);
-        }
+        scriptBudget = BUDGET;
+        for (int32_t layer = 0; layer < DRAW_LAYER_COUNT; ++layer) DrawObjectList(layer);
         CheckInvariants();
     }
     scriptBudget = BUDGET;

@@ -1,0 +1,120 @@
+// Helpers shared by the script engine's own files; nothing outside engine/script includes this.
+#pragma once
+
+#include "engine/script/script.h"
+
+struct StageListEntry;
+
+// Entity i, or null when i lies outside objectEntityList.
+inline Entity *ScriptEntity(int32_t index) {
+    if ((uint32_t)index >= (uint32_t)ENTITY_COUNT) return nullptr;
+    return &objectEntityList[index];
+}
+
+// First code word of an event or function entry; 0 (the end instruction) for a pointer that does not
+// lie inside scriptData.
+inline int32_t EventFirstWord(const int32_t *code) {
+    if (code < scriptData || code >= scriptData + SCRIPTDATA_COUNT) return 0;
+    return *code;
+}
+
+// Entry `position` of stage list 0-3 (presentation, regular, bonus, special), or null.
+const StageListEntry *StageListEntryAt(int32_t list, int32_t position);
+
+// Activity tests of the entity model against the camera's scroll offsets and the object borders.
+bool EntityInNormalBounds(const Entity *entity);
+bool EntityInNormalBoundsX(const Entity *entity);
+bool EntityInSmallBounds(const Entity *entity);
+
+// Variable access by id (0-240) and resolved index; reads leave *slot alone when the id or the index
+// is outside its range, stores are then ignored.
+void ReadScriptVariable(int32_t id, int32_t index, int32_t *slot);
+void StoreScriptVariable(int32_t id, int32_t index, int32_t value);
+
+// The variables that are a plain entity field or a plain 32-bit global are read and stored by the
+// interpreter through this table without a call; the rest go through the two procedures above.
+enum VariableAccessKind : uint8_t {
+    ACCESS_OTHER,      // ReadScriptVariable / StoreScriptVariable
+    ACCESS_ENTITY_I32, // 32-bit field at `offset` of entity `index`
+    ACCESS_ENTITY_U8,  // byte field at `offset`: reads unsigned, stores the low 8 bits
+    ACCESS_GLOBAL_I32  // the 32-bit global at `global`; the index is ignored
+};
+
+struct VariableAccess {
+    uint8_t read;  // VariableAccessKind
+    uint8_t store; // VariableAccessKind
+    uint16_t offset;
+    int32_t *global;
+};
+
+struct VariableAccessTable {
+    VariableAccess access[VARIABLE_COUNT];
+};
+
+extern const VariableAccessTable scriptVariableAccess;
+
+inline uint8_t *EntityField(int32_t index, uint16_t offset) {
+    return reinterpret_cast<uint8_t *>(&objectEntityList[index]) + offset;
+}
+
+// id must be 0-240.
+inline void ReadVariable(int32_t id, int32_t index, int32_t *slot) {
+    const VariableAccess &a = scriptVariableAccess.access[id];
+    switch (a.read) {
+    case ACCESS_ENTITY_I32:
+        if ((uint32_t)index < (uint32_t)ENTITY_COUNT) *slot = *reinterpret_cast<int32_t *>(EntityField(index, a.offset));
+        return;
+    case ACCESS_ENTITY_U8:
+        if ((uint32_t)index < (uint32_t)ENTITY_COUNT) *slot = *EntityField(index, a.offset);
+        return;
+    case ACCESS_GLOBAL_I32: *slot = *a.global; return;
+    default: ReadScriptVariable(id, index, slot); return;
+    }
+}
+
+// id must be 0-240.
+inline void StoreVariable(int32_t id, int32_t index, int32_t value) {
+    const VariableAccess &a = scriptVariableAccess.access[id];
+    switch (a.store) {
+    case ACCESS_ENTITY_I32:
+        if ((uint32_t)index < (uint32_t)ENTITY_COUNT) *reinterpret_cast<int32_t *>(EntityField(index, a.offset)) = value;
+        return;
+    case ACCESS_ENTITY_U8:
+        if ((uint32_t)index < (uint32_t)ENTITY_COUNT) *EntityField(index, a.offset) = (uint8_t)value;
+        return;
+    case ACCESS_GLOBAL_I32: *a.global = value; return;
+    default: StoreScriptVariable(id, index, value); return;
+    }
+}
+
+// Sprite frame f of an object type, or null when it lies outside scriptFrames.
+SpriteFrame *ObjectTypeFrame(const ObjectScript *script, int32_t frame);
+// Animation file of an object type: the default record when the type has none set.
+AnimationFile *ObjectTypeAnimationFile(const ObjectScript *script);
+// Animation a of a list that starts inside animationList, or null when outside.
+Animation *AnimationAt(Animation *animations, int32_t index);
+// Frame f of an animation, or null when outside animationFrames.
+SpriteFrame *AnimationFrameAt(const Animation *animation, int32_t frame);
+
+// Hitbox record of the entity's current animation frame; an all-zero record when the entity's type,
+// animation or frame lies outside the loaded tables.
+const Hitbox *AnimationHitbox(const Entity *entity);
+
+// Rotation styles 2 and 3 of animation drawing.
+int32_t SnapRotationTo64(int32_t rotation);    // style 2: a multiple of 64
+int32_t StaticRotationStep(int32_t rotation);  // style 3: the step number q
+
+// The interpreter keeps each instruction it has run decoded, by code position. Anything that writes
+// code words must tell it: a load or clear empties it, a script store reports the word it wrote.
+extern bool scriptCacheEnabled; // false: every instruction is decoded on every run (tests compare both)
+void ClearScriptCodeCache();
+void ScriptCodeWordChanged(int32_t position);
+
+// Runs one function that is not control flow on the decoded operands in scriptEng.operands.
+void RunScriptFunction(int32_t opcode, uint8_t event);
+
+// Presentation functions with logic of their own; op points at the decoded operands.
+void ScriptDrawDigits(const int32_t *op);
+void ScriptDrawTitleText(const int32_t *op);
+void ScriptDrawFrameFX(int32_t frame, int32_t effect, int32_t x, int32_t y);
+void ScriptDrawFrame(int32_t frame, int32_t x, int32_t y);
