@@ -1,0 +1,288 @@
+// `quill font`: fonts baked by the tool and read back by the engine's font loader (glyph codes, ids,
+// metrics, text conversion and width), the page picture checked glyph by glyph, the half-size page,
+// and the character sets and fonts it must refuse.
+#include "engine/render/device/device.h"
+#include "tests/support/fixture_files.h"
+#include "tools/quill/common/files.h"
+#include "tools/quill/font/font_bake.h"
+#include "tools/quill/font/font_command.h"
+
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    uint8_t Alpha(int x, int y) const { return rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3]; }
+};
+
+Picture Decode(const std::vector<uint8_t> &png) {
+    Picture p;
+    int channels = 0;
+    uint8_t *pixels = stbi_load_from_memory(png.data(), int(png.size()), &p.width, &p.height, &channels, 4);
+    if (pixels) p.rgba.assign(pixels, pixels + size_t(p.width) * size_t(p.height) * 4);
+    stbi_image_free(pixels);
+    return p;
+}
+
+class FontTool : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto bytes = quill::ReadWholeFile(kFont);
+        ASSERT_TRUE(bytes) << kFont << " comes with fonts-dejavu-core";
+        ttf = *bytes;
+        ResetBitmapFonts();
+        fontList[0].lineHeight = 0;
+        fontList[0].base = 0;
+    }
+
+    std::optional<quill::font::BakedFont> Bake(const std::string &ranges, double size, bool half = false,
+                                               std::string *err = nullptr) {
+        quill::font::FontOptions options;
+        std::string error;
+        EXPECT_TRUE(quill::font::ParseCharacterRanges(ranges, options.characters, error)) << error;
+        options.size = size;
+        options.halfPage = half;
+        options.pageFile = "T.png";
+        quill::Diagnostics diag;
+        testing::internal::CaptureStderr();
+        auto baked = quill::font::BakeFont(ttf, "DejaVuSans.ttf", options, diag);
+        std::string messages = testing::internal::GetCapturedStderr();
+        if (err) *err = messages;
+        return baked;
+    }
+
+    // The descriptor loaded by the engine into font 0 with texture slot 7.
+    void Load(const quill::font::BakedFont &baked) {
+        files.Write("Data/Game/Menu/T.fnt", std::vector<uint8_t>(baked.descriptor.begin(), baked.descriptor.end()));
+        LoadBitmapFont("Data/Game/Menu/T.fnt", 0, 7);
+    }
+
+    std::vector<uint8_t> ttf;
+    fixture::LooseFiles files;
+};
+
+TEST_F(FontTool, EngineLoadsEveryGlyphWithItsMetrics) {
+    struct Case {
+        const char *name;
+        const char *ranges;
+        double size;
+        std::u32string chars; // in the order the glyph codes follow
+    } cases[] = {
+        {"printable-ascii", "32-126", 24, U""},
+        {"a-few-letters", "72,105,103", 40, U"Hgi"},
+        {"latin-1-and-greek", "0xE9,0xFC,0x3A9", 18, U"éüΩ"},
+    };
+    for (const Case &c : cases) {
+        ResetBitmapFonts();
+        fontList[0].lineHeight = fontList[0].base = 0;
+        auto baked = Bake(c.ranges, c.size);
+        ASSERT_TRUE(baked) << c.name;
+        Load(*baked);
+        std::u32string chars = c.chars;
+        if (chars.empty())
+            for (char32_t ch = 32; ch <= 126; ++ch) chars += ch;
+        std::sort(chars.begin(), chars.end());
+        const BitmapFont &f = fontList[0];
+        ASSERT_EQ(f.glyphCount, 2 + chars.size()) << c.name;
+        EXPECT_EQ(f.lineHeight, float(baked->lineHeight)) << c.name;
+        EXPECT_EQ(f.base, float(baked->base)) << c.name;
+        EXPECT_GE(f.lineHeight, float(c.size)) << c.name << ": a line holds ascenders and descenders";
+        EXPECT_LT(f.base, f.lineHeight) << c.name;
+
+        Picture page = Decode(baked->fullPng);
+        ASSERT_EQ(page.width, baked->pageWidth) << c.name;
+        ASSERT_EQ(page.height, baked->pageHeight) << c.name;
+        std::vector<bool> covered(size_t(page.width) * size_t(page.height), false);
+        for (size_t i = 0; i < chars.size(); ++i) {
+            const FontGlyph &g = f.glyphs[2 + i];
+            std::string label = std::string(c.name) + " glyph " + std::to_string(uint32_t(chars[i]));
+            EXPECT_EQ(uint16_t(g.id), uint16_t(chars[i])) << label;
+            EXPECT_EQ(g.texture, 7) << label;
+            EXPECT_GT(g.xAdvance, 0) << label;
+            ASSERT_LE(g.x + g.width, float(page.width)) << label;
+            ASSERT_LE(g.y + g.height, float(page.height)) << label;
+            bool inked = false;
+            for (int y = int(g.y); y < int(g.y + g.height); ++y)
+                for (int x = int(g.x); x < int(g.x + g.width); ++x) {
+                    size_t at = size_t(y) * size_t(page.width) + size_t(x);
+                    EXPECT_FALSE(covered[at]) << label << " overlaps another glyph at " << x << "," << y;
+                    covered[at] = true;
+                    inked = inked || page.Alpha(x, y) > 0;
+                }
+            if (g.width > 0) {
+                EXPECT_TRUE(inked) << label << ": its rectangle holds its picture";
+            }
+        }
+        for (int y = 0; y < page.height; ++y)
+            for (int x = 0; x < page.width; ++x)
+                if (!covered[size_t(y) * size_t(page.width) + size_t(x)] && page.Alpha(x, y) != 0) {
+                    ADD_FAILURE() << c.name << ": ink outside every glyph at " << x << "," << y;
+                    y = page.height;
+                    break;
+                }
+    }
+}
+
+TEST_F(FontTool, GlyphsSitOnTheBaselineAsTheEngineDrawsThem) {
+    auto baked = Bake("65-90,97-122", 32);
+    ASSERT_TRUE(baked);
+    Load(*baked);
+    uint16_t codes[8];
+    SetStringToFont8(codes, "Hxg", 0);
+    const BitmapFont &f = fontList[0];
+    const FontGlyph &H = f.glyphs[codes[0]], &x = f.glyphs[codes[1]], &g = f.glyphs[codes[2]];
+    EXPECT_EQ(uint16_t(H.id), 'H');
+    EXPECT_EQ(uint16_t(g.id), 'g');
+    // the engine ends a glyph whose yOffset + height equals base exactly on the baseline
+    EXPECT_NEAR(H.yOffset + H.height, f.base, 1.0f);
+    EXPECT_NEAR(x.yOffset + x.height, f.base, 1.0f);
+    EXPECT_GT(g.yOffset + g.height, f.base + 3) << "a descender reaches below it";
+    EXPECT_LT(H.yOffset, x.yOffset) << "capitals rise above the x-height";
+    EXPECT_FLOAT_EQ(GetTextWidth(codes, 0, 0.5f), 0.5f * (H.xAdvance + x.xAdvance + g.xAdvance));
+}
+
+TEST_F(FontTool, JapaneseGlyphsAboveTheSignedRangeStillMatch) {
+    // The engine keeps glyph ids in 16 signed bits; characters from U+8000 must still be found.
+    const char *gothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+    auto bytes = quill::ReadWholeFile(gothic);
+    ASSERT_TRUE(bytes) << gothic << " comes with fonts-ipafont-gothic";
+    quill::font::FontOptions options;
+    std::string error;
+    ASSERT_TRUE(quill::font::CharactersOfText("ゲーム設定語\n", options.characters, error));
+    options.size = 24;
+    options.pageFile = "T.png";
+    quill::Diagnostics diag;
+    auto baked = quill::font::BakeFont(*bytes, "ipag.ttf", options, diag);
+    ASSERT_TRUE(baked);
+    Load(*baked);
+    const uint16_t text[] = {0x8A9E, 0x30B2, 0x8A2D, 0}; // 語 ゲ 設
+    uint16_t codes[8];
+    SetStringToFont(codes, text, 0);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_GE(codes[i], 2) << i;
+        EXPECT_EQ(uint16_t(fontList[0].glyphs[codes[i]].id), text[i]) << i;
+    }
+    EXPECT_EQ(codes[3], 0) << "every character was found";
+}
+
+TEST_F(FontTool, HalfPageIsTheFullPageAtHalfResolution) {
+    auto baked = Bake("32-126", 30, true);
+    ASSERT_TRUE(baked);
+    Picture full = Decode(baked->fullPng), half = Decode(baked->halfPng);
+    ASSERT_EQ(half.width * 2, full.width);
+    ASSERT_EQ(half.height * 2, full.height);
+    for (int y = 0; y < half.height; ++y)
+        for (int x = 0; x < half.width; ++x) {
+            int sum = full.Alpha(2 * x, 2 * y) + full.Alpha(2 * x + 1, 2 * y) + full.Alpha(2 * x, 2 * y + 1) +
+                      full.Alpha(2 * x + 1, 2 * y + 1);
+            ASSERT_NEAR(half.Alpha(x, y), sum / 4.0, 1.0) << x << "," << y;
+        }
+    // glyphs start on even pixels and keep apart, so a half-size glyph does not take in its neighbour
+    Load(*baked);
+    for (int code = 2; code < fontList[0].glyphCount; ++code) {
+        const FontGlyph &g = fontList[0].glyphs[code];
+        if (g.width == 0) continue;
+        EXPECT_EQ(int(g.x) % 2, 0);
+        EXPECT_EQ(int(g.y) % 2, 0);
+    }
+}
+
+TEST_F(FontTool, CharacterSetsAndFontsItRefuses) {
+    struct Case {
+        const char *name;
+        const char *ranges;
+        double size;
+        const char *message;
+    } cases[] = {
+        {"missing-glyphs-are-named", "65,0x3042,0x3044", 20, "no glyph for U+3042, U+3044"},
+        {"beyond-16-bits", "0x1F600", 20, "outside the 16-bit characters"},
+        {"more-than-a-font-slot-holds", "0x20-0xFFFF", 4, "a font slot of the engine holds at most 4094"},
+        {"does-not-fit-the-largest-page", "32-126", 400, "do not fit a 1024 x 1024 page"},
+    };
+    for (const Case &c : cases) {
+        std::string err;
+        quill::font::FontOptions options;
+        std::string error;
+        ASSERT_TRUE(quill::font::ParseCharacterRanges(c.ranges, options.characters, error));
+        options.size = c.size;
+        options.skipMissing = std::string(c.name) == "more-than-a-font-slot-holds";
+        quill::Diagnostics diag;
+        testing::internal::CaptureStderr();
+        auto baked = quill::font::BakeFont(ttf, "DejaVuSans.ttf", options, diag);
+        err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(baked) << c.name;
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
+    }
+    // with --skip-missing the missing ones are left out and named in a warning
+    std::u32string chars = U"A\u3042";
+    quill::font::FontOptions options;
+    options.characters = chars;
+    options.skipMissing = true;
+    quill::Diagnostics diag;
+    testing::internal::CaptureStderr();
+    auto baked = quill::font::BakeFont(ttf, "DejaVuSans.ttf", options, diag);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("warning: the font has no glyph for U+3042"), std::string::npos);
+    ASSERT_TRUE(baked);
+    EXPECT_EQ(baked->glyphCount, 1u);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(quill::font::BakeFont(std::vector<uint8_t>(100, 7), "junk.ttf", options, diag));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("junk.ttf: not a TrueType font"), std::string::npos);
+
+    std::string error;
+    std::u32string out;
+    for (const char *bad : {"12-5", "abc", "-3", "0x110000"}) {
+        out.clear();
+        EXPECT_FALSE(quill::font::ParseCharacterRanges(bad, out, error)) << bad;
+    }
+}
+
+int RunFont(std::vector<std::string> args, std::string *err) {
+    args.insert(args.begin(), "font");
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = quill::font::RunFontCommand(int(argv.size()), argv.data());
+    testing::internal::GetCapturedStdout();
+    *err = testing::internal::GetCapturedStderr();
+    return status;
+}
+
+TEST_F(FontTool, CommandWritesDescriptorAndPagesOrNothing) {
+    namespace fs = std::filesystem;
+    const std::string dir = files.root() + "/out";
+    {
+        std::ofstream(files.root() + "/chars.txt") << "Héllo\nWorld\n";
+    }
+    std::string err;
+    ASSERT_EQ(RunFont({kFont, "--size", "20", "--chars-file", files.root() + "/chars.txt", "--half", "-o", dir + "/Label.fnt"}, &err),
+              0)
+        << err;
+    EXPECT_TRUE(fs::exists(dir + "/Label.png"));
+    EXPECT_TRUE(fs::exists(dir + "/Label@1x.png"));
+    auto descriptor = quill::ReadTextFile(dir + "/Label.fnt");
+    ASSERT_TRUE(descriptor);
+    EXPECT_EQ(descriptor->find('\r'), std::string::npos) << "one-character line ends";
+    EXPECT_NE(descriptor->find("chars count=7\n"), std::string::npos) << "H, é, l, o, W, r and d: "
+                                                                        << *descriptor;
+    EXPECT_NE(descriptor->find("file=\"Label.png\""), std::string::npos);
+
+    EXPECT_EQ(RunFont({kFont, "--size", "20", "--chars", "0x3042", "-o", dir + "/Bad.fnt"}, &err), 1);
+    EXPECT_FALSE(fs::exists(dir + "/Bad.fnt"));
+    EXPECT_FALSE(fs::exists(dir + "/Bad.png"));
+    EXPECT_EQ(RunFont({kFont, "-o", dir + "/NoSize.fnt"}, &err), 2);
+    EXPECT_EQ(RunFont({"--help"}, &err), 0);
+}
+
+} // namespace
