@@ -30,7 +30,8 @@ static int32_t *RecordTimes(int32_t entry) {
     return &saveRAM[SAVE_RECORDS + TIMEATTACK_RANK_COUNT * entry];
 }
 
-static NativeObject *CreateButton(float x, int32_t bodyColour, const uint16_t *text) {
+// Both buttons are green, lighter while highlighted.
+static NativeObject *CreateButton(float x, const uint16_t *text) {
     NativeObject *object = CreateNativeObject(PushButton_Create, PushButton_Main);
     PushButton *button = NativePayload<PushButton>(object);
     button->x = x;
@@ -38,7 +39,8 @@ static NativeObject *CreateButton(float x, int32_t bodyColour, const uint16_t *t
     button->z = 0.0f;
     button->scale = 0.175f;
     button->useMatrix = 1;
-    button->bodyColour = bodyColour;
+    button->bodyColour = 0x00A048;
+    button->bodyHighlightColour = 0x00C060;
     SetStringToFontN(button->text, text, FONT_LABEL, LABEL_TEXT_SIZE);
     return object;
 }
@@ -61,8 +63,8 @@ void RecordsScreen_Create(NativeObject *object) {
     screen->arrowTexture = uint8_t(LoadTexture("Data/Game/Menu/ArrowButtons.png", 1));
     SetStringToFontN(screen->heading, strRecords, FONT_LABEL, RECORDS_HEADING_SIZE);
     screen->headingHalfWidth = 0.5f * GetTextWidth(screen->heading, FONT_LABEL, 0.125f);
-    screen->buttons[RECORDS_PLAY] = CreateButton(-64.0f, 0x00A048, strPlay);
-    screen->buttons[RECORDS_NEXT_ACT] = CreateButton(64.0f, 0x00C060, strNextAct);
+    screen->buttons[RECORDS_PLAY] = CreateButton(-64.0f, strPlay);
+    screen->buttons[RECORDS_NEXT_ACT] = CreateButton(64.0f, strNextAct);
     screen->state = RECORDS_SETUP;
     debugMode = 0;
 }

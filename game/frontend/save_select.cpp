@@ -244,10 +244,10 @@ static void ChooseButton(SaveSelect *screen, int32_t chosen) {
         if (button->state == 4) {
             StopMusic();
             button->state = 3;
-            button->b = 255;
         } else {
             button->state = 2;
         }
+        button->b = 255;
     }
     screen->state = SAVESELECT_CHOSEN;
 }

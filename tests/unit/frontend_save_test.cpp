@@ -247,6 +247,37 @@ TEST_F(SaveScreens, KeysWalkTheListAndReachDeleteOnlyWithSaves) {
     }
 }
 
+// A button chosen by key flashes untinted: the yellow of the key highlight goes as the flash begins,
+// for the no-save button and an empty slot as for a used one.
+TEST_F(SaveScreens, ChosenButtonFlashesWithoutTheKeyTint) {
+    struct Case {
+        const char *name;
+        std::vector<int> keys; // to the button
+        int selection;
+    };
+    const Case cases[] = {
+        {"no-save", {}, 0},
+        {"empty-slot", {KEY_DOWN}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        holder.reset();
+        holder = std::make_unique<ScreenDriver>();
+        driver = holder.get();
+        Boot();
+        OpenSaveSelect();
+        for (int key : c.keys) driver->PressKey(key);
+        ASSERT_EQ(screen->selection, c.selection);
+        driver->Frame();
+        ASSERT_EQ(Button(c.selection)->b, 0) << "highlighted by the keys";
+        driver->PressKey(KEY_A);
+        ASSERT_EQ(screen->state, SAVESELECT_CHOSEN);
+        EXPECT_EQ(Button(c.selection)->state, 2);
+        driver->Frames(10);
+        EXPECT_EQ(Button(c.selection)->b, 255) << "flashing in its own colours";
+    }
+}
+
 // The no-save button turns the list away, opens the player select, and a new game starts without
 // touching the save file.
 TEST_F(SaveScreens, NewGameFromNoSaveWritesNothing) {

@@ -430,6 +430,46 @@ TEST_F(TimeAttackScreens, RecordsByTouchFlipAndPlay) {
     EXPECT_EQ(driver->LastSounds(), std::vector<int>{22});
 }
 
+// Play and next act are both green pills, a lighter green while the keys highlight them, as the
+// about screen's and the dialog's green buttons are.
+TEST_F(TimeAttackScreens, RecordsButtonsAreGreenAndLightWhileHighlighted) {
+    Boot([] { saveRAM[4] = 200; });
+    OpenTimeAttack();
+    RecordsScreen *records = OpenRecords(0);
+    ASSERT_NE(records, nullptr);
+    const int symbols = driver->TextureSlot("Data/Game/Menu/Symbols.png");
+    ASSERT_GE(symbols, 0);
+    // The colour of the pill a button drew last in the last frame (after a black outline, if any).
+    auto bodyColour = [&](int i) {
+        const float *matrix = RecordsButton(i)->matrix;
+        std::vector<int> colour;
+        for (const frontendtest::Quad &q : driver->Quads()) {
+            const RenderState &state = renderStateList[q.state];
+            if (state.matrix == matrix && state.textureId == textureList[symbols].id)
+                colour = {q.v[0].r, q.v[0].g, q.v[0].b};
+        }
+        return colour;
+    };
+    const std::vector<int> green = {0x00, 0xA0, 0x48}, light = {0x00, 0xC0, 0x60};
+    struct Case {
+        const char *name;
+        int key; // -1: none
+        std::vector<int> play, next;
+    };
+    const Case cases[] = {
+        {"play-highlighted", -1, light, green},
+        {"next-act-highlighted", KEY_RIGHT, green, light},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.key >= 0) driver->PressKey(c.key);
+        driver->Frame();
+        ASSERT_EQ(records->state, RECORDS_WAITING);
+        EXPECT_EQ(bodyColour(0), c.play);
+        EXPECT_EQ(bodyColour(1), c.next);
+    }
+}
+
 // A run: the globals it starts with, the snapshot that brings the records back, and the time ranked
 // against the act's three (strictly faster only), stored, blinking, summed into the zone and total.
 TEST_F(TimeAttackScreens, RunTimeIsRankedWhenTheMenusComeBack) {
