@@ -465,9 +465,11 @@ void ProcessPathGrip(Entity *entity) {
             entity->floorSensors[0] = entity->floorSensors[1] = entity->floorSensors[2] = 0;
     }
 
-    // Too slow to cling to a wall or ceiling: drop off (walls only while no control lock runs).
+    // Too slow to cling to a wall or ceiling: drop off (walls only while no control lock runs). This
+    // also holds after running off the surface, whose ground speed is then the new xVel: a wall
+    // left at a steep angle locks the controls like a wall let go of.
     bool slow = entity->speed >= -SLOW_SPEED && entity->speed <= SLOW_SPEED;
-    if (entity->gravity == 0 && slow && (lastMode == CMODE_ROOF || entity->controlLock == 0)) {
+    if (slow && (lastMode == CMODE_ROOF || entity->controlLock == 0)) {
         entity->gravity = 1;
         entity->angle = 0;
         entity->collisionMode = CMODE_FLOOR;

@@ -402,6 +402,39 @@ TEST_F(PlayerCollision, SlowOnAWallOrCeilingFallsOff) {
     }
 }
 
+TEST_F(PlayerCollision, RunningOffAWallStillTakesTheSlowFallLock) {
+    // No ground at all: the wall-runner leaves the surface, and the ground speed it keeps (xVel at a
+    // near-vertical angle) is slow, so the slow-fall rule locks the controls as well. A ceiling fall
+    // never locks them.
+    struct Case {
+        const char *name;
+        uint8_t mode;
+        int angle;
+        int32_t speed;
+        uint8_t lock, lockAfter;
+    };
+    const Case cases[] = {
+        {"left-wall-run-off-locks", CMODE_LWALL, 192, 6 * PX, 0, 30},
+        {"right-wall-run-off-locks", CMODE_RWALL, 64, -6 * PX, 0, 30},
+        {"left-wall-run-off-keeps-a-running-lock", CMODE_LWALL, 192, 6 * PX, 12, 12},
+        {"ceiling-run-off-does-not-lock", CMODE_ROOF, 128, 1 * PX, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Foreground fg(4, 4);
+        Entity player = Player(120, 120);
+        player.collisionMode = c.mode;
+        player.angle = c.angle;
+        player.speed = c.speed;
+        player.controlLock = c.lock;
+        ProcessPlayerTileCollisions(&player);
+        EXPECT_EQ(player.gravity, 1);
+        EXPECT_EQ(player.collisionMode, CMODE_FLOOR);
+        EXPECT_EQ(player.angle, 0);
+        EXPECT_EQ(player.controlLock, c.lockAfter);
+    }
+}
+
 TEST_F(PlayerCollision, LandingTurnsVelocityIntoGroundSpeedByAngle) {
     struct Case {
         const char *name;

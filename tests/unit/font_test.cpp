@@ -214,6 +214,17 @@ TEST_F(Fonts, TextBecomesGlyphCodes) {
     EXPECT_EQ(out[0], 0) << "an unknown font converts to an empty string";
 }
 
+TEST_F(Fonts, ConversionSearchesTheWholeGlyphTableAfterAReset) {
+    // A reset only rewinds the code counter: glyphs a shorter reload did not overwrite are still
+    // found, at the codes they had.
+    LoadBitmapFont("data/game/fonts/abc.fnt", 0, 1); // A 2, B 3, C 4
+    ResetBitmapFonts();
+    files.Write("data/c.fnt", Bytes(Descriptor(32, 26, {{67, 0, 0, 4, 4, 0, 0, 5}})));
+    LoadBitmapFont("data/c.fnt", 0, 1); // C 2
+    ASSERT_EQ(fontList[0].glyphCount, 3);
+    EXPECT_EQ(Converted8("BCA", 0), (Glyphs{3, 2, 0})) << "B keeps code 3; A's code 2 now holds C";
+}
+
 TEST_F(Fonts, TimeStrings) {
     LoadBitmapFont("data/game/fonts/ascii.fnt", 1, 1);
     struct Case {

@@ -86,10 +86,11 @@ void LoadBitmapFont(const char *path, int32_t font, uint8_t texture) {
     CloseFile();
 }
 
-// The first loaded code whose glyph stands for the character; 0 when the font has none.
+// The first code of the whole table whose glyph stands for the character; 0 when none does. The
+// search does not stop at glyphCount: a reset only rewinds the counter, and glyphs a shorter reload
+// left in place still count.
 static uint16_t FindGlyph(const BitmapFont *font, uint16_t character) {
-    int32_t end = font->glyphCount < FONT_GLYPH_COUNT ? font->glyphCount : (int32_t)FONT_GLYPH_COUNT;
-    for (int32_t code = GLYPH_FIRST; code < end; ++code) {
+    for (int32_t code = GLYPH_FIRST; code < FONT_GLYPH_COUNT; ++code) {
         if ((uint16_t)font->glyphs[code].id == character) return (uint16_t)code;
     }
     return GLYPH_END;
