@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build run test bench fuzz clean pending
+.PHONY: setup configure build run test bench fuzz clean
 
 setup:
 	@scripts/setup-deps
@@ -30,9 +30,6 @@ fuzz: setup
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILL_DEMO=OFF > /dev/null
 	@cmake --build $(BUILD)-fuzz -j $(JOBS)
 	@scripts/run-fuzz $(BUILD)-fuzz $(SECONDS)
-
-pending: build
-	@scripts/pending-report $(BUILD)
 
 clean:
 	@rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz
