@@ -165,9 +165,9 @@ bool BuildGame(const std::string &manifestPath, const std::string &outPath, cons
         results[i] = RunJob(m, m.entries[i]);
         size_t n = ++finished;
         const Entry &e = m.entries[i];
-        Progress("build: [" + std::to_string(n) + "/" + std::to_string(toRun) + "] " + e.kind->name + " " +
-                 (e.to.empty() ? (e.sources.empty() ? std::string() : e.sources[0]) : e.to) +
-                 (results[i].ok ? "" : " FAILED"));
+        const std::string what = e.to.empty() ? (e.sources.empty() ? std::string() : e.sources[0]) : e.to;
+        Progress("build: [" + std::to_string(n) + "/" + std::to_string(toRun) + "] " + e.kind->name +
+                 (what.empty() ? "" : " " + what) + (results[i].ok ? "" : " FAILED"));
     };
     // Jobs of our own tools run side by side; the others one at a time on this thread meanwhile.
     int threads = options.threads > 0 ? options.threads : int(std::max(1u, std::thread::hardware_concurrency()));

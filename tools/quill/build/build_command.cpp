@@ -24,7 +24,7 @@ const char *const kUsage =
     "every job. Up to N jobs run side by side (default: one per processor). Any error leaves the\n"
     "previous pack as it was. The manifest's format is described in docs/manifest.md.\n"
     "\n"
-    "example: quill build content/demo/game.json -o build/data/Data.pack\n";
+    "example: quill build content/demo/manifest.json -o build/data/Data.pack\n";
 
 } // namespace
 

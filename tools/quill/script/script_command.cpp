@@ -30,7 +30,7 @@ const char *kUsage =
     "The language and the project file are described in docs/script-language.md.\n"
     "\n"
     "example:\n"
-    "  quill script build content/demo/scripts/project.json -o build/data\n"
+    "  quill script build mygame/scripts/project.json -o build/data\n"
     "  quill script disasm build/data/Bytecode/Zone1.bin --after build/data/Bytecode/GlobalCode.bin\n";
 
 int Build(int argc, char **argv) {

@@ -55,9 +55,10 @@ int RunStageCommand(int argc, char **argv) {
     for (auto &[name, bytes] : stage->files)
         files.push_back({(std::filesystem::path(*out) / name).string(), bytes});
     if (!WriteOutputs(files, diag)) return 1;
+    const size_t acts = stage->files.size() - 5;
     Progress("stage " + args.positional[0] + ": " + std::to_string(stage->tileCount) + " tiles, " +
-             std::to_string(stage->chunkCount) + " chunks, " + std::to_string(stage->files.size() - 5) +
-             " acts");
+             std::to_string(stage->chunkCount) + " chunks, " + std::to_string(acts) +
+             (acts == 1 ? " act" : " acts"));
     return 0;
 }
 
