@@ -80,4 +80,29 @@ Entity MakeBoxedEntity(uint8_t type, const std::array<BoxEdges, 8> &boxes, int x
 // Fills the trigonometry tables the collision code reads.
 void PrepareTables();
 
+// The scenario course, 14 x 4 chunks with the ground at row 384: a wall left of x 64, a ceiling block
+// to jump into, a hill (up, plateau, down), a loop and a quarter pipe that leads into a wall on the
+// right. The loop is a square ring around a circle with collision only on the cells that border the
+// air inside; its upper half is on both planes, the lower-left quadrant only on plane 1 and the
+// lower-right only on plane 0, so a player entering on plane 0 from the left runs up the right side
+// and, switched to plane 1 at the top, comes down the left side and runs on (and the reverse).
+namespace course {
+constexpr int CHUNKS_X = 14, CHUNKS_Y = 4;
+constexpr int GROUND = 384;   // ground surface
+constexpr int LEFT_WALL = 64; // solid left of this
+constexpr int CEILING_LEFT = 160, CEILING_RIGHT = 320, CEILING_TOP = 288, CEILING_BOTTOM = 320;
+constexpr int HILL_START = 384, HILL_RISE = 64, HILL_TOP = 352, HILL_PLATEAU = 128; // up, flat, down
+constexpr int LOOP_X = 896, LOOP_Y = 272, LOOP_R = 112; // the loop's inside circle
+constexpr int LOOP_LEFT = 768, LOOP_RIGHT = 1024, LOOP_TOP = 144;
+constexpr int PIPE_X = 1536, PIPE_Y = 256, PIPE_R = 128; // quarter pipe: circle centre and radius
+constexpr int PIPE_WALL = PIPE_X + PIPE_R;               // solid right of this
+
+// Angle (256 per turn) of a direction in radians.
+int Angle256(double radians);
+// The ground line under x (floor-type surfaces on both planes): flat, the hill, flat.
+double GroundY(double x);
+// Fills the foreground layer, its mappings and masks with the course.
+void Build();
+} // namespace course
+
 } // namespace stagefix
