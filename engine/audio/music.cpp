@@ -2,7 +2,7 @@
 // decoded there by Tremor, one 1024-frame block per mixer block, looping to the track's loop point.
 #include <stdio.h>
 #include <string.h>
-#include <tremor/ivorbisfile.h>
+#include "engine/audio/tremor.h"
 
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_internal.h"
