@@ -4,6 +4,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/core.h"
+#include "engine/core/core_internal.h"
 #include "engine/io/io.h"
 #include "engine/render/device/device.h"
 #include "game/frontend/frontend.h"
@@ -207,7 +208,13 @@ void InitNativeObjectSystem() {
     globalBoxRegion = uint8_t(saveRAM[SAVE_BOX_REGION]);
     SetGameVolumes(saveRAM[SAVE_MUSIC_VOLUME], saveRAM[SAVE_SFX_VOLUME]);
 
-    CreateNativeObject(ToviSplash_Create, ToviSplash_Main);
+    // A host that asked for the developer menu before start-up (a game made without the front-end, or
+    // a maker testing stages) gets the game loop at once; its first frame opens the menu. Every other
+    // start begins with the first splash screen.
+    if (RelaxedLoad(gameMode) == ENGINE_INITDEVMENU)
+        CreateNativeObject(QuillGameLoop_Create, QuillGameLoop_Main);
+    else
+        CreateNativeObject(ToviSplash_Create, ToviSplash_Main);
 }
 
 void FadeScreen_Create(NativeObject *object) {

@@ -92,6 +92,7 @@ std::string HostHelpText() {
            "  --online, --offline   achievements on or off (window default: on; headless default: off)\n"
            "  --library PATH        the engine library (default: libpelta1native.so beside pelta1)\n"
            "  --quiet               no progress or request messages\n"
+           "  --dev-menu            start in the developer menu (lists every stage; needs no menu assets)\n"
            "window:\n"
            "  --size WxH            window size in pixels (the drawable's real pixels on HiDPI screens)\n"
            "  --scale N             window size as N times the game's 424x240 frame (1-16)\n"
@@ -151,6 +152,8 @@ ParseOutcome ParseHostOptions(const std::vector<std::string> &args, HostOptions 
             options->headless = true;
         } else if (arg == "--quiet") {
             options->quiet = true;
+        } else if (arg == "--dev-menu") {
+            options->devMenu = true;
         } else if (arg == "--online" || arg == "--offline") {
             if (!SetToggle(&options->online, arg == "--online" ? Toggle::On : Toggle::Off))
                 return contradiction();

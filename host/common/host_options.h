@@ -26,6 +26,7 @@ struct HostOptions {
     std::string version;
     Toggle online = Toggle::Unset;
     bool quiet = false;
+    bool devMenu = false; // start in the developer menu instead of the splash screens
 
     // window
     Toggle fullscreen = Toggle::Unset;

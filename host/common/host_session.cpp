@@ -56,6 +56,8 @@ void StartEngine(const EngineLibrary &library, const HostOptions &options) {
     library.Pelta1Activity_SetGameLanguage(env, nullptr, options.language < 0 ? 0 : options.language);
     library.Pelta1Activity_SetEngineOnlineCapabilities(env, nullptr, options.online == Toggle::On ? 1 : 0);
     library.Pelta1Renderer_SetScreenDimensions(env, nullptr, options.width, options.height);
+    // Engine mode 2 asked for before start-up makes the engine open the developer menu first.
+    if (options.devMenu) library.Pelta1Activity_SetGameMode(env, nullptr, 2);
     library.Pelta1Renderer_StartupQuillEngine(env, nullptr);
     library.Pelta1Renderer_CreateAudioBufferQueue(env, nullptr);
     library.Pelta1Renderer_StartAudioBufferQueue(env, nullptr);

@@ -155,6 +155,22 @@ TEST(CoreLifecycle, ObjectSystemStartupFillsSaveDefaultsAndThePadFallback) {
     musicEnabled = 1;
 }
 
+TEST(CoreLifecycle, AHostAskingForTheDeveloperMenuBeforeStartupSkipsTheSplashScreens) {
+    std::strcpy(saveFileName, "/nonexistent-folder-for-the-core-test/save.bin");
+    const struct {
+        uint8_t modeBeforeStartup;
+        NativeFunction firstMain;
+    } cases[] = {{ENGINE_DEVMENU, ToviSplash_Main}, {ENGINE_INITDEVMENU, QuillGameLoop_Main},
+                 {ENGINE_MAINGAME, ToviSplash_Main}};
+    for (const auto &c : cases) {
+        gameMode = c.modeBeforeStartup;
+        InitNativeObjectSystem();
+        ASSERT_EQ(objectCount, 1) << int(c.modeBeforeStartup);
+        EXPECT_EQ(objectEntityBank[activeEntityList[0]].main, c.firstMain) << int(c.modeBeforeStartup);
+    }
+    gameMode = ENGINE_DEVMENU;
+}
+
 TEST(CoreLifecycle, RequestsForTheHostFollowTheOnlineAndHapticFlags) {
     struct Case {
         const char *name;
