@@ -93,6 +93,26 @@ TEST_F(Headless, AReplayRepeatsExactlyWithScreenshotsAndExactAudioLength) {
         EXPECT_EQ(Slurp(dir_ + "/a" + shot), Slurp(dir_ + "/b" + shot)) << shot;
 }
 
+// The desktop host links SDL2, whose sound stack brings the reference Vorbis library into the process
+// before the engine is loaded; the engine's own decoder must still be the one that decodes and frees its
+// music. The example game starts in the developer menu, plays its tune and shuts down at the end.
+TEST_F(Headless, AGameWithMusicPlaysFromTheDeveloperMenuAndShutsDownCleanly) {
+    std::string pack = dir_ + "/Game.pack";
+    std::string build = std::string("'") + QUILL_TOOL_PATH + "' build '" + QUILL_SOURCE_DIR +
+                        "/content/examples/first-game/manifest.json' -o '" + pack + "' --quiet 2>&1";
+    ASSERT_EQ(std::system(build.c_str()), 0) << build;
+    Write("start.txt", "30 key start 1\n32 key start 0\n");
+    ProgramRun run = Pelta1("--headless --dev-menu --quiet --data '" + pack + "' --frames 240 --input '" + dir_ +
+                            "/start.txt' --wav '" + dir_ + "/run.wav'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::string wav = Slurp(dir_ + "/run.wav");
+    ASSERT_EQ(wav.size(), 44u + 240u * 735u * 4u);
+    size_t loud = 0;
+    for (size_t at = 44 + 120 * 735 * 4; at + 1 < wav.size(); at += 2)
+        if (int16_t(uint8_t(wav[at]) | uint8_t(wav[at + 1]) << 8) != 0) ++loud;
+    EXPECT_GT(loud, 1000u) << "the stage's music is heard once the stage runs";
+}
+
 TEST_F(Headless, BadInputIsReportedByLineAndNothingIsWritten) {
     Write("bad.txt", "0 touch 1 10 10\n"
                      "1 tap 1 10 10\n"
