@@ -1,5 +1,7 @@
 // The perspective 3D floor and the small script-driven 3D scene (transform, depth sort, quads).
 #include "engine/render/soft/soft_internal.h"
+#include "engine/render/device/device.h"
+#include <string.h>
 #include "engine/stage/stage.h"
 
 // 3D floor cells: rebuilt from layer 0 after every act layout load.
@@ -87,23 +89,6 @@ void Draw3DFloorLayer(uint8_t position)
     gfxPalette16 = const_cast<uint16_t *>(pal);
 }
 
-// Fixed-point 4 x 4 product a x b into out; each term is shifted on its own, as the matrix
-// helpers do, so that the scene matches what scripts compute with them.
-static void MultiplyFixed(int32_t *out, const int32_t *a, const int32_t *b)
-{
-    int32_t r[16];
-    for (int32_t row = 0; row < 4; ++row) {
-        for (int32_t col = 0; col < 4; ++col) {
-            int64_t sum = 0;
-            for (int32_t k = 0; k < 4; ++k)
-                sum += ((int64_t)a[row * 4 + k] * b[k * 4 + col]) >> 8;
-            r[row * 4 + col] = (int32_t)sum;
-        }
-    }
-    for (int32_t i = 0; i < 16; ++i)
-        out[i] = r[i];
-}
-
 static void TransformPoint(const int32_t *m, const Vertex3D &in, Vertex3D *out)
 {
     int64_t x = in.x, y = in.y, z = in.z;
@@ -117,7 +102,8 @@ static void TransformPoint(const int32_t *m, const Vertex3D &in, Vertex3D *out)
 
 void TransformVertexBuffer()
 {
-    MultiplyFixed(matFinal, matWorld, matView);
+    memcpy(matFinal, matWorld, sizeof(matFinal));
+    MatrixMultiply_FP(matFinal, matView);
     int32_t count = numVertices < 0 ? 0 : (numVertices > VERTEXBUFFER_SIZE ? VERTEXBUFFER_SIZE : numVertices);
     for (int32_t i = 0; i < count; ++i)
         TransformPoint(matFinal, vertexBuffer[i], &vertexBufferT[i]);
