@@ -85,6 +85,11 @@ bool MakeEglContextCurrent(const EglContext *egl) {
     return eglMakeCurrent(egl->display, egl->surface, egl->surface, egl->context) == EGL_TRUE;
 }
 
+void PresentEglFrame(const EglContext *egl) {
+    if (!egl->context) return;
+    glFinish();
+}
+
 void ReadEglPixels(const EglContext *egl, uint8_t *rgba) {
     if (!egl->context) return;
     glFinish();

@@ -19,6 +19,10 @@ bool CreateEglContext(EglContext *egl, int32_t width, int32_t height);
 // Makes the context current again on the calling thread; false when it cannot be.
 bool MakeEglContextCurrent(const EglContext *egl);
 
+// Ends a frame as a window's buffer swap would: the driver runs what was queued and frees it. A
+// surface that is never presented makes a software driver keep every frame's work queued.
+void PresentEglFrame(const EglContext *egl);
+
 // Reads the whole surface as RGBA bytes, top row first (width x height x 4 bytes). Finishes pending
 // drawing first.
 void ReadEglPixels(const EglContext *egl, uint8_t *rgba);

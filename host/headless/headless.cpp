@@ -238,6 +238,7 @@ int RunHeadless(HostOptions options) {
         if (status) break;
 
         library.Pelta1Renderer_ProcessMainLoop(env, nullptr);
+        PresentEglFrame(&egl);
 
         // Mix whole blocks until this frame's 735 sample frames are there; the rest waits for the next.
         for (int calls = 0; pump && carry.bytes.size() < frameBytes && calls < PUMP_CALLS_PER_FRAME_LIMIT;
