@@ -6,6 +6,7 @@
 // RTLD_DEEPBIND and called through the pointers looked up in it; linking it would rebind the
 // engine's decoder calls.
 #define OV_EXCLUDE_STATIC_CALLBACKS
+#include "bench/bench_report.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_internal.h"
 #include "tests/unit/audio_test_ogg.h"
@@ -87,59 +88,33 @@ MixScene &Mix() {
     return scene;
 }
 
-void SetRealTime(benchmark::State &state) {
-    state.counters["x_realtime"] =
-        benchmark::Counter(double(state.iterations()) * kBlockSeconds, benchmark::Counter::kIsRate);
+// Real-time multiples of ours and the peer from their times over the same blocks.
+void SetRealTimePair(benchmark::State &state, const benchreport::Alternation &timer) {
+    const double audio = double(state.iterations()) * kBlockSeconds;
+    if (timer.OursSeconds() > 0 && timer.PeerSeconds() > 0)
+        benchreport::SetPair(state, audio / timer.OursSeconds(), audio / timer.PeerSeconds(), false);
 }
 
-void BM_AudioMix_Quill(benchmark::State &state) {
+// Ours and SDL2's alternating block by block; value and peer as multiples of real time.
+// Target: ours at least 2 times SDL2's blocks per second.
+void BM_AudioMix(benchmark::State &state) {
     MixScene &s = Mix();
     s.Reset();
+    benchreport::Alternation timer;
     for (auto _ : state) {
+        timer.StartOurs();
         s.OursBlock();
         benchmark::DoNotOptimize(mixBuffer);
         benchmark::ClobberMemory();
-    }
-    SetRealTime(state);
-}
-BENCHMARK(BM_AudioMix_Quill);
-
-void BM_AudioMix_SDL2(benchmark::State &state) {
-    MixScene &s = Mix();
-    for (auto _ : state) {
+        timer.StartPeer();
         s.SdlBlock();
         benchmark::DoNotOptimize(s.sdlOut.data());
         benchmark::ClobberMemory();
+        timer.Stop();
     }
-    SetRealTime(state);
+    SetRealTimePair(state, timer);
 }
-BENCHMARK(BM_AudioMix_SDL2);
-
-// Both in one run, alternating blocks, so the ratio compares the same moment of the machine.
-// Target: ours at least 2 times SDL2's blocks per second.
-void BM_AudioMix_QuillOverSDL2(benchmark::State &state) {
-    using Clock = std::chrono::steady_clock;
-    MixScene &s = Mix();
-    s.Reset();
-    Clock::duration ours{}, sdl{};
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        s.OursBlock();
-        auto t1 = Clock::now();
-        s.SdlBlock();
-        auto t2 = Clock::now();
-        benchmark::ClobberMemory();
-        ours += t1 - t0;
-        sdl += t2 - t1;
-    }
-    const double audio = double(state.iterations()) * kBlockSeconds;
-    const double oursRate = audio / std::chrono::duration<double>(ours).count();
-    const double sdlRate = audio / std::chrono::duration<double>(sdl).count();
-    state.counters["quill_x_realtime"] = oursRate;
-    state.counters["sdl2_x_realtime"] = sdlRate;
-    state.counters["ratio"] = oursRate / sdlRate;
-}
-BENCHMARK(BM_AudioMix_QuillOverSDL2);
+BENCHMARK(BM_AudioMix);
 
 // ---- music decoding ----
 
@@ -227,76 +202,45 @@ ReferenceDecoder &Reference() {
     return decoder;
 }
 
-void BM_MusicDecode_Tremor(benchmark::State &state) {
-    if (!OpenEngineMusic()) {
-        state.SkipWithError("no music to decode (libvorbisenc missing?)");
-        return;
-    }
-    for (auto _ : state) {
-        ProcessMusicStream();
-        benchmark::DoNotOptimize(musicBuffer);
-    }
-    SetRealTime(state);
-}
-BENCHMARK(BM_MusicDecode_Tremor);
-
-void BM_MusicDecode_Vorbisfile(benchmark::State &state) {
-    ReferenceDecoder &reference = Reference();
-    if (!reference.Open()) {
-        state.SkipWithError("libvorbisfile.so.3 not loadable");
-        return;
-    }
-    static uint8_t block[MUSIC_BUFFER_SIZE];
-    for (auto _ : state) {
-        reference.Block(block);
-        benchmark::DoNotOptimize(block);
-    }
-    SetRealTime(state);
-}
-BENCHMARK(BM_MusicDecode_Vorbisfile);
-
-// Tremor and the reference decoder alternating on the same file in one run.
-void BM_MusicDecode_TremorOverVorbisfile(benchmark::State &state) {
-    using Clock = std::chrono::steady_clock;
+// Tremor and the reference decoder alternating on the same file; value and peer as multiples of real time.
+void BM_MusicDecode(benchmark::State &state) {
     ReferenceDecoder &reference = Reference();
     if (!OpenEngineMusic() || !reference.Open()) {
         state.SkipWithError("a decoder could not be set up");
         return;
     }
     static uint8_t block[MUSIC_BUFFER_SIZE];
-    Clock::duration tremor{}, vorbisfile{};
+    benchreport::Alternation timer;
     for (auto _ : state) {
-        auto t0 = Clock::now();
+        timer.StartOurs();
         ProcessMusicStream();
-        auto t1 = Clock::now();
+        benchmark::DoNotOptimize(musicBuffer);
+        timer.StartPeer();
         reference.Block(block);
-        auto t2 = Clock::now();
-        benchmark::ClobberMemory();
-        tremor += t1 - t0;
-        vorbisfile += t2 - t1;
+        benchmark::DoNotOptimize(block);
+        timer.Stop();
     }
-    const double audio = double(state.iterations()) * kBlockSeconds;
-    state.counters["tremor_x_realtime"] = audio / std::chrono::duration<double>(tremor).count();
-    state.counters["vorbisfile_x_realtime"] = audio / std::chrono::duration<double>(vorbisfile).count();
-    state.counters["ratio"] =
-        std::chrono::duration<double>(vorbisfile).count() / std::chrono::duration<double>(tremor).count();
+    SetRealTimePair(state, timer);
 }
-BENCHMARK(BM_MusicDecode_TremorOverVorbisfile);
+BENCHMARK(BM_MusicDecode);
 
-// The whole mixer block as the audio thread runs it: four channels, then decoding and mixing music.
-void BM_AudioMix_QuillWithDecoding(benchmark::State &state) {
+// The whole mixer block as the audio thread runs it: four channels, then decoding and mixing music;
+// value as a multiple of real time.
+void BM_AudioMixWithDecoding(benchmark::State &state) {
     MixScene &s = Mix();
     s.Reset();
     if (!OpenEngineMusic()) {
         state.SkipWithError("no music to decode (libvorbisenc missing?)");
         return;
     }
+    benchreport::Clock::time_point start = benchreport::Clock::now();
     for (auto _ : state) {
         ProcessAudioMixing();
         benchmark::DoNotOptimize(mixBuffer);
     }
-    SetRealTime(state);
+    const double seconds = std::chrono::duration<double>(benchreport::Clock::now() - start).count();
+    if (seconds > 0) benchreport::SetValue(state, double(state.iterations()) * kBlockSeconds / seconds);
 }
-BENCHMARK(BM_AudioMix_QuillWithDecoding);
+BENCHMARK(BM_AudioMixWithDecoding);
 
 } // namespace

@@ -1,6 +1,7 @@
 // Tile collision per frame: a player gripping flat ground and a slope at two speeds, a falling player,
 // and a crowd of objects walking with a floor grip. Each reports its share of one 60 Hz frame, the
 // budget it has to fit in, measured in the same run.
+#include "bench/bench_report.h"
 #include "engine/collision/collision.h"
 #include "engine/render/soft/soft.h"
 #include "engine/script/script.h"
@@ -77,12 +78,13 @@ Entity Player(int x, int y) {
     return e;
 }
 
-// calls/s, and frame_pct: one iteration's time as a percentage of a 60 Hz frame.
+// calls/s, frame_pct: one iteration's time as a percentage of a 60 Hz frame, and value: that time in us.
 void ReportFrameShare(benchmark::State &state, double callsPerIteration, Clock::duration elapsed) {
     state.counters["calls/s"] =
         benchmark::Counter(double(state.iterations()) * callsPerIteration, benchmark::Counter::kIsRate);
     double micros = std::chrono::duration<double, std::micro>(elapsed).count() / double(state.iterations());
     state.counters["frame_pct"] = 100.0 * micros / kFrameMicros;
+    benchreport::SetValue(state, micros);
 }
 
 // Grounded player moving at the given speed; it is put back at the start every 64 frames.

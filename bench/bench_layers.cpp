@@ -1,5 +1,7 @@
-// Each tile layer kind over a full 424 x 240 frame against the floor for drawing any layer with
-// transparency: one palette-lookup pass over the frame that skips index 0, measured in the same run.
+// Each tile layer kind over a full 424 x 240 frame (stride 432) against the floor for drawing any layer
+// with transparency: one palette-lookup pass over the frame that skips index 0, measured in the same
+// run; and that floor against a memcpy of the frame.
+#include "bench/bench_report.h"
 #include "engine/collision/collision.h"
 #include "engine/render/soft/soft.h"
 #include "engine/stage/stage.h"
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -115,56 +118,48 @@ void DrawKind(int kind)
 
 const char *const kKindNames[KIND_COUNT] = {"hscroll-plain", "hscroll-per-line", "vscroll", "3d-floor"};
 
-void BM_PaletteFloor(benchmark::State &state)
+// The floor itself, beside a memcpy of the frame.
+void BM_KeyedPass(benchmark::State &state)
 {
     LayerScene &s = Scene();
+    static uint16_t copy[FRAMEBUFFER_SIZE];
+    benchreport::Alternation timer;
     for (auto _ : state) {
+        timer.StartOurs();
         PaletteFloorPass(s);
         benchmark::ClobberMemory();
-    }
-    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_PaletteFloor);
-
-void BM_Layer(benchmark::State &state)
-{
-    Scene();
-    const int kind = int(state.range(0));
-    SetupKind(kind);
-    for (auto _ : state) {
-        DrawKind(kind);
+        timer.StartPeer();
+        memcpy(copy, frameBuffer, size_t(GFX_LINESIZE) * 240 * sizeof(uint16_t));
         benchmark::ClobberMemory();
+        timer.Stop();
     }
-    state.SetLabel(kKindNames[kind]);
-    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    timer.ReportTimePerUnit(state, 1, 1e6);
 }
-BENCHMARK(BM_Layer)->DenseRange(0, KIND_COUNT - 1);
+BENCHMARK(BM_KeyedPass)->Name("BM_Layer/keyed-pass");
 
-// Each layer kind timed against the floor pass in alternation; "over_floor" is the layer's time per
-// frame divided by the floor's. Target for the line-scrolled layer: at most 1.5.
-void BM_LayerOverFloor(benchmark::State &state)
+// Each layer kind timed against the floor pass in alternation: value and peer in us per frame.
+// Target: each within 1.5 times the floor's time.
+void BM_Layer(benchmark::State &state, int kind)
 {
-    using Clock = std::chrono::steady_clock;
     LayerScene &s = Scene();
-    const int kind = int(state.range(0));
     SetupKind(kind);
-    Clock::duration layer{}, floor{};
+    benchreport::Alternation timer;
     for (auto _ : state) {
-        auto t0 = Clock::now();
+        timer.StartOurs();
         DrawKind(kind);
-        auto t1 = Clock::now();
-        PaletteFloorPass(s);
-        auto t2 = Clock::now();
         benchmark::ClobberMemory();
-        layer += t1 - t0;
-        floor += t2 - t1;
+        timer.StartPeer();
+        PaletteFloorPass(s);
+        benchmark::ClobberMemory();
+        timer.Stop();
     }
-    const double n = double(state.iterations());
-    state.SetLabel(kKindNames[kind]);
-    state.counters["layer_us"] = std::chrono::duration<double, std::micro>(layer).count() / n;
-    state.counters["floor_us"] = std::chrono::duration<double, std::micro>(floor).count() / n;
-    state.counters["over_floor"] = std::chrono::duration<double>(layer).count() / std::chrono::duration<double>(floor).count();
+    timer.ReportTimePerUnit(state, 1, 1e6);
 }
-BENCHMARK(BM_LayerOverFloor)->DenseRange(0, KIND_COUNT - 1);
+
+const int registered = [] {
+    for (int kind = 0; kind < KIND_COUNT; ++kind)
+        benchmark::RegisterBenchmark((std::string("BM_Layer/") + kKindNames[kind]).c_str(), BM_Layer, kind);
+    return 0;
+}();
 
 } // namespace

@@ -1,5 +1,6 @@
 // Script interpreter throughput: a typical object update for 1184 objects against Lua 5.4 running the
 // same update over tables, and a full object-processing pass with every entity active.
+#include "bench/bench_report.h"
 #include "engine/collision/collision.h"
 #include "engine/render/soft/soft.h"
 #include "engine/script/script.h"
@@ -162,67 +163,37 @@ LuaScene &Lua() {
     return scene;
 }
 
-void SetObjectRate(benchmark::State &state) {
-    state.counters["objects_per_s"] =
-        benchmark::Counter(double(state.iterations()) * double(int(ENTITY_COUNT)), benchmark::Counter::kIsRate);
-}
-
-void BM_ScriptObjectUpdate_Quill(benchmark::State &state) {
-    ScriptScene &s = Scripts();
-    for (auto _ : state) {
-        s.UpdateAll();
-        benchmark::ClobberMemory();
-    }
-    SetObjectRate(state);
-}
-BENCHMARK(BM_ScriptObjectUpdate_Quill);
-
-void BM_ScriptObjectUpdate_Lua54(benchmark::State &state) {
-    LuaScene &l = Lua();
-    for (auto _ : state) {
-        l.UpdateAll();
-        benchmark::ClobberMemory();
-    }
-    SetObjectRate(state);
-}
-BENCHMARK(BM_ScriptObjectUpdate_Lua54);
-
-// Both in one run, alternating passes, so the ratio compares the same moment of the machine.
+// Ours and Lua's alternating pass by pass; value and peer in ns per object update.
 // Target: at least 2 times Lua's object updates per second.
-void BM_ScriptObjectUpdate_QuillOverLua54(benchmark::State &state) {
-    using Clock = std::chrono::steady_clock;
+void BM_ScriptObjectUpdate(benchmark::State &state) {
     ScriptScene &s = Scripts();
     LuaScene &l = Lua();
-    Clock::duration ours{}, lua{};
+    benchreport::Alternation timer;
     for (auto _ : state) {
-        auto t0 = Clock::now();
+        timer.StartOurs();
         s.UpdateAll();
-        auto t1 = Clock::now();
-        l.UpdateAll();
-        auto t2 = Clock::now();
         benchmark::ClobberMemory();
-        ours += t1 - t0;
-        lua += t2 - t1;
+        timer.StartPeer();
+        l.UpdateAll();
+        benchmark::ClobberMemory();
+        timer.Stop();
     }
-    const double objects = double(state.iterations()) * double(int(ENTITY_COUNT));
-    const double oursRate = objects / std::chrono::duration<double>(ours).count();
-    const double luaRate = objects / std::chrono::duration<double>(lua).count();
-    state.counters["quill_objects_per_s"] = oursRate;
-    state.counters["lua54_objects_per_s"] = luaRate;
-    state.counters["ratio"] = oursRate / luaRate;
+    timer.ReportTimePerUnit(state, double(int(ENTITY_COUNT)), 1e9);
 }
-BENCHMARK(BM_ScriptObjectUpdate_QuillOverLua54);
+BENCHMARK(BM_ScriptObjectUpdate);
 
-// The whole normal pass: activity, the same main event for all 1184 entities, draw lists and groups.
+// The whole normal pass: activity, the same main event for all 1184 entities, draw lists and groups;
+// value in us per pass.
 void BM_ProcessObjects_1184Active(benchmark::State &state) {
     Scripts();
     SetUpEntities();
+    benchreport::Clock::time_point start = benchreport::Clock::now();
     for (auto _ : state) {
         ProcessObjects();
         benchmark::ClobberMemory();
     }
-    SetObjectRate(state);
-    state.counters["passes_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    const double seconds = std::chrono::duration<double>(benchreport::Clock::now() - start).count();
+    benchreport::SetValue(state, seconds / double(state.iterations()) * 1e6);
 }
 BENCHMARK(BM_ProcessObjects_1184Active);
 

@@ -2,6 +2,7 @@
 // run: the 32-bit frame conversion against copying the doubled image, and queueing image quads and
 // text against writing the same vertices plainly. No GL context is made, so GL calls cost nothing
 // and only the device's own work is timed.
+#include "bench/bench_report.h"
 #include "engine/render/device/device.h"
 #include "engine/render/soft/soft.h"
 
@@ -16,6 +17,10 @@ namespace {
 
 struct FrameScene {
     FrameScene() {
+        // The frame texture's layout is chosen when the device is made; without a context the GL
+        // calls do nothing and only the device's tables are set up.
+        convertTo32Bit = 1;
+        InitRenderDevice();
         SetScreenRenderSize(424, 432);
         std::mt19937 rng(3);
         for (int i = 0; i < 432 * 240; ++i) frameBuffer[i] = uint16_t(rng()) | 1;
@@ -38,44 +43,35 @@ FrameScene &Scene() {
     return scene;
 }
 
-// Both in one run, alternating batches, so the ratio compares the same moment of the machine.
+// The conversion against copying the doubled image it writes: us per frame.
 void BM_Frame32BitTransfer(benchmark::State &state) {
     Scene();
-    convertTo32Bit = 1;
     std::vector<uint8_t> copy(size_t(2 * 432) * 480 * 4);
-    using Clock = std::chrono::steady_clock;
-    Clock::duration ours{}, floor{};
+    benchreport::Alternation timer;
     for (auto _ : state) {
-        auto t0 = Clock::now();
+        timer.StartOurs();
         TransferQuillBuffer();
-        auto t1 = Clock::now();
+        timer.StartPeer();
         memcpy(copy.data(), texBuffer, copy.size());
         benchmark::DoNotOptimize(copy.data());
-        auto t2 = Clock::now();
-        ours += t1 - t0;
-        floor += t2 - t1;
+        timer.Stop();
     }
-    convertTo32Bit = 0;
-    const double n = double(state.iterations());
-    state.counters["frames/s"] = n / std::chrono::duration<double>(ours).count();
-    state.counters["ratio"] =
-        std::chrono::duration<double>(floor).count() / std::chrono::duration<double>(ours).count();
+    timer.ReportTimePerUnit(state, 1, 1e6);
 }
 BENCHMARK(BM_Frame32BitTransfer);
 
-// A full vertex list of images of one texture (4096 quads, one state) against the plain writes.
+// A full vertex list of images of one texture (4096 quads, one state) against the plain writes: us per list.
 void BM_QueueImages(benchmark::State &state) {
     Scene();
     static DrawVertex plain[DRAWVERTEX_COUNT];
-    using Clock = std::chrono::steady_clock;
-    Clock::duration ours{}, floor{};
+    benchreport::Alternation timer;
     for (auto _ : state) {
-        auto t0 = Clock::now();
+        timer.StartOurs();
         ResetRenderStates();
         for (int q = 0; q < DRAWVERTEX_COUNT / 4; ++q)
             RenderImage(float(q & 63), float(q >> 6), 160, 1, 1, 8, 8, 16, 16, float(q & 15) * 16, 0, 255, 1);
         benchmark::DoNotOptimize(drawVertexList);
-        auto t1 = Clock::now();
+        timer.StartPeer();
         for (int q = 0; q < DRAWVERTEX_COUNT / 4; ++q) {
             for (int k = 0; k < 4; ++k) {
                 DrawVertex &v = plain[4 * q + k];
@@ -88,14 +84,9 @@ void BM_QueueImages(benchmark::State &state) {
             }
         }
         benchmark::DoNotOptimize(plain);
-        auto t2 = Clock::now();
-        ours += t1 - t0;
-        floor += t2 - t1;
+        timer.Stop();
     }
-    const double quads = double(state.iterations()) * (DRAWVERTEX_COUNT / 4);
-    state.counters["quads/s"] = quads / std::chrono::duration<double>(ours).count();
-    state.counters["ratio"] =
-        std::chrono::duration<double>(floor).count() / std::chrono::duration<double>(ours).count();
+    timer.ReportTimePerUnit(state, 1, 1e6);
 }
 BENCHMARK(BM_QueueImages);
 

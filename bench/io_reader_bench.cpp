@@ -1,5 +1,6 @@
-// The file reader against plain stdio on the same file: whole-entry reads in small and large pieces,
+// The file reader against plain stdio on the same file, alternating: whole-entry reads in small and large pieces,
 // plain and enciphered, a seek that replays the cipher, and a lookup in a full registry.
+#include "bench/bench_report.h"
 #include "engine/io/io.h"
 #include "tests/support/io_fixtures.h"
 
@@ -42,41 +43,55 @@ BenchPack &Pack() {
     return pack;
 }
 
-// range(0): bytes per call; range(1): 1 for the enciphered entry
-void BM_FileReadEntry(benchmark::State &state) {
-    Pack().Register();
-    const int32_t piece = int32_t(state.range(0));
-    const char *name = state.range(1) ? "ciphered.bin" : "plain.bin";
-    static uint8_t sink[65536];
-    for (auto _ : state) {
-        FileInfo info;
-        LoadFile(name, &info);
-        for (int32_t done = 0; done < ENTRY_BYTES; done += piece) FileRead(sink, piece);
-        benchmark::DoNotOptimize(sink[0]);
-        CloseFile();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * ENTRY_BYTES);
+// Reads the whole entry in pieces of `piece` bytes.
+void ReadEntry(const char *name, int32_t piece, uint8_t *sink) {
+    FileInfo info;
+    LoadFile(name, &info);
+    for (int32_t done = 0; done < ENTRY_BYTES; done += piece) FileRead(sink, piece);
+    benchmark::DoNotOptimize(sink[0]);
+    CloseFile();
 }
-BENCHMARK(BM_FileReadEntry)->ArgsProduct({{1, 4096}, {0, 1}});
 
 // The peer: stdio reading the same bytes from the same file.
-void BM_StdioReadPeer(benchmark::State &state) {
-    Pack();
-    const int32_t piece = int32_t(state.range(0));
-    static uint8_t sink[65536];
-    for (auto _ : state) {
-        FILE *file = fopen(Pack().path.c_str(), "rb");
-        fseek(file, CASK_HEADER_SIZE + CASK_ENTRY_COUNT * CASK_RECORD_SIZE, SEEK_SET);
-        for (int32_t done = 0; done < ENTRY_BYTES; done += piece) {
-            if (piece == 1) sink[0] = uint8_t(getc(file));
-            else if (fread(sink, 1, size_t(piece), file) != size_t(piece)) break;
-        }
-        benchmark::DoNotOptimize(sink[0]);
-        fclose(file);
+void StdioReadEntry(int32_t piece, uint8_t *sink) {
+    FILE *file = fopen(Pack().path.c_str(), "rb");
+    if (!file) return;
+    fseek(file, CASK_HEADER_SIZE + CASK_ENTRY_COUNT * CASK_RECORD_SIZE, SEEK_SET);
+    for (int32_t done = 0; done < ENTRY_BYTES; done += piece) {
+        if (piece == 1) sink[0] = uint8_t(getc(file));
+        else if (fread(sink, 1, size_t(piece), file) != size_t(piece)) break;
     }
+    benchmark::DoNotOptimize(sink[0]);
+    fclose(file);
+}
+
+// value and peer: MB/s of the engine's reader and of stdio over the same entry, alternating.
+void BM_FileRead(benchmark::State &state, int32_t piece, bool ciphered) {
+    Pack().Register();
+    const char *name = ciphered ? "ciphered.bin" : "plain.bin";
+    static uint8_t sink[65536];
+    benchreport::Alternation timer;
+    for (auto _ : state) {
+        timer.StartOurs();
+        ReadEntry(name, piece, sink);
+        timer.StartPeer();
+        StdioReadEntry(piece, sink);
+        timer.Stop();
+    }
+    const double megabytes = double(state.iterations()) * double(int(ENTRY_BYTES)) / 1e6;
+    if (timer.OursSeconds() > 0 && timer.PeerSeconds() > 0)
+        benchreport::SetPair(state, megabytes / timer.OursSeconds(), megabytes / timer.PeerSeconds(), false);
     state.SetBytesProcessed(int64_t(state.iterations()) * ENTRY_BYTES);
 }
-BENCHMARK(BM_StdioReadPeer)->Arg(1)->Arg(4096);
+const int registered = [] {
+    for (int piece : {1, 4096}) {
+        for (int ciphered : {0, 1}) {
+            std::string name = "BM_FileRead/" + std::to_string(piece) + (ciphered ? "/enciphered" : "/plain");
+            benchmark::RegisterBenchmark(name.c_str(), BM_FileRead, piece, ciphered != 0);
+        }
+    }
+    return 0;
+}();
 
 // A seek deep into an enciphered entry replays the cipher from the entry's start.
 void BM_SeekEnciphered(benchmark::State &state) {

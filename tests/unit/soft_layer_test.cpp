@@ -122,7 +122,7 @@ TEST_F(SoftLayer, HorizontalScrollMatchesPlainReference)
         for (int e = 1; e < 4; ++e)
             hParallax.scrollPixel[e] = int(rng() % uint32_t(W));
         for (int e = 0; e < 4; ++e)
-            hParallax.waveEnabled[e] = uint8_t(rng() % 2);
+            hParallax.waveEnabled[e] = uint8_t(rng() % 3);
         for (int i = 0; i < DEFORMATION_SIZE; ++i) {
             bgDeformationData0[i] = int(rng() % 41) - 20;
             bgDeformationData1[i] = int(rng() % 41) - 20;
@@ -145,7 +145,7 @@ TEST_F(SoftLayer, HorizontalScrollMatchesPlainReference)
             int row = Mod(yScrollOffset + s, H);
             int e = l.scrollIndexMap[row];
             int x = e == 0 ? xScrollOffset : hParallax.scrollPixel[e];
-            if (hParallax.waveEnabled[e])
+            if (hParallax.waveEnabled[e] == 1)
                 x += s < waterDrawPos ? bgDeformationData0[aboveStart + s] : bgDeformationData1[belowStart + s - waterDrawPos];
             for (int px = 0; px < GFX_LINESIZE; ++px) {
                 int index = LayerPixel(l, Mod(x + px, W), row, plane);
@@ -304,7 +304,7 @@ TEST_F(SoftLayer, VerticalScrollMatchesPlainReference)
             l.scrollIndexMap[col] = uint8_t(rng() % 3);
         for (int e = 1; e < 3; ++e) {
             vParallax.scrollPixel[e] = int(rng() % uint32_t(H));
-            vParallax.waveEnabled[e] = uint8_t(rng() % 2);
+            vParallax.waveEnabled[e] = uint8_t(rng() % 3);
         }
         for (int i = 0; i < 256; ++i)
             bgDeformationData0[i] = int(rng() % 31) - 15;
@@ -324,7 +324,7 @@ TEST_F(SoftLayer, VerticalScrollMatchesPlainReference)
             int column = Mod(xScrollOffset + c, W);
             int e = l.scrollIndexMap[column];
             int y = e == 0 ? yScrollOffset : vParallax.scrollPixel[e];
-            if (e == 0 || vParallax.waveEnabled[e])
+            if (e == 0 || vParallax.waveEnabled[e] == 1)
                 y += bgDeformationData0[(start + c) % 256];
             for (int s = 0; s < 240; ++s) {
                 int index = LayerPixel(l, column, Mod(y + s, H), plane);

@@ -1,7 +1,7 @@
 // Tile layer drawing: the stage frame's back-to-front composition, horizontal and vertical line
 // scroll with parallax, deformation and the water line, and the run-time deformation and auto-scroll.
 #include "engine/collision/collision.h"
-#include "engine/render/soft/soft_internal.h"
+#include "engine/render/soft/palette_rows_internal.h"
 #include "engine/script/script.h"
 #include "engine/stage/stage.h"
 
@@ -41,11 +41,19 @@ static inline int32_t DeformationAt(const int32_t *table, int32_t index)
     return table[index];
 }
 
-// The pixels of one tile row: `count` pixels from column `first`, mirrored or not.
+// The pixels of one tile row: `count` pixels from column `first`, mirrored or not. All but the first
+// and last tile of a line are whole.
 template <bool MIRROR>
 static inline void TileRow(uint16_t *dst, const uint8_t *src, int32_t first, int32_t count, const uint16_t *pal)
 {
-    CopyIndexedRow<MIRROR>(dst, MIRROR ? src + 15 - first : src + first, count, pal);
+    src = MIRROR ? src + 15 - first : src + first;
+#if defined(__SSE2__)
+    if (count == 16) {
+        PaletteRow16<MIRROR>(dst, src, pal);
+        return;
+    }
+#endif
+    PaletteRowTail<MIRROR>(dst, src, count, pal);
 }
 
 // Returns the 16 pixel bytes of the tile row, or null when the chunk tile is not drawn on this plane.
@@ -155,7 +163,7 @@ void DrawHLineScrollLayer(uint8_t position)
         pal = LinePalette(s);
         uint8_t e = layer.scrollIndexMap[row];
         int32_t x = hParallax.scrollPixel[e];
-        if (hParallax.waveEnabled[e])
+        if (hParallax.waveEnabled[e] == 1)
             x += s < water ? above[aboveStart + s] : below[belowStart + s - water];
         x = WrapOnce(x, W);
         DrawLayerLine(dst, layer, x, row, plane, pal);
@@ -189,10 +197,14 @@ static void DrawLayerColumn(uint16_t *dst, const TileLayer &layer, int32_t colum
                 const uint8_t *src = tileGfx + offset + ((flip & 1) ? 15 - pixelX : pixelX);
                 int32_t rowStep = (flip & 2) ? -16 : 16;
                 src += ((flip & 2) ? 15 - first : first) * 16;
+                // A column walks down the frame a pixel per line, so no vector helps; the select
+                // instead of a branch keeps the scattered transparent pixels from costing a
+                // mispredicted branch each.
                 uint16_t *d = dst;
                 for (int32_t i = 0; i < count; ++i, src += rowStep, d += GFX_LINESIZE) {
-                    if (*src)
-                        *d = pal[*src];
+                    const uint8_t index = *src;
+                    const uint16_t colour = pal[index], old = *d;
+                    *d = index ? colour : old;
                 }
             }
         }
@@ -256,7 +268,7 @@ void DrawVLineScrollLayer(uint8_t position)
     for (int32_t c = 0; c < SCREEN_XSIZE; ++c) {
         uint8_t e = layer.scrollIndexMap[column];
         int32_t y = vParallax.scrollPixel[e];
-        if (vParallax.waveEnabled[e])
+        if (vParallax.waveEnabled[e] == 1)
             y += DeformationAt(deform, deformStart + c);
         DrawLayerColumn(frameBuffer + c, layer, column, WrapOnce(y, H), plane, pal);
         if (++column == W)
