@@ -8,9 +8,10 @@
 // list it reclaims the first record of a removed object; with all 512 list entries taken, the newest
 // listed object that is not running is taken off and its record holds the new object at the last list
 // position. Only if every candidate is running does it return a spare record outside the bank that is
-// never listed or run. Values the host's UI thread writes and the render thread reads are stored and
-// loaded whole (relaxed atomics, core_internal.h); the requests the host polls are read and reset in
-// one step.
+// never listed or run. Touches and keys from the host's UI thread are stored and loaded whole (relaxed
+// atomics, core_internal.h); its settings wait in a mailbox that the render thread empties into the
+// plain variables before each frame, so no engine code reads a variable another thread writes. The
+// requests the host polls are read and reset in one step.
 #pragma once
 
 #include <stdint.h>
@@ -178,6 +179,22 @@ extern uint8_t textMenuSurfaceNo;
 extern FontCharacter fontCharacterList[FONTCHAR_COUNT];
 
 // ---- procedures ----
+
+// Settings from the host's UI thread. Each entry posts its value; the render thread applies what was
+// posted at the start of its next frame or start-up (ApplyHostSettings), so engine code only ever sees
+// these variables change between frames. The host reads the global variables back from a copy that is
+// refreshed after every frame (PublishEngineState); its own posted writes it sees at once.
+void HostSetGameMode(int32_t mode);
+void HostSetGameLanguage(int32_t language);
+void HostSendGameMessage(int32_t message);
+void HostSetOnlineCapabilities(int32_t online);
+void HostSetBufferBitDepth(int32_t bits);
+void HostSetVersionNumber(const char *text); // cut to 15 characters
+void HostSetScreenDimensions(int32_t width, int32_t height);
+void HostSetGlobalVariable(int32_t index, int32_t value); // an index outside 0-255 stores nothing
+int32_t HostGetGlobalVariable(int32_t index);             // 0 for an index outside 0-255
+void ApplyHostSettings();
+void PublishEngineState();
 
 // Lifecycle (the JNI entries forward here).
 void StartupQuillEngine();

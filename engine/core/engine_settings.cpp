@@ -2,6 +2,8 @@
 // engine's side of the polled requests.
 #include "engine/core/core.h"
 #include "engine/core/core_internal.h"
+#include "engine/render/device/device.h"
+#include "engine/script/script.h"
 
 // Set by the host's entries or by start-up; live for the whole run.
 uint8_t engineInit = 0;
@@ -37,4 +39,121 @@ void SetAchievement(int32_t *params) {
 
 void QueueHapticEffect(int32_t effect) {
     if (gameHapticsEnabled == 1) RelaxedStore(hapticEffectNum, effect);
+}
+
+// ---- settings posted by the host's UI thread ----
+
+// Each setting has a value and a sequence number: the UI thread stores the value and then counts the
+// sequence up (release); the render thread applies the value when the sequence moved since it last
+// looked (acquire), and records the sequence it applied. A value posted again while it is applied is
+// simply applied once more at the next frame. Lives for the whole run.
+namespace {
+
+struct PostedValue {
+    int32_t value;
+    uint32_t posted;  // written by the UI thread
+    uint32_t applied; // written by the render thread
+};
+
+PostedValue postedGameMode;
+PostedValue postedLanguage;
+PostedValue postedMessage;
+PostedValue postedOnline;
+PostedValue postedBitDepth;
+PostedValue postedScreenWidth; // value: width; the height rides in postedScreenHeight
+int32_t postedScreenHeight;
+PostedValue postedVersion; // value unused; the text is in postedVersionText
+char postedVersionText[sizeof(gameVersion)];
+PostedValue postedGlobals[GLOBALVAR_COUNT];
+// What the host reads back: the global variables as the last frame left them.
+int32_t publishedGlobals[GLOBALVAR_COUNT];
+
+bool GlobalIndexValid(int32_t index) { return index >= 0 && index < GLOBALVAR_COUNT; }
+
+void Post(PostedValue &slot, int32_t value) {
+    RelaxedStore(slot.value, value);
+    __atomic_fetch_add(&slot.posted, 1u, __ATOMIC_RELEASE);
+}
+
+// True, with the value and its sequence, when something was posted since the last MarkApplied.
+bool Posted(PostedValue &slot, int32_t *value, uint32_t *sequence) {
+    *sequence = __atomic_load_n(&slot.posted, __ATOMIC_ACQUIRE);
+    if (*sequence == RelaxedLoad(slot.applied)) return false;
+    *value = RelaxedLoad(slot.value);
+    return true;
+}
+
+void MarkApplied(PostedValue &slot, uint32_t sequence) { __atomic_store_n(&slot.applied, sequence, __ATOMIC_RELEASE); }
+
+bool TakePosted(PostedValue &slot, int32_t *value) {
+    uint32_t sequence;
+    if (!Posted(slot, value, &sequence)) return false;
+    MarkApplied(slot, sequence);
+    return true;
+}
+
+bool Pending(const PostedValue &slot) {
+    return __atomic_load_n(&slot.posted, __ATOMIC_ACQUIRE) != __atomic_load_n(&slot.applied, __ATOMIC_ACQUIRE);
+}
+
+} // namespace
+
+void HostSetGameMode(int32_t mode) { Post(postedGameMode, mode); }
+void HostSetGameLanguage(int32_t language) { Post(postedLanguage, language); }
+void HostSendGameMessage(int32_t message) { Post(postedMessage, message); }
+void HostSetOnlineCapabilities(int32_t online) { Post(postedOnline, online); }
+
+// Only 32 turns the 32-bit frame on; any other value changes nothing, so it is not even posted.
+void HostSetBufferBitDepth(int32_t bits) {
+    if (bits == 32) Post(postedBitDepth, bits);
+}
+
+void HostSetVersionNumber(const char *text) {
+    if (!text) return;
+    int32_t i = 0;
+    for (; i < int32_t(sizeof(postedVersionText)) - 1 && text[i]; ++i) RelaxedStore(postedVersionText[i], text[i]);
+    RelaxedStore(postedVersionText[i], char(0));
+    Post(postedVersion, 0);
+}
+
+void HostSetScreenDimensions(int32_t width, int32_t height) {
+    RelaxedStore(postedScreenHeight, height);
+    Post(postedScreenWidth, width);
+}
+
+void HostSetGlobalVariable(int32_t index, int32_t value) {
+    if (GlobalIndexValid(index)) Post(postedGlobals[index], value);
+}
+
+int32_t HostGetGlobalVariable(int32_t index) {
+    if (!GlobalIndexValid(index)) return 0;
+    // the host's own write that no frame has taken yet, else what the last frame left
+    if (Pending(postedGlobals[index])) return RelaxedLoad(postedGlobals[index].value);
+    return RelaxedLoad(publishedGlobals[index]);
+}
+
+void ApplyHostSettings() {
+    int32_t value;
+    if (TakePosted(postedGameMode, &value)) gameMode = uint8_t(value);
+    if (TakePosted(postedLanguage, &value)) gameLanguage = uint8_t(value);
+    if (TakePosted(postedMessage, &value)) gameMessage = value;
+    if (TakePosted(postedOnline, &value)) gameOnlineActive = uint8_t(value);
+    if (TakePosted(postedBitDepth, &value)) convertTo32Bit = 1;
+    if (TakePosted(postedVersion, &value)) {
+        for (int32_t i = 0; i < int32_t(sizeof(gameVersion)); ++i) gameVersion[i] = RelaxedLoad(postedVersionText[i]);
+        gameVersion[sizeof(gameVersion) - 1] = 0;
+    }
+    if (TakePosted(postedScreenWidth, &value)) SetScreenDimensions(value, RelaxedLoad(postedScreenHeight));
+    for (int32_t i = 0; i < GLOBALVAR_COUNT; ++i) {
+        uint32_t sequence;
+        if (!Posted(postedGlobals[i], &value, &sequence)) continue;
+        globalVariables[i] = value;
+        // published before the write stops counting as pending, so the host never reads an older value
+        RelaxedStore(publishedGlobals[i], value);
+        MarkApplied(postedGlobals[i], sequence);
+    }
+}
+
+void PublishEngineState() {
+    for (int32_t i = 0; i < GLOBALVAR_COUNT; ++i) RelaxedStore(publishedGlobals[i], globalVariables[i]);
 }

@@ -1,6 +1,7 @@
 // The library's JNI entries: the only exported symbols. Each forwards to the engine; string arguments
-// are copied and released before the entry returns, so the engine keeps no Java reference. Values the
-// UI thread stores and the render thread reads (and the polled requests) are accessed whole.
+// are copied and released before the entry returns, so the engine keeps no Java reference. Settings
+// are posted to the engine's mailbox, which the render thread applies before its next frame; touches,
+// keys and the polled requests are accessed whole.
 #include <jni.h>
 
 #include "engine/audio/audio.h"
@@ -14,18 +15,17 @@
 #define ENTRY(cls, name) extern "C" JNIEXPORT void JNICALL Java_com_tovi_pelta1_##cls##_##name
 #define ENTRY_INT(cls, name) extern "C" JNIEXPORT jint JNICALL Java_com_tovi_pelta1_##cls##_##name
 
-// Indices outside the table read 0 and store nothing.
-static bool GlobalIndexValid(jint index) { return index >= 0 && index < GLOBALVAR_COUNT; }
-
-template <int N> static void CopyJavaString(JNIEnv *env, jstring text, char (&dest)[N]) {
-    if (!text) return;
+// False, with dest unchanged, for a null string or one the JVM cannot give.
+template <int N> static bool CopyJavaString(JNIEnv *env, jstring text, char (&dest)[N]) {
+    if (!text) return false;
     const char *chars = env->GetStringUTFChars(text, nullptr);
-    if (!chars) return;
+    if (!chars) return false;
     // cut to the destination; the engine's own StrCopy does not check sizes
     int i = 0;
     for (; i < N - 1 && chars[i]; ++i) dest[i] = chars[i];
     dest[i] = 0;
     env->ReleaseStringUTFChars(text, chars);
+    return true;
 }
 
 // ---- Pelta1Renderer ----
@@ -46,12 +46,13 @@ ENTRY_INT(Pelta1Renderer, GetHapticEffectNum)(JNIEnv *, jobject) {
     return RelaxedExchange(hapticEffectNum, int32_t(-2));
 }
 ENTRY(Pelta1Renderer, SetEngineGlobalVariable)(JNIEnv *, jobject, jint index, jint value) {
-    if (GlobalIndexValid(index)) RelaxedStore(globalVariables[index], int32_t(value));
+    HostSetGlobalVariable(index, value);
 }
 
 // ---- Pelta1View ----
+// The view's size arrives on the UI thread: it takes effect, GL viewport included, before the next frame.
 ENTRY(Pelta1View, SetScreenDimensions)(JNIEnv *, jobject, jint width, jint height) {
-    SetScreenDimensions(width, height);
+    HostSetScreenDimensions(width, height);
 }
 ENTRY(Pelta1View, SetSaveFileName)(JNIEnv *env, jobject, jstring path) {
     CopyJavaString(env, path, saveFileName);
@@ -64,28 +65,23 @@ ENTRY(Pelta1View, SetAPKDirectory)(JNIEnv *env, jobject, jstring path, jint flag
 
 // ---- Pelta1Activity ----
 ENTRY(Pelta1Activity, SetEngineGlobalVariable)(JNIEnv *, jobject, jint index, jint value) {
-    if (GlobalIndexValid(index)) RelaxedStore(globalVariables[index], int32_t(value));
+    HostSetGlobalVariable(index, value);
 }
 ENTRY_INT(Pelta1Activity, GetEngineGlobalVariable)(JNIEnv *, jobject, jint index) {
-    return GlobalIndexValid(index) ? RelaxedLoad(globalVariables[index]) : 0;
+    return HostGetGlobalVariable(index);
 }
 ENTRY(Pelta1Activity, ShutdownQuillEngine)(JNIEnv *, jobject) { ShutdownQuillEngine(); }
 ENTRY(Pelta1Activity, SetEngineOnlineCapabilities)(JNIEnv *, jobject, jint online) {
-    RelaxedStore(gameOnlineActive, uint8_t(online));
+    HostSetOnlineCapabilities(online);
 }
 ENTRY(Pelta1Activity, SetVersionNumber)(JNIEnv *env, jobject, jstring version) {
-    CopyJavaString(env, version, gameVersion);
+    char text[sizeof(gameVersion)];
+    if (CopyJavaString(env, version, text)) HostSetVersionNumber(text);
 }
-ENTRY(Pelta1Activity, SendGameMessage)(JNIEnv *, jobject, jint message) {
-    RelaxedStore(gameMessage, int32_t(message));
-}
-ENTRY(Pelta1Activity, SetGameMode)(JNIEnv *, jobject, jint mode) { RelaxedStore(gameMode, uint8_t(mode)); }
-ENTRY(Pelta1Activity, SetGameLanguage)(JNIEnv *, jobject, jint language) {
-    RelaxedStore(gameLanguage, uint8_t(language));
-}
-ENTRY(Pelta1Activity, SetQuillBufferBitDepth)(JNIEnv *, jobject, jint bits) {
-    if (bits == 32) RelaxedStore(convertTo32Bit, uint8_t(1));
-}
+ENTRY(Pelta1Activity, SendGameMessage)(JNIEnv *, jobject, jint message) { HostSendGameMessage(message); }
+ENTRY(Pelta1Activity, SetGameMode)(JNIEnv *, jobject, jint mode) { HostSetGameMode(mode); }
+ENTRY(Pelta1Activity, SetGameLanguage)(JNIEnv *, jobject, jint language) { HostSetGameLanguage(language); }
+ENTRY(Pelta1Activity, SetQuillBufferBitDepth)(JNIEnv *, jobject, jint bits) { HostSetBufferBitDepth(bits); }
 ENTRY(Pelta1Activity, AddTouch)(JNIEnv *, jobject, jfloat x, jfloat y, jint id) { AddTouch(x, y, id); }
 ENTRY(Pelta1Activity, SetTouch)(JNIEnv *, jobject, jfloat x, jfloat y, jint id) { SetTouch(x, y, id); }
 ENTRY(Pelta1Activity, RemoveTouch)(JNIEnv *, jobject, jint id) { RemoveTouch(id); }

@@ -16,6 +16,8 @@ enum {
 };
 
 void StartupQuillEngine() {
+    // Language, version and screen size the host set before start-up are read from here on.
+    ApplyHostSettings();
     // The host recreated its drawing surface: only the GL objects are gone.
     if (engineInit == 1) {
         InitRenderDevice();
@@ -32,6 +34,7 @@ void StartupQuillEngine() {
     ClearScriptData();
     engineInit = 1;
     AddNativeFunction("SetAchievement", SetAchievement);
+    PublishEngineState();
 }
 
 void ShutdownQuillEngine() {
@@ -42,9 +45,11 @@ void ShutdownQuillEngine() {
 }
 
 void ProcessMainLoop() {
+    ApplyHostSettings();
     // The mixer asks for the load (3 -> 4) on its own thread; the file is read here.
     if (RelaxedLoad(musicStatus) == MUSIC_LOADING) LoadMusicData();
     ProcessNativeObjects();
+    PublishEngineState();
 }
 
 void SetScreenDimensions(int32_t width, int32_t height) {

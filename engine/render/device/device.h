@@ -112,7 +112,7 @@ extern float SCREEN_YSIZE_F;
 extern float SCREEN_YCENTER_F;
 
 // Flags.
-extern uint8_t convertTo32Bit;     // frame texture is 32 bits a pixel
+extern uint8_t convertTo32Bit;     // frame texture is 32 bits a pixel (from the next InitRenderDevice on)
 extern uint8_t mixFiltersOnJekyll; // two-pass frame quad
 extern uint8_t useHighResAssets;   // surface taller than 480 pixels
 
@@ -171,7 +171,7 @@ void RenderScene();
 // Textures and meshes. Formats: 1 RGBA4444, 2 RGBA5551, anything else RGBA8888.
 // The slot; 0 when the file is missing or the table is full, textureCount - 1 when it is no usable PNG.
 int32_t LoadTexture(const char *path, int32_t format);
-void ReplaceTexture(const char *path, uint8_t slot); // a missing or unusable file changes nothing
+void ReplaceTexture(const char *path, uint8_t slot); // a missing, unusable or larger picture changes nothing
 void ClearTextures();
 MeshInfo *LoadMesh(const char *path,
                    uint8_t texture); // null: missing, not a mesh file, truncated, table full

@@ -48,6 +48,9 @@ enum {
 
 // One doubled line of the 32-bit frame image, copied into texBuffer twice.
 static uint32_t frameLine32[2 * FRAMETEX_WIDTH];
+// The layout the frame texture was made in. A 32-bit request that arrives after the device is up
+// takes effect when the device is made again; until then the frame keeps the layout of its texture.
+static uint8_t frameTexture32Bit;
 
 static DrawVertex *NextFreeVertex() {
     return &drawVertexList[vertexListSize];
@@ -117,7 +120,8 @@ int32_t InitRenderDevice() {
     glGenTextures(1, &frame->id);
     glBindTexture(GL_TEXTURE_2D, frame->id);
     if (displayHeight > 720) convertTo32Bit = 1;
-    if (convertTo32Bit)
+    frameTexture32Bit = convertTo32Bit;
+    if (frameTexture32Bit)
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2 * FRAMETEX_WIDTH, 2 * FRAMETEX_HEIGHT, 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, nullptr);
     else
@@ -204,7 +208,7 @@ void TransferQuillBuffer() {
     if (GFX_LINESIZE < 1 || GFX_LINESIZE > FRAMETEX_WIDTH) return;
 
     glBindTexture(GL_TEXTURE_2D, textureList[0].id);
-    if (!convertTo32Bit) {
+    if (!frameTexture32Bit) {
         // The software frame's colour layout is already GL's RGBA5551.
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GFX_LINESIZE, SCREEN_YSIZE, GL_RGBA,
                         GL_UNSIGNED_SHORT_5_5_5_1, frameBuffer);
@@ -555,7 +559,7 @@ void RenderScene() {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             // The smooth pass, then the same quad sharp and translucent over it. Blending stays on
             // without being recorded, until a later state changes the blend mode.
-            if (mixFiltersOnJekyll == 1 && convertTo32Bit == 0) {
+            if (mixFiltersOnJekyll == 1 && frameTexture32Bit == 0) {
                 DrawState(state);
                 glEnable(GL_BLEND);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);

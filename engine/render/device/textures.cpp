@@ -112,6 +112,12 @@ void ReplaceTexture(const char *path, uint8_t slot) {
     CopyResourceName(texture->name, TEXTURE_NAME_SIZE, path);
     int width = 0, height = 0;
     uint8_t *pixels = DecodeOpenFile(texture->format, &width, &height);
+    // The texture keeps its size, so a picture larger than it has nowhere to go: it is refused like
+    // an unusable one.
+    if (pixels && (width > texture->width || height > texture->height)) {
+        stbi_image_free(pixels);
+        pixels = nullptr;
+    }
     if (!pixels) {
         CloseFile();
         return;
