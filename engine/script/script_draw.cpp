@@ -98,7 +98,8 @@ void ScriptDrawDigits(const int32_t *op) {
     for (int32_t p = 0; p < places; ++p) {
         if (shown >= divisor) ScriptDrawFrame(op[0] + (int32_t)((value % divisor) / (divisor / 10)), x, op[2]);
         x -= op[5];
-        divisor *= 10;
+        // 10^18 is the last place divisor an int64 holds
+        if (p + 1 < places) divisor *= 10;
     }
 }
 

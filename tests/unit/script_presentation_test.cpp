@@ -103,6 +103,8 @@ TEST_F(ScriptPresentation, DigitsDrawRightToLeft) {
          0,
          {{9, 100}, {8, 92}, {7, 84}, {6, 76}, {5, 68}, {4, 60}, {3, 52}, {2, 44}, {1, 36}}},
         {"negative-value-without-all-places", -5, 3, 0, {}},
+        // places beyond what the divisor holds are cut, without overflowing it (a fuzzer finding)
+        {"more-places-than-the-divisor-holds", 7, 40, 0, {{7, 100}}},
     };
     for (const Case &c : cases) {
         ClearFrame();
