@@ -435,13 +435,14 @@ struct CachedInstruction {
 
 // Cleared when code is loaded or cleared. An index entry is (epoch << 16) | record number; entries
 // of another epoch are empty, so emptying the cache is a counter step. cacheCovered marks the code
-// words some record was decoded from.
+// words some record was decoded from; only the span between the first and the last marked word is
+// cleared, so the pages of code no record came from are never written.
 CachedInstruction cacheRecords[CACHE_CAPACITY];
 uint32_t cacheIndex[SCRIPTDATA_COUNT];
 uint8_t cacheCovered[SCRIPTDATA_COUNT];
 int32_t cacheCount = 0;
 uint32_t cacheEpoch = 1;
-bool cacheCoveredDirty = false;
+int32_t cacheCoveredFrom = SCRIPTDATA_COUNT, cacheCoveredTo = 0; // the marked span, empty when from >= to
 
 template <int KIND> SCRIPT_HOT void ReadCached(const CachedOperand &o, int32_t &slot) {
     switch (KIND) {
@@ -852,7 +853,10 @@ CachedInstruction *CacheInstruction(int32_t pos) {
     ci.shape = ChooseShape(ci);
     ci.jumpSlot = (uint8_t)(opcode == OP_ELSE ? 1 : opcode == OP_BREAK ? 3 : 0);
     for (int32_t word = pos; word < at; ++word) cacheCovered[word] = 1;
-    cacheCoveredDirty = true;
+    if (pos < at) {
+        if (pos < cacheCoveredFrom) cacheCoveredFrom = pos;
+        if (at > cacheCoveredTo) cacheCoveredTo = at;
+    }
     cacheIndex[pos] = (cacheEpoch << 16) | (uint32_t)cacheCount;
     ++cacheCount;
     return &ci;
@@ -873,9 +877,10 @@ void ClearScriptCodeCache() {
         memset(cacheIndex, 0, sizeof(cacheIndex));
         cacheEpoch = 1;
     }
-    if (cacheCoveredDirty) {
-        memset(cacheCovered, 0, sizeof(cacheCovered));
-        cacheCoveredDirty = false;
+    if (cacheCoveredFrom < cacheCoveredTo) {
+        memset(cacheCovered + cacheCoveredFrom, 0, (size_t)(cacheCoveredTo - cacheCoveredFrom));
+        cacheCoveredFrom = SCRIPTDATA_COUNT;
+        cacheCoveredTo = 0;
     }
 }
 

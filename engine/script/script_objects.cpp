@@ -92,7 +92,10 @@ void AppendToGroup(int32_t group, int32_t entity) {
 }
 
 void RebuildTypeGroups() {
-    for (int32_t g = 0; g < TYPE_GROUP_COUNT; ++g) objectTypeGroupList[g].listSize = 0;
+    // Only lists in use are reset: each group's count is on its own page, and writing the counts of
+    // empty groups would make all of them resident.
+    for (int32_t g = 0; g < TYPE_GROUP_COUNT; ++g)
+        if (objectTypeGroupList[g].listSize) objectTypeGroupList[g].listSize = 0;
     for (objectEntityPos = 0; objectEntityPos < ENTITY_COUNT; ++objectEntityPos) {
         const Entity *e = &objectEntityList[objectEntityPos];
         if (processObjectFlag[objectEntityPos] != 1 || e->objectInteractions != 1) continue;

@@ -80,6 +80,38 @@ PALETTE_ROW_INLINE void PaletteRow16(uint16_t *dst, const uint8_t *src, const ui
     MergePixels8(dst + 8, PaletteColours8<MIRROR>(MIRROR ? src - 8 : src + 8, pal), _mm_unpackhi_epi8(clear, clear));
 }
 
+// Thirty-two pixels from the indices at src (see PaletteRow16): one test for a wholly transparent
+// stretch, then all four groups merged. Sprites are mostly 32 wide; a branch per 32 pixels instead of
+// per 16 measured several percent faster on them.
+template <bool MIRROR>
+PALETTE_ROW_INLINE void PaletteRow32(uint16_t *dst, const uint8_t *src, const uint16_t *pal)
+{
+    const intptr_t step = MIRROR ? -8 : 8;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i clearA = _mm_cmpeq_epi8(MIRROR ? _mm_unpacklo_epi64(PixelIndices8<true>(src), PixelIndices8<true>(src - 8))
+                                           : _mm_loadu_si128((const __m128i *)src),
+                                    zero);
+    __m128i clearB = _mm_cmpeq_epi8(MIRROR ? _mm_unpacklo_epi64(PixelIndices8<true>(src - 16), PixelIndices8<true>(src - 24))
+                                           : _mm_loadu_si128((const __m128i *)(src + 16)),
+                                    zero);
+    if (_mm_movemask_epi8(_mm_and_si128(clearA, clearB)) == 0xFFFF)
+        return;
+    MergePixels8(dst, PaletteColours8<MIRROR>(src, pal), _mm_unpacklo_epi8(clearA, clearA));
+    MergePixels8(dst + 8, PaletteColours8<MIRROR>(src + step, pal), _mm_unpackhi_epi8(clearA, clearA));
+    MergePixels8(dst + 16, PaletteColours8<MIRROR>(src + 2 * step, pal), _mm_unpacklo_epi8(clearB, clearB));
+    MergePixels8(dst + 24, PaletteColours8<MIRROR>(src + 3 * step, pal), _mm_unpackhi_epi8(clearB, clearB));
+}
+
+// Whether the n line banks from lines on are all the same.
+PALETTE_ROW_INLINE bool OneBank(const uint8_t *lines, int32_t n)
+{
+    const uint8_t first = lines[0];
+    uint8_t differ = 0;
+    for (int32_t i = 1; i < n; ++i)
+        differ |= (uint8_t)(lines[i] ^ first);
+    return differ == 0;
+}
+
 // Eight pixels from the indices at src.
 template <bool MIRROR>
 PALETTE_ROW_INLINE void PaletteRow8(uint16_t *dst, const uint8_t *src, const uint16_t *pal)
@@ -129,6 +161,35 @@ PALETTE_ROW_INLINE const uint16_t *PaletteRowsOf(uint16_t *dst, const uint8_t *s
     const intptr_t rowSpan = (intptr_t)(width & ~15) * (MIRROR ? -1 : 1);
     const int32_t rest = width & 15;
     const uint16_t *pal = gfxPalette16;
+    if (lines > 0 && OneBank(lineBanks, lines)) {
+        // The usual case: every line of the rectangle in one bank, so the bank is looked up once.
+        pal = banks + (*lineBanks & (PALETTE_BANK_COUNT - 1)) * PALETTE_SIZE;
+        if (!TAIL && width == 32) {
+            for (; lineBanks < banksEnd; ++lineBanks, dst += stride, src += srcStep)
+                PaletteRow32<MIRROR>(dst, src, pal);
+            return pal;
+        }
+        if (!TAIL && (width & 31) == 0) {
+            for (; lineBanks < banksEnd; ++lineBanks, dst += stride, src += srcStep) {
+                uint16_t *d = dst;
+                const uint8_t *s = src;
+                const uint8_t *const rowEnd = src + rowSpan;
+                for (; s != rowEnd; s += MIRROR ? -32 : 32, d += 32)
+                    PaletteRow32<MIRROR>(d, s, pal);
+            }
+            return pal;
+        }
+        for (; lineBanks < banksEnd; ++lineBanks, dst += stride, src += srcStep) {
+            uint16_t *d = dst;
+            const uint8_t *s = src;
+            const uint8_t *const rowEnd = src + rowSpan;
+            for (; s != rowEnd; s += MIRROR ? -16 : 16, d += 16)
+                PaletteRow16<MIRROR>(d, s, pal);
+            if (TAIL)
+                PaletteRowTail<MIRROR>(d, s, rest, pal);
+        }
+        return pal;
+    }
     for (; lineBanks < banksEnd; ++lineBanks, dst += stride, src += srcStep) {
         pal = banks + (*lineBanks & (PALETTE_BANK_COUNT - 1)) * PALETTE_SIZE;
         uint16_t *d = dst;
