@@ -164,7 +164,8 @@ TEST_F(SfxTool, OtherRatesAreResampledKeepingLengthPitchAndLevel) {
         EXPECT_EQ(out.Frames(), size_t(std::llround(double(frames) * 44100 / rate))) << rate;
         EXPECT_NEAR(CrossingRate(out.samples, 2000, out.Frames() - 2000, 44100), 440.0, 4.0) << rate;
         float peak = 0;
-        for (size_t i = 2000; i < out.Frames() - 2000; ++i) peak = std::max(peak, std::fabs(out.samples[i]));
+        const size_t end = out.Frames() > 2000 ? out.Frames() - 2000 : 0;
+        for (size_t i = 2000; i < end; ++i) peak = std::max(peak, std::fabs(out.samples[i]));
         EXPECT_NEAR(peak, 0.8f, 0.02f) << rate;
     }
 }
