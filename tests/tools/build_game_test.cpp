@@ -25,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,28 @@ TEST_F(BuildGame, RebuildsOnlyWhatChanged) {
          {"music:Data/Music/Title.ogg"}},
         {"the-strings-that-a-font-takes-its-characters-from", [&] { Write("game/text/strings.txt", "[StartGame]\nen: START\nfr: JOUÉ\n"); },
          {"strings:Data/Game/StringList.txt", "fonts:Data/Game/Menu/Text_EN.fnt"}},
+        // the scripts job reads the manifest's stage entries: a new one brings a new stage bytecode
+        {"a-new-stage-entry",
+         [&] {
+             Write("game/scripts/Zone2/Snail.txt", "event main {\n}\n");
+             Write("game/stages/Zone2/tiles.pix", *quill::ReadTextFile(Path("game/stages/Zone1/tiles.pix")));
+             Write("game/stages/Zone2/stage.json", R"({"objects": [{"name": "Snail", "script": "Zone2/Snail.txt"}],
+                 "tiles": {"sheets": ["tiles.pix"]}, "acts": [{"id": "1", "layers": [{"rows": ["#"], "legend": {"#": 1}}]}]})");
+             std::string m = *quill::ReadTextFile(Path("game/manifest.json"));
+             const std::string one = R"("stages": [{"source": "stages/Zone1/stage.json"}])";
+             m.replace(m.find(one), one.size(),
+                       R"("stages": [{"source": "stages/Zone1/stage.json"}, {"source": "stages/Zone2/stage.json"}])");
+             Write("game/manifest.json", m);
+         },
+         {"scripts:", "stages:" + Path("game/stages/Zone2/stage.json")}},
+        {"a-stage-entry-given-another-folder",
+         [&] {
+             std::string m = *quill::ReadTextFile(Path("game/manifest.json"));
+             const std::string two = R"({"source": "stages/Zone2/stage.json"})";
+             m.replace(m.find(two), two.size(), R"({"source": "stages/Zone2/stage.json", "folder": "Zone3"})");
+             Write("game/manifest.json", m);
+         },
+         {"scripts:", "stages:" + Path("game/stages/Zone2/stage.json")}},
     };
     for (const Step &s : steps) {
         s.change();
@@ -234,6 +257,10 @@ TEST_F(BuildGame, RebuildsOnlyWhatChanged) {
         EXPECT_EQ(built, s.rebuilt) << s.name;
         EXPECT_TRUE(report.written) << s.name;
     }
+    auto names = quill::ReadTextFile(Pack() + ".index");
+    ASSERT_TRUE(names);
+    EXPECT_NE(names->find("Bytecode/Zone3.bin\n"), std::string::npos) << *names;
+    EXPECT_EQ(names->find("Bytecode/Zone2.bin\n"), std::string::npos) << *names;
     ASSERT_TRUE(Build(&report, nullptr, false));
     EXPECT_EQ(report.built, report.jobs) << "without the cache everything runs";
     // a cache whose objects are gone is no help, but no harm either
@@ -266,6 +293,9 @@ TEST_F(BuildGame, BadManifestsAreReportedAtTheirLineAndWriteNothing) {
         {"outside-the-pack", "{\"files\": [\n {\"source\": \"extra/readme.txt\", \"to\": \"../readme.txt\"}]}",
          "is no path inside the pack"},
         {"nothing-to-build", "{}", "manifest.json:1: the manifest names nothing to build"},
+        {"generated-folder-outside-the-manifests", "{\"generated\": [\n \"../out\"], \"files\": []}",
+         "manifest.json:2: '../out' is no folder inside the manifest's"},
+        {"system-font-neither-true-nor-options", "{\"systemFont\":\n \"SystemText.pix\"}", "manifest.json:2: 'systemFont' is true"},
     };
     for (const Case &c : cases) {
         Write("game/manifest.json", c.manifest);
@@ -301,6 +331,82 @@ TEST_F(BuildGame, FailingJobsKeepThePreviousPackAndTheGoodJobsCached) {
     ASSERT_TRUE(Build(&report, &err)) << err;
     std::set<std::string> built(report.builtJobs.begin(), report.builtJobs.end());
     EXPECT_EQ(built, (std::set<std::string>{"sounds:Data/SoundFX/Global/Jump.wav", "scripts:"}));
+}
+
+// Several jobs read the same source (the scripts job reads the configuration and the stage sources):
+// each problem is still printed once.
+TEST_F(BuildGame, EachProblemIsPrintedOnce) {
+    struct Case {
+        const char *name;
+        const char *file;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"configuration-read-by-config-scripts-and-stage", "game/game.json",
+         "{\"title\": \"Tiny\",\n \"bogus\": 1}", Path("game/game.json") + ":2: the game configuration: unknown key 'bogus'"},
+        {"stage-source-read-by-stage-and-scripts", "game/stages/Zone1/stage.json", "{\"objects\": [\n",
+         Path("game/stages/Zone1/stage.json") + ":2: not valid JSON"},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        Write(c.file, c.text);
+        quill::build::BuildReport report;
+        std::string err;
+        EXPECT_FALSE(Build(&report, &err)) << c.name;
+        size_t first = err.find(c.message);
+        EXPECT_NE(first, std::string::npos) << c.name << ": " << err;
+        EXPECT_EQ(err.find(c.message, first + 1), std::string::npos) << c.name << ": printed twice:\n" << err;
+        std::set<std::string> lines;
+        std::istringstream in(err);
+        for (std::string line; std::getline(in, line);) EXPECT_TRUE(lines.insert(line).second) << c.name << ": " << line;
+    }
+}
+
+// Files a generator makes during the build live in the build folder, not beside the sources: the
+// manifest names their folder, and the build reads it under the generated root (by default the
+// folder "generated" beside the pack).
+TEST_F(BuildGame, GeneratedFoldersAreReadFromTheBuildFolder) {
+    Write("game/manifest.json", R"({"generated": ["art/out"],
+        "textures": [{"source": "art/out/BG2.png", "to": "Data/Game/Menu/BG2.png"}],
+        "files": [{"source": "art/out/*.txt", "to": "Data/Game/{name}.txt"}, {"source": "extra/readme.txt", "to": "Data/Readme.txt"}]})");
+    auto generate = [&](const std::string &root, const std::string &note) {
+        std::vector<uint8_t> pixels(4 * 4 * 4, 90);
+        fs::create_directories(root + "/art/out");
+        stbi_write_png((root + "/art/out/BG2.png").c_str(), 4, 4, 4, pixels.data(), 16);
+        std::ofstream(root + "/art/out/Note.txt") << note;
+    };
+    generate(Path("out/generated"), "beside the pack\n");
+    quill::build::BuildReport report;
+    std::string err;
+    ASSERT_TRUE(Build(&report, &err)) << err;
+    EXPECT_FALSE(fs::exists(Path("game/art"))) << "nothing generated beside the sources";
+    ASSERT_TRUE(AddToCASKContainer(Pack().c_str(), 0));
+    ASSERT_TRUE(EngineRead("Data/Game/Note.txt"));
+    EXPECT_EQ(*EngineRead("Data/Game/Note.txt"), std::vector<uint8_t>({'b', 'e', 's', 'i', 'd', 'e', ' ', 't', 'h', 'e', ' ', 'p', 'a', 'c', 'k', '\n'}));
+    EXPECT_TRUE(EngineRead("Data/Game/Menu/BG2.png"));
+    EXPECT_TRUE(EngineRead("Data/Readme.txt")) << "other sources stay beside the manifest";
+    CloseCASKContainers();
+
+    // a root of its own, and a generated file gone missing, said as such
+    generate(Path("elsewhere"), "elsewhere\n");
+    fs::remove(Path("elsewhere/art/out/BG2.png"));
+    quill::build::BuildOptions options;
+    options.generatedRoot = Path("elsewhere");
+    quill::Diagnostics diag;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(quill::build::BuildGame(Path("game/manifest.json"), Pack(), options, diag, &report));
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(Path("elsewhere/art/out/BG2.png") + ": cannot read the file, which the manifest's generated "
+                                                             "folder 'art/out' should hold"),
+              std::string::npos)
+        << err;
+    generate(Path("elsewhere"), "elsewhere\n");
+    quill::Diagnostics again;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(quill::build::BuildGame(Path("game/manifest.json"), Pack(), options, again, &report));
+    err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(AddToCASKContainer(Pack().c_str(), 0)) << err;
+    EXPECT_EQ(EngineRead("Data/Game/Note.txt")->size(), 10u) << "the note from the root given";
 }
 
 TEST_F(BuildGame, ScriptsFromAProjectFile) {

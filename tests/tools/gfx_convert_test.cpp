@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -131,6 +132,58 @@ TEST_F(GfxConvert, SpriteSheetsLoadThroughTheEngine) {
                                     graphicData + gfxSurface[slot].dataPosition + c.width * c.height);
         EXPECT_EQ(loaded, c.pixels);
     }
+}
+
+// The built-in font, loaded as the developer menu loads it: each character at 8 * (c % 16),
+// 8 * (c / 16) in the index the menu makes white, its highlighted copy 128 rows lower, the touch
+// icons where the menu takes them; and its pixel art text makes the same sheet.
+TEST_F(GfxConvert, TheBuiltInSystemFontIsTheSheetTheDeveloperMenuReads) {
+    std::string err;
+    ASSERT_EQ(RunGfx({"systemfont", "-o", "data/game/systemtext.gif"}, &err), 0) << err;
+    ASSERT_EQ(RunGfx({"systemfont", "-o", "font.pix"}, &err), 0) << err;
+    ASSERT_EQ(RunGfx({"sprite", "font.pix", "-o", "again.gif"}, &err), 0) << err;
+    EXPECT_EQ(ReadBytes(Root() / "again.gif"), ReadBytes(Root() / "data/game/systemtext.gif"));
+    ASSERT_EQ(RunGfx({"systemfont", "-o", "data/game/highlight9.gif", "--highlight", "9"}, &err), 0) << err;
+
+    LoadGIFFile("Data/Game/SystemText.gif", 0);
+    const auto &surface = gfxSurface[0];
+    ASSERT_EQ(surface.width, 128);
+    ASSERT_EQ(surface.height, 256);
+    auto at = [&](int x, int y) { return int(graphicData[surface.dataPosition + y * 128 + x]); };
+    auto glyph = [&](int code, int dy) {
+        std::string rows;
+        for (int y = 0; y < 8; ++y, rows += '/')
+            for (int x = 0; x < 8; ++x) {
+                int v = at(8 * (code % 16) + x, 8 * (code / 16) + y + dy);
+                rows += v == 0 ? '.' : v == 255 ? '#' : 'h';
+            }
+        return rows;
+    };
+    EXPECT_EQ(glyph('A', 0), "..###.../.#...#../.#...#../.#####../.#...#../.#...#../.#...#../......../");
+    EXPECT_EQ(glyph('a', 0), glyph('A', 0)) << "lower case repeats the capitals";
+    std::string highlighted = glyph('A', 0);
+    std::replace(highlighted.begin(), highlighted.end(), '#', 'h');
+    EXPECT_EQ(glyph('A', 128), highlighted);
+    EXPECT_EQ(at(8 * 1 + 2, 8 * 4 + 128), 6) << "highlighted characters in index 6";
+    for (int code = 0; code < 128; ++code) {
+        bool inked = glyph(code, 0).find('#') != std::string::npos;
+        EXPECT_EQ(inked, code > ' ' && code < 127) << "every printable character has a glyph: code " << code;
+    }
+    for (int x : {78, 95, 112}) {
+        int ink = 0;
+        for (int y = 240; y < 256; ++y)
+            for (int dx = 0; dx < 16 && x + dx < 128; ++dx) ink += at(x + dx, y) == 255;
+        EXPECT_GT(ink, 40) << "the touch icon at " << x;
+    }
+
+    ClearGraphicsData();
+    LoadGIFFile("Data/Game/Highlight9.gif", 0);
+    EXPECT_EQ(int(graphicData[gfxSurface[0].dataPosition + (8 * 4 + 128) * 128 + 8 * 1 + 2]), 9);
+
+    EXPECT_EQ(RunGfx({"systemfont", "-o", "font.bmp"}, &err), 2);
+    EXPECT_NE(err.find("font.bmp: the system font is a .gif sheet"), std::string::npos) << err;
+    EXPECT_EQ(RunGfx({"systemfont", "-o", "x.gif", "--highlight", "0"}, &err), 2);
+    EXPECT_FALSE(fs::exists(Root() / "x.gif"));
 }
 
 TEST_F(GfxConvert, GifCoderAgreesWithAStandardReaderOverAFullCodeTable) {

@@ -1,5 +1,6 @@
-// `quill script build` and `disasm` from a project on disk: the project file's errors, all-or-nothing
-// output, and the listing of what was written.
+// `quill script build` and `disasm` from a project on disk or a game's build manifest: the project
+// file's errors, all-or-nothing output in the lower-case names the engine opens, and the listing of
+// what was written.
 #include "tools/quill/script/script_command.h"
 #include "tools/quill/script/script_compile.h"
 #include "tools/quill/script/script_project.h"
@@ -8,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <unistd.h>
 
@@ -66,18 +68,67 @@ TEST_F(ScriptCommand, BuildsEveryFileAndListsThem) {
     ASSERT_EQ(Run({"build", (dir / "project.json").string(), "-o", (dir / "out").string(), "--quiet"}), 0)
         << err;
     EXPECT_EQ(err, "");
-    for (const char *file : {"out/Bytecode/GlobalCode.bin", "out/Bytecode/Zone1.bin"})
+    for (const char *file : {"out/bytecode/globalcode.bin", "out/bytecode/zone1.bin"})
         EXPECT_TRUE(fs::exists(dir / file)) << file;
 
-    ASSERT_EQ(Run({"disasm", (dir / "out/Bytecode/Zone1.bin").string(), "--after",
-                   (dir / "out/Bytecode/GlobalCode.bin").string()}),
+    ASSERT_EQ(Run({"disasm", (dir / "out/bytecode/zone1.bin").string(), "--after",
+                   (dir / "out/bytecode/globalcode.bin").string()}),
               0)
         << err;
     EXPECT_NE(out.find("CallFunction(0)    ; function 0 at 0"), std::string::npos) << out;
     EXPECT_NE(out.find("PlaySound(1, 0)"), std::string::npos) << out;
 
-    ASSERT_EQ(Run({"disasm", (dir / "out/Bytecode/Zone1.bin").string()}), 0);
+    ASSERT_EQ(Run({"disasm", (dir / "out/bytecode/zone1.bin").string()}), 0);
     EXPECT_NE(out.find("needs the global file given with --after"), std::string::npos) << out;
+}
+
+// The scripts of a build manifest come from the game configuration and the stage sources; the same
+// game as a project file gives the same bytes, and nothing else the manifest names is built.
+TEST_F(ScriptCommand, BuildsTheScriptsOfAManifest) {
+    const std::map<std::string, std::string> scripts = {
+        {"scripts/Common.txt", "function Hop {\n  Object.YVelocity = -0x40000\n}\n"},
+        {"scripts/Player.txt", "event main {\n  if KeyPress.ButtonA == 1 {\n    Hop()\n  }\n}\n"},
+        {"scripts/Crab.txt", "event main {\n  Hop()\n  PlaySound(SfxName.Splash, 0)\n}\n"}};
+    Write(scripts);
+    Write({{"game/manifest.json", R"({
+             // a sound that does not build: the scripts alone are compiled
+             "config": "game.json",
+             "scripts": {"folder": "../scripts", "shared": ["Common.txt"]},
+             "stages": ["stages/Zone1/stage.json"],
+             "sounds": [{"source": "Broken.sfx", "to": "Data/SoundFX/Broken.wav"}]})"},
+           {"game/game.json", R"({"objects": [{"name": "Player", "script": "Player.txt"}, "Marker"],
+             "variables": ["player.lives", "options.gameMode"], "sounds": [{"name": "Jump", "file": "J.wav"}]})"},
+           {"game/stages/Zone1/stage.json", R"({"sounds": [{"name": "Splash", "file": "Splash.wav"}],
+             "objects": [{"name": "Crab", "script": "Crab.txt"}]})"},
+           {"game/Broken.sfx", "wave = nothing\n"},
+           {"project.json", R"({"variables": ["player.lives", "options.gameMode"], "sounds": ["Jump"],
+             "objects": [{"name": "Player", "script": "scripts/Player.txt"}, {"name": "Marker"}],
+             "shared": ["scripts/Common.txt"],
+             "stages": [{"folder": "Zone1", "sounds": ["Splash"], "objects": [{"name": "Crab", "script": "scripts/Crab.txt"}]}]})"}});
+    ASSERT_EQ(Run({"build", (dir / "game/manifest.json").string(), "-o", (dir / "a").string(), "--quiet"}), 0) << err;
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(Run({"build", (dir / "project.json").string(), "-o", (dir / "b").string(), "--quiet"}), 0) << err;
+    auto bytes = [](const fs::path &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const char *file : {"bytecode/globalcode.bin", "bytecode/zone1.bin"}) {
+        ASSERT_TRUE(fs::exists(dir / "a" / file)) << file;
+        EXPECT_EQ(bytes(dir / "a" / file), bytes(dir / "b" / file)) << file;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "a/bytecode"), fs::directory_iterator()), 2);
+
+    // a mistake in a stage's script: reported once at its line, nothing written
+    Write({{"scripts/Crab.txt", "event main {\n  Hopp()\n}\n"}});
+    EXPECT_EQ(Run({"build", (dir / "game/manifest.json").string(), "-o", (dir / "c").string()}), 1);
+    const std::string message = (dir / "scripts/Crab.txt").string() + ":2:3: unknown function 'Hopp'";
+    EXPECT_NE(err.find(message), std::string::npos) << err;
+    EXPECT_EQ(err.find(message, err.find(message) + 1), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir / "c"));
+    // a script project the manifest names must be there
+    Write({{"game/other.json", "{\"scripts\": {\"project\": \"missing.json\"}}"}});
+    EXPECT_EQ(Run({"build", (dir / "game/other.json").string(), "-o", (dir / "c").string()}), 1);
+    EXPECT_NE(err.find("missing.json: cannot read the file"), std::string::npos) << err;
 }
 
 TEST_F(ScriptCommand, AnyErrorWritesNothing) {

@@ -435,6 +435,23 @@ TEST(ScriptCompile, EveryBadLineIsReportedInOneRun) {
     EXPECT_EQ(lines, (std::vector<int>{2, 6, 4, 9, 12})) << Messages(r);
 }
 
+TEST(ScriptCompile, AProblemOfASharedFileIsReportedOnceForAllItsUnits) {
+    GameSources g = Game("event main {\n}\n");
+    SourceText shared{"special.txt", "function Spin {\n  Bogus = 1\n}\n"};
+    for (const char *folder : {"Special1", "Special2"}) {
+        StageSources s;
+        s.folder = folder;
+        s.shared = {shared};
+        s.objects = {{"Ball", {std::string(folder) + "/ball.txt", "event main {\n  CallFunction(Spin)\n}\n"}}};
+        g.stages.push_back(s);
+    }
+    CompileResult r = CompileGame(g);
+    EXPECT_FALSE(r.ok);
+    std::vector<std::string> found;
+    for (const auto &m : r.messages) found.push_back(m.file + ":" + std::to_string(m.line));
+    EXPECT_EQ(found, (std::vector<std::string>{"special.txt:2"})) << Messages(r);
+}
+
 TEST(ScriptCompile, TablesThatWouldOverflowTheEngineAreErrors) {
     std::string ifs;
     for (int i = 0; i < 8200; ++i) ifs += "if 1 == 1 {\n}\n";

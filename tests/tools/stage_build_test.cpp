@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST_F(StageBuild, AnInlineStageLoadsThroughTheEngine) {
                                   "rows": ["", "", "", "", "", "", "gggggggg", "########"],
                                   "legend": {"g": 2, "#": 1}}]},
       "acts": [{"id": "1", "title": "LEAFY-ZONE",
-                "layers": [{"name": "main", "legend": {"g": 2, "#": 1, "r": {"tile": 3, "flip": "x"}},
+                "layers": [{"name": "main", "wave": true, "legend": {"g": 2, "#": 1, "r": {"tile": 3, "flip": "x"}},
                             "rows": ["", "", "", "", "", "",
                                      "gggggggg   r    gggggggg",
                                      "########################"]},
@@ -203,6 +204,7 @@ TEST_F(StageBuild, AnInlineStageLoadsThroughTheEngine) {
     EXPECT_EQ(hParallax.constantSpeed[2], 32 << 10);
     EXPECT_EQ(hParallax.waveEnabled[2], 1);
     EXPECT_EQ(hParallax.waveEnabled[3], 0);
+    EXPECT_EQ(hParallax.waveEnabled[0], 1) << "the foreground's lines, entry 0, take the deformation offsets";
 
     const Entity &ring = objectEntityList[32], &crab = objectEntityList[33];
     EXPECT_EQ(ring.type, 2);
@@ -316,6 +318,34 @@ TEST_F(StageBuild, CollisionMasksComeFromTheTilePixels) {
     }
 }
 
+// Outside a pack the engine opens every path in lower case: the command's files must be named so.
+TEST_F(StageBuild, TheCommandWritesFilesTheLooseReaderFinds) {
+    WriteText(Root() / "src/tiles.pix", TilePicture({Rows([](int, int) { return true; })}));
+    WriteText(Root() / "src/stage.json", R"({"tiles": {"sheets": ["tiles.pix"]},
+        "backgrounds": {"layers": [{"layer": 1, "rows": ["#"], "legend": {"#": 1}}]},
+        "acts": [{"id": "1", "title": "LOOSE-ZONE", "layers": [{"rows": ["", "##########"], "legend": {"#": 1}}]}]})");
+    std::string err;
+    ASSERT_EQ(RunStage({"src/stage.json", "--config", "game.json", "-o", "data/stages/zone1"}, &err), 0) << err;
+    std::set<std::string> names;
+    for (const auto &e : fs::directory_iterator(Root() / "data/stages/zone1")) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"stageconfig.bin", "16x16tiles.gif", "128x128tiles.bin", "collisionmasks.bin",
+                                            "backgrounds.bin", "act1.bin"}));
+    quill::Diagnostics diag;
+    auto config = config::ReadGameConfig("game.json", diag);
+    ASSERT_TRUE(config);
+    files.Write("Data/Game/GameConfig.bin", config::EncodeGameConfig(*config));
+    LoadGameConfig("Data/Game/GameConfig.bin");
+    titleCardText[0] = 0;
+    stageLayouts[0].widthInChunks = 0;
+    stageLayouts[1].layerKind = 0;
+    ResetCurrentStageFolder();
+    LoadStageFiles();
+    EXPECT_STREQ(titleCardText, "LOOSE-ZONE") << "the act file";
+    EXPECT_EQ(stageLayouts[0].widthInChunks, 2);
+    EXPECT_EQ(stageLayouts[1].layerKind, 1) << "the backgrounds file";
+    EXPECT_EQ(tileGfx[256], 128) << "the tile sheet";
+}
+
 TEST_F(StageBuild, MistakesAreReportedAtTheirLineAndWriteNothing) {
     WriteText(Root() / "src/tiles.pix", TilePicture({Rows([](int, int) { return true; })}));
     // 529 different chunks: each chunk spells its number in tiles 0 and 1.
@@ -387,6 +417,11 @@ TEST_F(StageBuild, MistakesAreReportedAtTheirLineAndWriteNothing) {
          "0.25\"}]}, " +
              act + "}",
          "src/stage.json:2: the bands cover 200 lines; the layer has 128"},
+        {"acts-disagreeing-on-the-foreground-wave",
+         "{\"tiles\": {\"sheets\": [\"tiles.pix\"]}, \"acts\": [{\"id\": \"1\", \"layers\": [{\"rows\": [\"#\"], "
+         "\"legend\": {\"#\": 1}, \"wave\": true}]},\n {\"id\": \"2\", \"layers\": [{\"rows\": [\"#\"], \"legend\": "
+         "{\"#\": 1}}]}]}",
+         "src/stage.json:2: 'wave' of the foreground of act 2 differs from the foreground of act 1"},
         {"misspelt-layer-property",
          "{\"backgrounds\": {\"layers\": [{\"layer\": 1, \"rows\": [],\n \"xspeed\": 0.5}]}, " + act + "}",
          "src/stage.json:2: the layer 'background layer': unknown property 'xspeed'"},

@@ -127,7 +127,7 @@ json BaseMap() {
         {"layers",
          json::array(
              {skyLayer,
-              TileLayer("Main", main),
+              TileLayer("Main", main, json::array({{{"name", "wave"}, {"type", "bool"}, {"value", true}}})),
               pathLayer,
               {{"type", "group"},
                {"name", "Front"},
@@ -281,6 +281,8 @@ TEST_F(StageTiled, ASmallMapLoadsChunkByChunk) {
     EXPECT_EQ(sky.scrollIndexMap[16], 2);
     EXPECT_EQ(hParallax.relativeSpeed[1], 64);
     EXPECT_EQ(hParallax.relativeSpeed[2], 128) << "the rest of the layer moves at Tiled's parallax factor";
+    EXPECT_EQ(hParallax.waveEnabled[0], 1) << "the foreground layer's wave property";
+    EXPECT_EQ(hParallax.waveEnabled[1], 0);
 
     struct ObjectCase {
         int entity, type, x, y, property, value0, direction;

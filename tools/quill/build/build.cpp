@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fnmatch.h>
 #include <map>
+#include <set>
 #include <mutex>
 #include <thread>
 
@@ -40,6 +41,7 @@ struct JobResult {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> outputs;
     std::vector<std::string> notes;
     std::vector<std::pair<std::string, std::string>> inputs;
+    std::vector<Diagnostics::Line> messages; // the job's problems, printed by the build
 };
 
 JobResult RunJob(const Manifest &manifest, const Entry &entry) {
@@ -51,6 +53,7 @@ JobResult RunJob(const Manifest &manifest, const Entry &entry) {
     r.outputs = std::move(job.outputs);
     r.notes = std::move(job.notes);
     r.inputs = std::move(job.inputs);
+    r.messages = job.diag.Collected();
     return r;
 }
 
@@ -67,7 +70,7 @@ size_t EngineSamples(const std::vector<uint8_t> &wav) {
 void CheckGame(const Manifest &m, const std::map<std::string, std::string> &made,
                const std::map<std::string, const std::vector<uint8_t> *> &bytes, Diagnostics &diag) {
     // Every source read here was built by its own job already, so these parses find no new problem.
-    Diagnostics again;
+    Diagnostics again(Diagnostics::Mode::Silent);
     auto samplesOf = [&](const std::string &file) -> size_t {
         auto it = bytes.find(Lower("Data/SoundFX/" + file));
         return it == bytes.end() ? 0 : EngineSamples(*it->second);
@@ -134,7 +137,10 @@ bool Matches(const std::vector<std::string> &patterns, const std::string &path) 
 bool BuildGame(const std::string &manifestPath, const std::string &outPath, const BuildOptions &options,
                Diagnostics &diag, BuildReport *reportOut) {
     BuildReport report;
-    auto manifest = ReadManifest(manifestPath, diag);
+    std::string generatedRoot = options.generatedRoot.empty()
+                                    ? (fs::path(outPath).parent_path() / "generated").lexically_normal().string()
+                                    : options.generatedRoot;
+    auto manifest = ReadManifest(manifestPath, diag, generatedRoot);
     if (!manifest) return false;
     const Manifest &m = *manifest;
     const size_t count = m.entries.size();
@@ -184,10 +190,15 @@ bool BuildGame(const std::string &manifestPath, const std::string &outPath, cons
     std::set<std::string> live;
     std::map<std::string, std::string> made; // lower-case pack path -> the job that makes it
     std::vector<PackSource> sources;
+    // Jobs that read the same source (the scripts and the stages read the configuration and the
+    // stage sources too) find the same problems in it: each message is printed once, in manifest order.
+    std::set<std::string> printed;
     for (size_t i = 0; i < count; ++i) {
         const Entry &e = m.entries[i];
         JobResult &r = results[i];
         live.insert(e.id);
+        for (const Diagnostics::Line &line : r.messages)
+            if (printed.insert(line.text).second) diag.Add(line.error, line.text);
         if (!r.ok) {
             diag.Error(m.path, e.line, std::string("this ") + e.kind->name + " entry could not be built (see above)");
             ok = false;

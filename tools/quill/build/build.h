@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tools/quill/common/diagnostics.h"
+#include "tools/quill/script/script_compile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,7 @@ struct BuildOptions {
     std::string cacheFolder; // empty: OUT.cache beside the pack
     bool useCache = true;    // false: run every job (the cache is still refreshed)
     int threads = 0;         // jobs that may run side by side; 0: one per processor
+    std::string generatedRoot; // where the manifest's generated folders lie; empty: OUT's folder/generated
 };
 
 struct BuildReport {
@@ -35,6 +37,10 @@ struct BuildReport {
 // (manifest problems as manifest:line); on any error nothing is written and false returned.
 bool BuildGame(const std::string &manifestPath, const std::string &outPath, const BuildOptions &options,
                Diagnostics &diag, BuildReport *report = nullptr);
+
+// Compiles only the scripts a manifest names, exactly as BuildGame does (the game configuration's
+// and the stage sources' objects, or a script project). Each problem is reported once; false on any.
+bool CompileManifestScripts(const std::string &manifestPath, Diagnostics &diag, std::vector<script::OutputFile> &files);
 
 // Command line: argv[0] is "build".
 int RunBuildCommand(int argc, char **argv);

@@ -14,7 +14,8 @@ namespace quill::build {
 namespace {
 
 const char *const kUsage =
-    "usage: quill build MANIFEST -o OUT.pack [--cache DIR] [--rebuild] [--jobs N] [--quiet]\n"
+    "usage: quill build MANIFEST -o OUT.pack [--generated DIR] [--cache DIR] [--rebuild] [--jobs N]\n"
+    "                   [--quiet]\n"
     "\n"
     "Builds everything MANIFEST lists (game configuration, scripts, stages, sprites, palettes,\n"
     "animations, sounds, music, fonts, meshes, textures, strings, credits, plain files) with the\n"
@@ -22,7 +23,10 @@ const char *const kUsage =
     "OUT.pack.index. Only what changed since the last build runs again: the cache (DIR, by default\n"
     "OUT.pack.cache) keeps every job's outputs with the hashes of the files it read. --rebuild runs\n"
     "every job. Up to N jobs run side by side (default: one per processor). Any error leaves the\n"
-    "previous pack as it was. The manifest's format is described in docs/manifest.md.\n"
+    "previous pack as it was. The files of the folders the manifest names as \"generated\" (made by\n"
+    "a generator during the build, not kept with the sources) are read from DIR/<folder>, by\n"
+    "default from the folder \"generated\" beside OUT.pack. The manifest's format is described in\n"
+    "docs/manifest.md.\n"
     "\n"
     "example: quill build content/demo/manifest.json -o build/data/Data.pack\n";
 
@@ -39,6 +43,7 @@ int RunBuildCommand(int argc, char **argv) {
             return 0;
         } else if (a == "-o" && hasValue) out = argv[++i];
         else if (a == "--cache" && hasValue) options.cacheFolder = argv[++i];
+        else if (a == "--generated" && hasValue) options.generatedRoot = argv[++i];
         else if (a == "--jobs" && hasValue) {
             double n = 0;
             if (!ParseNumber(argv[++i], n) || n < 1 || n > 256 || n != int(n)) {

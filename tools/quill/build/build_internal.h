@@ -52,16 +52,26 @@ struct Manifest {
     std::vector<Entry> entries;
     std::vector<std::string> encipher; // patterns over pack paths
     uint32_t offset = 0;
+    // Folders (relative to the manifest, as written) whose files a generator makes during the
+    // build, and where they are: generatedRoot/<folder>/...; an empty root leaves them in place.
+    std::vector<std::string> generated;
+    std::string generatedRoot;
     // sources other jobs look at
     std::string config, strings, credits;
     std::vector<std::string> stages;
 };
 
-// Reads the manifest and expands its entries; every problem is reported with its line.
-std::optional<Manifest> ReadManifest(const std::string &path, Diagnostics &diag);
+// Reads the manifest and expands its entries; every problem is reported with its line. The files of
+// its generated folders are looked for under generatedRoot (empty: beside the manifest).
+std::optional<Manifest> ReadManifest(const std::string &path, Diagnostics &diag,
+                                     const std::string &generatedRoot = "");
 
-// A path of the manifest, resolved against its folder.
+// A path of the manifest, resolved against its folder, or against the generated root when it lies in
+// one of the manifest's generated folders.
 std::string ResolveSource(const Manifest &manifest, const std::string &path);
+
+// The generated folder (as the manifest names it) that holds a resolved path, or nothing.
+std::optional<std::string> GeneratedFolderOf(const Manifest &manifest, const std::string &resolved);
 
 class JobContext {
   public:
@@ -74,7 +84,7 @@ class JobContext {
     void Depend(const std::string &path);
     void Output(const std::string &packPath, std::vector<uint8_t> bytes);
     void Note(const std::string &text) { notes.push_back(text); }
-    // An error printed by other means (the script compiler's own messages).
+    // A failure whose reason is reported already.
     void Fail() { failed = true; }
     bool Ok() const { return !failed && diag.Ok(); }
 
@@ -89,7 +99,7 @@ class JobContext {
 
     const Manifest &manifest;
     const Entry &entry;
-    Diagnostics diag;
+    Diagnostics diag{Diagnostics::Mode::Collect}; // printed by the build, each message once
     bool failed = false;
     std::vector<std::pair<std::string, std::string>> inputs; // file, hash
     std::vector<std::pair<std::string, std::vector<uint8_t>>> outputs;

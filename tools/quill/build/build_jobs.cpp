@@ -13,6 +13,7 @@
 #include "tools/quill/font/font_bake.h"
 #include "tools/quill/gfx/gfx_command.h"
 #include "tools/quill/gfx/gfx_convert.h"
+#include "tools/quill/gfx/system_font.h"
 #include "tools/quill/mesh/mesh.h"
 #include "tools/quill/script/script_compile.h"
 #include "tools/quill/script/script_project.h"
@@ -37,7 +38,13 @@ namespace quill::build {
 std::optional<std::vector<uint8_t>> JobContext::Read(const std::string &path) {
     auto bytes = ReadWholeFile(path);
     inputs.push_back({path, bytes ? ContentHash(*bytes) : std::string("missing")});
-    if (!bytes) diag.Error(path, 0, "cannot read the file");
+    if (!bytes) {
+        auto generated = GeneratedFolderOf(manifest, path);
+        diag.Error(path, 0, generated ? "cannot read the file, which the manifest's generated folder '" + *generated +
+                                            "' should hold: has its generator run? (quill build --generated names the "
+                                            "folder the generated folders lie in)"
+                                      : std::string("cannot read the file"));
+    }
     return bytes;
 }
 
@@ -130,10 +137,7 @@ bool BuildConfig(JobContext &job) {
 }
 
 void ReportScriptMessages(JobContext &job, const script::CompileResult &result) {
-    for (const auto &m : result.messages) {
-        std::fprintf(stderr, "%s\n", script::FormatMessage(m).c_str());
-        if (!m.warning) job.Fail();
-    }
+    for (const auto &m : result.messages) job.diag.Add(!m.warning, script::FormatMessage(m));
 }
 
 void DependOnSources(JobContext &job, const script::GameSources &game) {
@@ -187,8 +191,9 @@ bool StageNames(JobContext &job, const Entry &e, script::StageSources &out, cons
 }
 
 // The scripts are compiled from a script project file, or from the game configuration's objects,
-// variables and sounds with the script files found in a folder.
-bool BuildScripts(JobContext &job) {
+// variables and sounds with the script files found in a folder. The compiler's messages go to the
+// job's diagnostics.
+bool CompileScripts(JobContext &job, script::CompileResult &result) {
     JsonNode projectNode = job.entry.node.IsString() ? job.entry.node : job.Option("project");
     JsonNode folderNode = job.Option("folder");
     if (projectNode.Exists() == folderNode.Exists()) {
@@ -267,12 +272,18 @@ bool BuildScripts(JobContext &job) {
         if (!job.Ok()) return false;
     }
     DependOnSources(job, game);
-    script::CompileResult result = script::CompileGame(game);
+    result = script::CompileGame(game);
     ReportScriptMessages(job, result);
     if (!result.ok) {
         job.Fail();
         return false;
     }
+    return true;
+}
+
+bool BuildScripts(JobContext &job) {
+    script::CompileResult result;
+    if (!CompileScripts(job, result)) return false;
     for (auto &file : result.files) job.Output(file.path, std::move(file.bytes));
     return true;
 }
@@ -284,7 +295,7 @@ bool GameContextFor(JobContext &job, std::optional<stage::GameContext> &context)
     auto text = job.ReadText(job.manifest.config);
     if (!text) return false;
     // the config job reports the configuration's problems; a second parse only repeats its errors
-    Diagnostics again;
+    Diagnostics again(Diagnostics::Mode::Silent);
     auto config = config::ParseGameConfig(job.manifest.config, *text, again);
     if (!config) {
         job.Error("the stage needs the game configuration, which does not build");
@@ -341,6 +352,15 @@ bool BuildSprite(JobContext &job) {
     auto bytes = gfx::BuildSpriteSheet(*image, *format, choice, job.diag);
     if (!bytes) return false;
     job.Output(job.entry.to, std::move(*bytes));
+    return true;
+}
+
+bool BuildSystemFont(JobContext &job) {
+    int highlight = job.Integer("highlight", gfx::kSystemFontHighlight, 1, 255);
+    if (!job.Ok()) return false;
+    auto sheet = gfx::BuildSystemFontSheet(highlight, job.diag);
+    if (!sheet) return false;
+    job.Output(job.entry.to, std::move(*sheet));
     return true;
 }
 
@@ -586,6 +606,30 @@ bool CopyFile(JobContext &job) {
 
 } // namespace
 
+bool CompileManifestScripts(const std::string &manifestPath, Diagnostics &diag, std::vector<script::OutputFile> &files) {
+    auto manifest = ReadManifest(manifestPath, diag);
+    if (!manifest) return false;
+    const Entry *entry = nullptr;
+    for (const Entry &e : manifest->entries)
+        if (std::string_view(e.kind->name) == "scripts") entry = &e;
+    if (!entry) {
+        diag.Error(manifestPath, 1, "the manifest names no \"scripts\"");
+        return false;
+    }
+    JobContext job(*manifest, *entry);
+    script::CompileResult result;
+    bool ok = CompileScripts(job, result) && job.Ok();
+    std::set<std::string> printed;
+    for (const Diagnostics::Line &line : job.diag.Collected())
+        if (printed.insert(line.text).second) diag.Add(line.error, line.text);
+    if (!ok) {
+        if (diag.Ok()) diag.Error(manifest->path, entry->line, "the scripts could not be compiled");
+        return false;
+    }
+    files = std::move(result.files);
+    return true;
+}
+
 const std::vector<JobKind> &JobKinds() {
     // In the order jobs are listed and run; the pack's order is its own (by path).
     static const std::vector<JobKind> kinds = {
@@ -594,6 +638,7 @@ const std::vector<JobKind> &JobKinds() {
         {"stages", true, BuildStage, nullptr, false, false, {"folder"}},
         {"sprites", true, BuildSprite, nullptr, false, false, {"palette", "cell"}},
         {"palettes", true, BuildPalette, nullptr, false, false, {"first", "count", "cell"}},
+        {"systemFont", false, BuildSystemFont, "Data/Game/SystemText.gif", false, false, {"highlight"}},
         {"animations", true, BuildAnimation, nullptr, false, false, {"aseprite", "sheet", "name"}},
         {"sounds", true, BuildSound, nullptr, true, true, {"gain", "normalize"}},
         {"music", true, BuildMusic, nullptr, true, true, {"quality", "loop", "gain"}},

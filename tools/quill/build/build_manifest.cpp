@@ -13,10 +13,37 @@ namespace fs = std::filesystem;
 
 namespace quill::build {
 
+namespace {
+
+// Whether a relative path lies inside a folder (both lexically normal).
+bool Inside(const fs::path &path, const fs::path &folder) {
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p)
+        if (f->empty()) continue;
+        else if (p == path.end() || *p != *f) return false;
+    return true;
+}
+
+} // namespace
+
 std::string ResolveSource(const Manifest &manifest, const std::string &path) {
     fs::path p(path);
     if (p.is_absolute()) return p.lexically_normal().string();
-    return (fs::path(manifest.folder) / p).lexically_normal().string();
+    fs::path relative = p.lexically_normal();
+    if (!manifest.generatedRoot.empty())
+        for (const std::string &folder : manifest.generated)
+            if (Inside(relative, fs::path(folder).lexically_normal()))
+                return (fs::path(manifest.generatedRoot) / relative).lexically_normal().string();
+    return (fs::path(manifest.folder) / relative).lexically_normal().string();
+}
+
+std::optional<std::string> GeneratedFolderOf(const Manifest &manifest, const std::string &resolved) {
+    for (const std::string &folder : manifest.generated) {
+        fs::path base = manifest.generatedRoot.empty() ? fs::path(manifest.folder) : fs::path(manifest.generatedRoot);
+        fs::path full = (base / folder).lexically_normal();
+        if (Inside(fs::path(resolved).lexically_normal(), full)) return folder;
+    }
+    return std::nullopt;
 }
 
 namespace {
@@ -91,7 +118,28 @@ struct Reader {
         m.entries.push_back(std::move(e));
     }
 
+    // The built-in system font has no source: true, or an object of options and "to".
+    void ReadSystemFont(const JobKind &kind, const JsonNode &node) {
+        std::string to = kind.defaultTo;
+        if (node.IsBool()) {
+            if (!node.Value().get<bool>()) return;
+        } else if (node.IsObject()) {
+            node.CheckKeys(diag, {"to", "highlight"}, "'systemFont'");
+            if (node["to"].Exists())
+                if (auto t = node["to"].AsString(diag, "'to'")) to = *t;
+        } else {
+            node.Error(diag, "'systemFont' is true (the built-in font to " + to + ") or an object with \"to\" and \"highlight\"");
+            return;
+        }
+        if (!CheckPackPath(node, to) || !ClaimOutput(node, to)) return;
+        Add(kind, node, "", to, {});
+    }
+
     void ReadEntry(const JobKind &kind, const JsonNode &node) {
+        if (std::string_view(kind.name) == "systemFont") {
+            ReadSystemFont(kind, node);
+            return;
+        }
         std::string where = std::string("an entry of '") + kind.name + "'";
         std::string source, to;
         std::vector<std::string> sources;
@@ -159,7 +207,7 @@ struct Reader {
 
 } // namespace
 
-std::optional<Manifest> ReadManifest(const std::string &path, Diagnostics &diag) {
+std::optional<Manifest> ReadManifest(const std::string &path, Diagnostics &diag, const std::string &generatedRoot) {
     int errorsBefore = diag.ErrorCount();
     Manifest m;
     m.doc = JsonDocument::Load(path, diag);
@@ -170,7 +218,7 @@ std::optional<Manifest> ReadManifest(const std::string &path, Diagnostics &diag)
     if (!root.ExpectObject(diag, "the manifest")) return std::nullopt;
     Reader r{m, diag, {}};
 
-    std::vector<std::string_view> known = {"pack"};
+    std::vector<std::string_view> known = {"pack", "generated"};
     for (const JobKind &k : JobKinds()) known.push_back(k.name);
     for (const auto &[key, value] : root.Members())
         if (std::find(known.begin(), known.end(), key) == known.end()) {
@@ -178,6 +226,24 @@ std::optional<Manifest> ReadManifest(const std::string &path, Diagnostics &diag)
             for (std::string_view k : known) list += (list.empty() ? "" : ", ") + std::string(k);
             value.Error(diag, "unknown key '" + key + "' (known: " + list + ")");
         }
+
+    // Generated folders come first: every path below may lie in one.
+    JsonNode generated = root["generated"];
+    for (const JsonNode &g : generated.IsArray() ? generated.Elements() : std::vector<JsonNode>{generated}) {
+        if (!g.Exists()) continue;
+        auto folder = g.AsString(diag, "a generated folder");
+        if (!folder) continue;
+        fs::path f = fs::path(*folder).lexically_normal();
+        bool climbs = false;
+        for (const auto &part : f) climbs = climbs || part == "..";
+        if (folder->empty() || f.is_absolute() || climbs) {
+            g.Error(diag, "'" + *folder + "' is no folder inside the manifest's: a generated folder is named as its "
+                          "sources are, relative to the manifest");
+            continue;
+        }
+        m.generated.push_back(f.string());
+    }
+    m.generatedRoot = m.generated.empty() ? std::string() : generatedRoot;
 
     JsonNode pack = root["pack"];
     if (pack.Exists() && pack.ExpectObject(diag, "'pack'")) {
@@ -210,6 +276,16 @@ std::optional<Manifest> ReadManifest(const std::string &path, Diagnostics &diag)
         if (kind == "credits" && !e.sources.empty()) m.credits = e.sources[0];
         if (kind == "stages" && !e.sources.empty()) m.stages.push_back(e.sources[0]);
     }
+    // The scripts job also reads the other entries' settings: the configuration's source and every
+    // stage entry (its source and folder give the stage bytecode files). Adding, removing or
+    // renaming one of those must run it again, so they are part of its key.
+    std::string readsAlso;
+    for (const Entry &e : m.entries) {
+        std::string_view kind = e.kind->name;
+        if (kind == "config" || kind == "stages") readsAlso += "\n" + std::string(kind) + ": " + e.settings;
+    }
+    for (Entry &e : m.entries)
+        if (std::string_view(e.kind->name) == "scripts") e.settings += readsAlso;
     if (m.entries.empty() && diag.ErrorCount() == errorsBefore) diag.Error(path, 1, "the manifest names nothing to build");
     if (diag.ErrorCount() != errorsBefore) return std::nullopt;
     return m;

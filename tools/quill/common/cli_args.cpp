@@ -4,6 +4,7 @@
 #include "tools/quill/common/files.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace quill {
 
@@ -48,9 +49,11 @@ CommandArgs ParseCommandArgs(int argc, char **argv, int first, std::string_view 
 }
 
 bool WriteOutputs(const std::vector<std::pair<std::string, std::vector<uint8_t>>> &files, Diagnostics &diag) {
-    for (const auto &[path, bytes] : files) {
-        if (!WriteFileAtomic(path, bytes)) {
-            diag.Error(path, 0, "cannot write the file");
+    // all or nothing: the files written before one that fails are taken away again
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!WriteFileAtomic(files[i].first, files[i].second)) {
+            diag.Error(files[i].first, 0, "cannot write the file");
+            for (size_t k = 0; k < i; ++k) std::remove(files[k].first.c_str());
             return false;
         }
     }

@@ -7,22 +7,27 @@ namespace quill {
 
 static bool quietOutput = false;
 
-static void Report(std::string_view kind, std::string_view file, int line, std::string_view message) {
-    if (line > 0)
-        std::fprintf(stderr, "%.*s:%d: %.*s%.*s\n", int(file.size()), file.data(), line, int(kind.size()),
-                     kind.data(), int(message.size()), message.data());
-    else
-        std::fprintf(stderr, "%.*s: %.*s%.*s\n", int(file.size()), file.data(), int(kind.size()), kind.data(),
-                     int(message.size()), message.data());
+static std::string Format(std::string_view kind, std::string_view file, int line, std::string_view message) {
+    std::string out(file);
+    if (line > 0) out += ":" + std::to_string(line);
+    out += ": ";
+    out += kind;
+    out += message;
+    return out;
+}
+
+void Diagnostics::Add(bool error, std::string text) {
+    if (error) ++errorCount;
+    if (mode == Mode::Print) std::fprintf(stderr, "%s\n", text.c_str());
+    else if (mode == Mode::Collect) collected.push_back({error, std::move(text)});
 }
 
 void Diagnostics::Error(std::string_view file, int line, std::string_view message) {
-    ++errorCount;
-    Report("", file, line, message);
+    Add(true, Format("", file, line, message));
 }
 
 void Diagnostics::Warning(std::string_view file, int line, std::string_view message) {
-    Report("warning: ", file, line, message);
+    Add(false, Format("warning: ", file, line, message));
 }
 
 void SetQuiet(bool quiet) { quietOutput = quiet; }

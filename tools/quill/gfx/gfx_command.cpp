@@ -4,10 +4,13 @@
 #include "tools/quill/common/cli_args.h"
 #include "tools/quill/common/command.h"
 #include "tools/quill/common/files.h"
+#include "tools/quill/common/key_values.h"
 #include "tools/quill/gfx/gfx_convert.h"
+#include "tools/quill/gfx/system_font.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace quill::gfx {
 
@@ -17,6 +20,7 @@ const char *const kGfxHelp =
     "usage: quill gfx sprite PICTURE -o SHEET.gif|.bmp|.pvr [--palette FILE[@START]]...\n"
     "       quill gfx tiles PICTURE... -o 16x16Tiles.gif [--palette FILE[@START]]... [--blank-first]\n"
     "       quill gfx palette FILE -o OUT.act [--first N] [--count N] [--cell N]\n"
+    "       quill gfx systemfont -o SystemText.gif|.pix [--highlight N]\n"
     "\n"
     "PICTURE is a PNG (or GIF, BMP, TGA) or pixel art text (.pix, .txt: a legend of characters and\n"
     "the rows of pixels). Transparent pixels become index 0.\n"
@@ -32,12 +36,16 @@ const char *const kGfxHelp =
     "         a line), .json (a list of \"#rrggbb\"), the colour table of a GIF, the pixels of a PNG\n"
     "         (one colour per --cell N square, row by row) or a raw file; --first and --count pick\n"
     "         a range of its entries.\n"
+    "systemfont  the built-in 8 x 8 font of the engine's developer menu, Data/Game/SystemText.gif\n"
+    "         (ink index 255, which the menu makes white; highlighted characters in index N,\n"
+    "         default 6). With an .pix name, the same sheet as pixel art text to draw over.\n"
     "\n"
     "--palette FILE@START loads FILE's colours from index START (default 0); it may be repeated, so\n"
     "the game's, the stage's and the tile sheet's colours can be put together.\n"
     "\n"
     "example: quill gfx sprite art/Player.png -o out/Data/Sprites/Player.gif --palette game.gpl\n"
-    "         quill gfx tiles art/Zone1.png -o out/Data/Stages/Zone1/16x16Tiles.gif --blank-first\n";
+    "         quill gfx tiles art/Zone1.png -o out/Data/Stages/Zone1/16x16Tiles.gif --blank-first\n"
+    "         quill gfx systemfont -o out/data/game/systemtext.gif\n";
 
 std::optional<int> ParseCount(const std::string &text, int min, int max) {
     char *end = nullptr;
@@ -126,6 +134,31 @@ int Palette(const CommandArgs &args, const std::string &out, Diagnostics &diag) 
     return 0;
 }
 
+int SystemFont(const CommandArgs &args, const std::string &out, Diagnostics &diag) {
+    if (args.positional.size() != 1) {
+        diag.Error("gfx", 0, "systemfont takes no picture (see --help)");
+        return 2;
+    }
+    auto highlight = ParseCount(args.Value("--highlight").value_or(std::to_string(kSystemFontHighlight)), 1, 255);
+    if (!highlight) {
+        diag.Error("gfx", 0, "--highlight takes a palette index from 1 to 255");
+        return 2;
+    }
+    std::vector<uint8_t> bytes;
+    if (Lower(std::filesystem::path(out).extension().string()) == ".pix") {
+        std::string text = SystemFontPixelArt(*highlight);
+        bytes.assign(text.begin(), text.end());
+    } else if (SheetFormatFor(out) == SheetFormat::gif) {
+        auto sheet = BuildSystemFontSheet(*highlight, diag);
+        if (!sheet) return 1;
+        bytes = std::move(*sheet);
+    } else {
+        diag.Error(out, 0, "the system font is a .gif sheet (or .pix pixel art text)");
+        return 2;
+    }
+    return WriteOutputs({{out, bytes}}, diag) ? 0 : 1;
+}
+
 } // namespace
 
 bool LoadPaletteArguments(const std::vector<std::string> &arguments, PaletteChoice &choice, int cell,
@@ -159,7 +192,7 @@ bool LoadPaletteArguments(const std::vector<std::string> &arguments, PaletteChoi
 int RunGfxCommand(int argc, char **argv) {
     Diagnostics diag;
     CommandArgs args = ParseCommandArgs(
-        argc, argv, 1, "gfx", {"-o", "--palette", "--first", "--count", "--cell"}, {"--blank-first"}, diag);
+        argc, argv, 1, "gfx", {"-o", "--palette", "--first", "--count", "--cell", "--highlight"}, {"--blank-first"}, diag);
     if (args.help) {
         std::fputs(kGfxHelp, stdout);
         return 0;
@@ -178,7 +211,8 @@ int RunGfxCommand(int argc, char **argv) {
     if (verb == "sprite") return Sprite(args, *out, diag);
     if (verb == "tiles") return Tiles(args, *out, diag);
     if (verb == "palette") return Palette(args, *out, diag);
-    diag.Error("gfx", 0, "unknown verb '" + verb + "': sprite, tiles or palette (see --help)");
+    if (verb == "systemfont") return SystemFont(args, *out, diag);
+    diag.Error("gfx", 0, "unknown verb '" + verb + "': sprite, tiles, palette or systemfont (see --help)");
     return 2;
 }
 

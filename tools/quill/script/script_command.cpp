@@ -1,7 +1,10 @@
 // `quill script`: builds a game's bytecode files from its scripts, and lists bytecode files.
+#include "tools/quill/build/build.h"
+#include "tools/quill/common/cli_args.h"
 #include "tools/quill/common/command.h"
 #include "tools/quill/common/diagnostics.h"
 #include "tools/quill/common/files.h"
+#include "tools/quill/common/key_values.h"
 #include "tools/quill/script/script_bytecode.h"
 #include "tools/quill/script/script_command.h"
 #include "tools/quill/script/script_compile.h"
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace quill::script {
@@ -18,12 +22,16 @@ namespace quill::script {
 namespace {
 
 const char *kUsage =
-    "usage: quill script build PROJECT.json [-o DIR] [--quiet]\n"
+    "usage: quill script build PROJECT.json|MANIFEST.json [-o DIR] [--quiet]\n"
     "       quill script disasm FILE [--after GLOBALCODE.bin]\n"
     "\n"
-    "build   compiles every script the project names and writes DIR/Bytecode/GlobalCode.bin and\n"
-    "        DIR/Bytecode/<folder>.bin for each stage (DIR defaults to the current directory).\n"
-    "        Any error writes nothing; problems are printed as file:line:col: message.\n"
+    "build   compiles every script the project names and writes DIR/bytecode/globalcode.bin and\n"
+    "        DIR/bytecode/<folder>.bin for each stage, in lower case as the engine opens files\n"
+    "        that are not in a pack (DIR defaults to the current directory). Given a game's build\n"
+    "        manifest instead (a file with \"scripts\", see docs/manifest.md), it compiles the\n"
+    "        scripts exactly as `quill build` does, from the game configuration and the stage\n"
+    "        sources, without building the rest of the game. Any error writes nothing; problems\n"
+    "        are printed as file:line:col: message.\n"
     "disasm  prints a bytecode file as instructions. A stage file that uses the global objects is\n"
     "        loaded behind the global code: give that file with --after to see its positions.\n"
     "\n"
@@ -31,7 +39,16 @@ const char *kUsage =
     "\n"
     "example:\n"
     "  quill script build mygame/scripts/project.json -o build/data\n"
+    "  quill script build mygame/manifest.json -o /tmp/check\n"
     "  quill script disasm build/data/Bytecode/Zone1.bin --after build/data/Bytecode/GlobalCode.bin\n";
+
+// A build manifest names its "scripts"; a script project never has that key.
+bool IsManifest(const std::string &path) {
+    auto text = ReadTextFile(path);
+    if (!text) return false;
+    nlohmann::json root = nlohmann::json::parse(*text, nullptr, false, true);
+    return root.is_object() && root.contains("scripts");
+}
 
 int Build(int argc, char **argv) {
     std::string project, outDir = ".";
@@ -56,27 +73,30 @@ int Build(int argc, char **argv) {
         return 2;
     }
     Diagnostics diag;
-    GameSources game;
-    if (!LoadProject(project, game, diag)) return 1;
-    CompileResult result = CompileGame(game);
-    int errors = 0;
-    for (const auto &m : result.messages) {
-        std::fprintf(stderr, "%s\n", FormatMessage(m).c_str());
-        if (!m.warning) ++errors;
+    std::vector<OutputFile> files;
+    bool ok = false;
+    if (IsManifest(project)) {
+        ok = build::CompileManifestScripts(project, diag, files);
+    } else {
+        GameSources game;
+        if (!LoadProject(project, game, diag)) return 1;
+        CompileResult result = CompileGame(game);
+        for (const auto &m : result.messages) diag.Add(!m.warning, FormatMessage(m));
+        ok = result.ok;
+        files = std::move(result.files);
     }
-    if (!result.ok) {
-        std::fprintf(stderr, "quill script build: %d error%s, nothing written\n", errors,
-                     errors == 1 ? "" : "s");
+    if (!ok) {
+        std::fprintf(stderr, "quill script build: %d error%s, nothing written\n", diag.ErrorCount(),
+                     diag.ErrorCount() == 1 ? "" : "s");
         return 1;
     }
-    for (const auto &file : result.files) {
-        std::string path = (std::filesystem::path(outDir) / file.path).string();
-        if (!WriteFileAtomic(path, file.bytes)) {
-            diag.Error(path, 0, "cannot write the file");
-            return 1;
-        }
-        Progress("wrote " + path + " (" + std::to_string(file.bytes.size()) + " bytes)");
-    }
+    // The engine lower-cases every path it opens; outside a pack the files must be named so.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> outputs;
+    for (auto &file : files)
+        outputs.push_back({(std::filesystem::path(outDir) / Lower(file.path)).string(), std::move(file.bytes)});
+    if (!WriteOutputs(outputs, diag)) return 1;
+    for (const auto &[path, bytes] : outputs)
+        Progress("wrote " + path + " (" + std::to_string(bytes.size()) + " bytes)");
     return 0;
 }
 

@@ -1348,6 +1348,13 @@ CompileResult CompileGame(const GameSources &game) {
             if (unit.Compile(in, res, out)) result.files.push_back(std::move(out));
         }
     }
+    // A shared file is compiled into every unit that uses it, so its problems would be found once per
+    // unit: each is kept once, where it was first found.
+    std::vector<Message> unique;
+    std::set<std::string> seen;
+    for (Message &m : result.messages)
+        if (seen.insert(FormatMessage(m)).second) unique.push_back(std::move(m));
+    result.messages = std::move(unique);
     result.ok = c.errors == 0;
     for (const auto &m : result.messages)
         if (!m.warning) result.ok = false;

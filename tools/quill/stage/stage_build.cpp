@@ -34,8 +34,8 @@ const std::vector<std::string> kMaskNames = {"floor", "roof"};
 const std::vector<std::string> kTileProperties = {
     "solid", "solid0", "solid1",  "plane",    "flags",    "flags0", "flags1",  "mask",
     "mask0", "mask1",  "heights", "heights0", "heights1", "angles", "angles0", "angles1"};
-const std::vector<std::string> kForegroundProperties = {"layer",  "plane",         "solid",         "solid0",
-                                                        "solid1", "widthInChunks", "heightInChunks"};
+const std::vector<std::string> kForegroundProperties = {"layer",  "plane",         "solid",          "solid0",
+                                                        "solid1", "widthInChunks", "heightInChunks", "wave"};
 const std::vector<std::string> kBackgroundProperties = {
     "layer",  "plane",  "solid", "solid0", "solid1", "widthInChunks", "heightInChunks", "kind",
     "xSpeed", "ySpeed", "xAuto", "yAuto",  "wave",   "lines",         "columns"};
@@ -162,6 +162,9 @@ class Builder {
     std::map<std::string, uint16_t> chunkIndex_;
     std::vector<std::array<uint8_t, CHUNK_RECORD_BYTES>> chunkRecords_;
     bool chunksOverflowed_ = false;
+    // The foreground's lines take the deformation offsets: entry 0 of the horizontal parallax table,
+    // which the backgrounds file holds for every act of the folder.
+    uint8_t foregroundWave_ = 0;
 };
 
 // ---- reading the source ----
@@ -1005,8 +1008,10 @@ std::optional<std::vector<uint8_t>> Builder::EncodeBackgrounds() {
 
     // Entry 0 of both tables moves with the camera: the foreground positions its lines with it.
     std::map<ScrollEntry, uint8_t> entries[2];
-    std::vector<ScrollEntry> tables[2] = {{ScrollEntry{}}, {ScrollEntry{}}};
-    entries[0][ScrollEntry{}] = 0;
+    ScrollEntry foreground;
+    foreground.wave = foregroundWave_;
+    std::vector<ScrollEntry> tables[2] = {{foreground}, {ScrollEntry{}}};
+    entries[0][foreground] = 0;
     entries[1][ScrollEntry{}] = 0;
     std::vector<std::vector<uint8_t>> layerIndices(size_t(count) + 1);
     std::vector<std::array<uint32_t, 3>> layerOwn(size_t(count) + 1, {1, 256, 0});
@@ -1216,6 +1221,20 @@ std::optional<StageFiles> Builder::Run(const std::string &text) {
         if (!layer) continue;
         FindChunks(*layer);
         foregrounds.push_back(std::move(*layer));
+    }
+    // One wave flag for the foregrounds of all acts: they share the folder's parallax table.
+    const EngineLayer *waveFrom = nullptr;
+    for (const EngineLayer &layer : foregrounds) {
+        uint8_t wave = 0;
+        if (auto it = layer.settings.find("wave"); it != layer.settings.end())
+            if (auto w = PropertyBool(it->second, diag_, "'wave'")) wave = *w ? 1 : 0;
+        if (!waveFrom) {
+            foregroundWave_ = wave;
+            waveFrom = &layer;
+        } else if (wave != foregroundWave_) {
+            layer.where.Error(diag_, "'wave' of " + layer.label + " differs from " + waveFrom->label +
+                                         ": the foreground's wave flag holds for every act of the stage folder");
+        }
     }
     std::map<int, std::vector<LayerPart>> byNumber;
     for (const LayerPart &part : backgroundParts_) byNumber[part.engineLayer].push_back(part);

@@ -1,6 +1,7 @@
 // `quill stage`: a stage folder's files from a stage source and its Tiled maps.
 #include "tools/quill/common/cli_args.h"
 #include "tools/quill/common/command.h"
+#include "tools/quill/common/key_values.h"
 #include "tools/quill/stage/stage_build.h"
 
 #include <cstdio>
@@ -14,19 +15,21 @@ const char *const kStageHelp =
     "usage: quill stage SOURCE.json -o FOLDER [--config GAME.json]\n"
     "\n"
     "Writes a stage folder's files into FOLDER: StageConfig.bin, 16x16Tiles.gif, 128x128Tiles.bin,\n"
-    "CollisionMasks.bin, Backgrounds.bin and Act<id>.bin for every act. Layers come from Tiled JSON\n"
-    "maps (tile layers: the custom property \"layer\" 0-8 picks the engine layer; object layers: the\n"
-    "placed objects) or are written in the source as rows of characters. Tiles are cut from the\n"
-    "tilesets' pictures; collision masks come from their solid pixels (or Tiled's collision shapes,\n"
-    "or explicit heights), with angles from the surface. Chunks of 8 x 8 tiles are found and shared\n"
-    "by all layers of the folder (at most 512).\n"
+    "CollisionMasks.bin, Backgrounds.bin and Act<id>.bin for every act, named in lower case\n"
+    "(stageconfig.bin, act1.bin), as the engine opens files that are not in a pack: run the game\n"
+    "from the folder that holds data/, with FOLDER written in lower case too (data/stages/zone1).\n"
+    "Layers come from Tiled JSON maps (tile layers: the custom property \"layer\" 0-8 picks the\n"
+    "engine layer; object layers: the placed objects) or are written in the source as rows of\n"
+    "characters. Tiles are cut from the tilesets' pictures; collision masks come from their solid\n"
+    "pixels (or Tiled's collision shapes, or explicit heights), with angles from the surface. Chunks\n"
+    "of 8 x 8 tiles are found and shared by all layers of the folder (at most 512).\n"
     "\n"
     "--config names the game configuration source: its global objects give the types 1, 2, ... that\n"
     "placed objects may name, and its palette the colours 0-95 tiles may use.\n"
     "See docs/content-formats.md for the source, the Tiled properties and an example.\n"
     "\n"
     "example: quill stage content/stages/Zone1/stage.json --config content/game.json \\\n"
-    "             -o out/Data/Stages/Zone1\n";
+    "             -o out/data/stages/zone1\n";
 
 } // namespace
 
@@ -52,8 +55,9 @@ int RunStageCommand(int argc, char **argv) {
     auto stage = BuildStageFile(args.positional[0], game ? &*game : nullptr, diag);
     if (!stage) return 1;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    // The engine lower-cases every path it opens; outside a pack the files must be named so.
     for (auto &[name, bytes] : stage->files)
-        files.push_back({(std::filesystem::path(*out) / name).string(), bytes});
+        files.push_back({(std::filesystem::path(*out) / Lower(name)).string(), bytes});
     if (!WriteOutputs(files, diag)) return 1;
     const size_t acts = stage->files.size() - 5;
     Progress("stage " + args.positional[0] + ": " + std::to_string(stage->tileCount) + " tiles, " +
