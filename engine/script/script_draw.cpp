@@ -9,6 +9,11 @@ namespace {
 // Places beyond this would overflow the 64-bit place divisor; an int32 has at most ten digits anyway.
 const int32_t DIGIT_PLACES_MAX = 18;
 
+// Screen positions come from script values and wrap as script arithmetic does; the blits clip any
+// position.
+int32_t Add(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
+int32_t Sub(int32_t a, int32_t b) { return (int32_t)((uint32_t)a - (uint32_t)b); }
+
 ObjectScript *RunningScript() {
     Entity *e = ScriptEntity(objectEntityPos);
     return e ? &objectScriptList[e->type] : nullptr;
@@ -40,13 +45,13 @@ void DrawTitleWordRight(const int32_t *op, int32_t mode, int32_t start) {
         if (!firstLetter && mode == 1 && titleCardText[i] == '-') break;
         int32_t c = TitleGlyph((uint8_t)titleCardText[i], mode);
         if (c < 0) {
-            x += op[5] + op[6];
+            x = Add(x, Add(op[5], op[6]));
         } else {
-            ScriptDrawFrame(base + c, x, op[2]);
-            x += FrameWidth(script, base + c) + op[6];
+            ScriptDrawFrame(Add(base, c), x, op[2]);
+            x = Add(x, Add(FrameWidth(script, Add(base, c)), op[6]));
         }
         if (firstLetter) {
-            base += 26;
+            base = Add(base, 26);
             firstLetter = false;
         }
     }
@@ -62,10 +67,10 @@ void DrawTitleWordLeft(const int32_t *op) {
     for (int32_t i = end - 1; i >= 0; --i) {
         int32_t c = TitleGlyph((uint8_t)titleCardText[i], 0);
         if (c < 0) {
-            x -= op[5] + op[6];
+            x = Sub(x, Add(op[5], op[6]));
         } else {
-            x -= FrameWidth(script, c) + op[6];
-            ScriptDrawFrame(op[0] + c, x, op[2]);
+            x = Sub(x, Add(FrameWidth(script, c), op[6]));
+            ScriptDrawFrame(Add(op[0], c), x, op[2]);
         }
     }
 }
@@ -85,7 +90,7 @@ void ScriptDrawFrame(int32_t frame, int32_t x, int32_t y) {
     const ObjectScript *script = RunningScript();
     SpriteFrame *f = ObjectTypeFrame(script, frame);
     if (!f) return;
-    DrawSprite(x + f->pivotX, y + f->pivotY, f->width, f->height, f->sprX, f->sprY, script->spriteSheet);
+    DrawSprite(Add(x, f->pivotX), Add(y, f->pivotY), f->width, f->height, f->sprX, f->sprY, script->spriteSheet);
 }
 
 void ScriptDrawDigits(const int32_t *op) {
@@ -96,8 +101,8 @@ void ScriptDrawDigits(const int32_t *op) {
     // Without "show all places" leading zeros are skipped but keep their room; 0 still shows one digit.
     int64_t shown = op[6] != 0 ? INT64_MAX : (value == 0 ? 10 : value * 10);
     for (int32_t p = 0; p < places; ++p) {
-        if (shown >= divisor) ScriptDrawFrame(op[0] + (int32_t)((value % divisor) / (divisor / 10)), x, op[2]);
-        x -= op[5];
+        if (shown >= divisor) ScriptDrawFrame(Add(op[0], (int32_t)((value % divisor) / (divisor / 10))), x, op[2]);
+        x = Sub(x, op[5]);
         // 10^18 is the last place divisor an int64 holds
         if (p + 1 < places) divisor *= 10;
     }
@@ -132,8 +137,8 @@ void ScriptDrawFrameFX(int32_t frame, int32_t effect, int32_t x, int32_t y) {
                            e->rotation, e->scale, sheet);
         break;
     case 3: {
-        int32_t px = x + f->pivotX;
-        int32_t py = y + f->pivotY;
+        int32_t px = Add(x, f->pivotX);
+        int32_t py = Add(y, f->pivotY);
         switch (e->inkEffect) {
         case 0: DrawSprite(px, py, f->width, f->height, f->sprX, f->sprY, sheet); break;
         case 1: DrawBlendedSprite(px, py, f->width, f->height, f->sprX, f->sprY, sheet); break;
@@ -154,15 +159,15 @@ void ScriptDrawFrameFX(int32_t frame, int32_t effect, int32_t x, int32_t y) {
         break;
     case 5:
         switch (e->direction) {
-        case 0: DrawSpriteFlipped(x + f->pivotX, y + f->pivotY, f->width, f->height, f->sprX, f->sprY, 0, sheet); break;
+        case 0: DrawSpriteFlipped(Add(x, f->pivotX), Add(y, f->pivotY), f->width, f->height, f->sprX, f->sprY, 0, sheet); break;
         case 1:
-            DrawSpriteFlipped(x - f->width - f->pivotX, y + f->pivotY, f->width, f->height, f->sprX, f->sprY, 1, sheet);
+            DrawSpriteFlipped(Sub(Sub(x, f->width), f->pivotX), Add(y, f->pivotY), f->width, f->height, f->sprX, f->sprY, 1, sheet);
             break;
         case 2:
-            DrawSpriteFlipped(x + f->pivotX, y - f->height - f->pivotY, f->width, f->height, f->sprX, f->sprY, 2, sheet);
+            DrawSpriteFlipped(Add(x, f->pivotX), Sub(Sub(y, f->height), f->pivotY), f->width, f->height, f->sprX, f->sprY, 2, sheet);
             break;
         case 3:
-            DrawSpriteFlipped(x - f->width - f->pivotX, y - f->height - f->pivotY, f->width, f->height, f->sprX, f->sprY,
+            DrawSpriteFlipped(Sub(Sub(x, f->width), f->pivotX), Sub(Sub(y, f->height), f->pivotY), f->width, f->height, f->sprX, f->sprY,
                               3, sheet);
             break;
         default: break;

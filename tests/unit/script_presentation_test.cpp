@@ -79,6 +79,7 @@ TEST_F(ScriptPresentation, FramesDrawRelativeToEntityCameraOrScreen) {
     b.Op(OP_DRAWFRAMESCREEN, {C(3), C(10), C(20)});
     b.Op(OP_DRAWFRAMESCREEN, {C(SPRITE_FRAME_COUNT), C(10), C(20)}); // outside the frame table
     b.Op(OP_DRAWFRAMESCREEN, {C(-1), C(10), C(20)});
+    b.Op(OP_DRAWFRAMESCREEN, {C(3), C(INT32_MIN), C(20)}); // the pivot wraps the position far off screen
     b.End();
     Run(b, 4);
     ExpectDrawnAt("frames", {{1, 80 - 3, 50 - 2}, {2, 130 - 3, 80 - 2}, {3, 10 - 3, 20 - 2}});
