@@ -49,38 +49,62 @@ void DrawCharacter(Canvas &c, Character who, float x, float y, float s) {
     auto P = [&](float u, float v) { return Vec2{x + u * s, y + v * s}; };
     const float line = s * 0.018f;
     if (who == PELTA) {
-        // a round teal face under a shield-shaped crest, big eyes, a cream muzzle
-        Colour mid = Rgb(0x1AA8A0), dark = Rgb(0x0E6E70), light = Rgb(0x5CE0C8);
-        Sdf crest = Polygon({P(0.50f, 0.04f), P(0.74f, 0.14f), P(0.70f, 0.34f), P(0.50f, 0.42f), P(0.30f, 0.34f),
-                             P(0.26f, 0.14f)});
-        FillOutlined(c, crest, LinearGradient(P(0.5f, 0.04f), P(0.5f, 0.42f), Rgb(0xF8E060), Rgb(0xF0A020)), kInk,
-                     line, all);
-        Sdf ears = Union(Circle(P(0.2f, 0.3f), s * 0.11f), Circle(P(0.8f, 0.3f), s * 0.11f));
+        // a pangolin: a cream face under a cap of bronze scales, a narrow snout, a red scarf
+        Colour scale = Rgb(0xC0803C), dark = Rgb(0x7C4A24), light = Rgb(0xE8B062), skin = Rgb(0xF4E0B8);
+        Sdf ears = Union(Circle(P(0.2f, 0.5f), s * 0.07f), Circle(P(0.8f, 0.5f), s * 0.07f));
         FillOutlined(c, ears, Solid(dark), kInk, line, all);
-        Sdf head = Ellipse(P(0.5f, 0.58f), s * 0.36f, s * 0.33f);
-        FillOutlined(c, head, RadialGradient(P(0.42f, 0.46f), s * 0.45f, light, mid), kInk, line, all);
-        FillShape(c, Ellipse(P(0.5f, 0.74f), s * 0.2f, s * 0.13f), Solid(Rgb(0xF0D8A0)), all);
-        DrawEye(c, P(0.38f, 0.55f), s * 0.09f, 0.4f, Rgb(0x2A2A40));
-        DrawEye(c, P(0.62f, 0.55f), s * 0.09f, 0.4f, Rgb(0x2A2A40));
-        FillShape(c, Ellipse(P(0.5f, 0.69f), s * 0.05f, s * 0.035f), Solid(Rgb(0xFF7A90)), all);
-        FillShape(c, Capsule(P(0.44f, 0.78f), P(0.56f, 0.78f), s * 0.012f), Solid(kInk), all);
-    } else if (who == FERRO) {
-        // an orange face with tall pointed ears and a white muzzle
-        Colour mid = Rgb(0xF08A24), light = Rgb(0xFFC070);
-        for (int side = 0; side < 2; ++side) {
-            float m = side ? -1.0f : 1.0f;
-            auto Q = [&](float u, float v) { return P(0.5f + m * (u - 0.5f), v); };
-            Sdf ear = Polygon({Q(0.16f, 0.04f), Q(0.42f, 0.36f), Q(0.14f, 0.46f)});
-            FillOutlined(c, ear, Solid(mid), kInk, line, all);
-            FillShape(c, Polygon({Q(0.19f, 0.14f), Q(0.34f, 0.36f), Q(0.18f, 0.41f)}), Solid(Rgb(0xFFF4E0)), all);
+        Sdf head = Ellipse(P(0.5f, 0.55f), s * 0.3f, s * 0.31f);
+        FillOutlined(c, head, Solid(skin), kInk, line, all);
+        // the cap: rows of overlapping scales, the lower rows laid over the upper ones
+        const float rows[3][2] = {{0.22f, 2}, {0.32f, 3}, {0.42f, 4}};
+        for (const auto &row : rows) {
+            int n = int(row[1]);
+            for (int k = 0; k < n; ++k) {
+                float u = 0.5f + (float(k) - float(n - 1) * 0.5f) * 0.14f;
+                Sdf plate = Intersect(Polygon({P(u - 0.08f, row[0] - 0.07f), P(u + 0.08f, row[0] - 0.07f),
+                                               P(u + 0.075f, row[0] + 0.02f), P(u, row[0] + 0.075f), P(u - 0.075f, row[0] + 0.02f)}),
+                                      head);
+                FillShape(c, Grow(plate, line * 0.8f), Solid(dark), all);
+                FillShape(c, plate, LinearGradient(P(u, row[0] - 0.07f), P(u, row[0] + 0.07f), light, scale), all);
+            }
         }
-        Sdf head = Ellipse(P(0.5f, 0.6f), s * 0.37f, s * 0.31f);
-        FillOutlined(c, head, RadialGradient(P(0.42f, 0.5f), s * 0.45f, light, mid), kInk, line, all);
-        Sdf muzzle = Union(Ellipse(P(0.38f, 0.76f), s * 0.15f, s * 0.1f), Ellipse(P(0.62f, 0.76f), s * 0.15f, s * 0.1f));
-        FillShape(c, muzzle, Solid(Rgb(0xFFF4E0)), all);
-        DrawEye(c, P(0.38f, 0.56f), s * 0.08f, 0.5f, Rgb(0x203040));
-        DrawEye(c, P(0.62f, 0.56f), s * 0.08f, 0.5f, Rgb(0x203040));
-        FillShape(c, Ellipse(P(0.5f, 0.7f), s * 0.055f, s * 0.04f), Solid(Rgb(0x3A2418)), all);
+        DrawEye(c, P(0.39f, 0.57f), s * 0.07f, 0.3f, Rgb(0x2A2A40));
+        DrawEye(c, P(0.61f, 0.57f), s * 0.07f, 0.3f, Rgb(0x2A2A40));
+        Sdf snout = Capsule(P(0.5f, 0.63f), P(0.5f, 0.75f), s * 0.055f);
+        FillShape(c, snout, LinearGradient(P(0.5f, 0.6f), P(0.5f, 0.8f), skin, Rgb(0xD8B890)), all);
+        FillShape(c, Ellipse(P(0.5f, 0.785f), s * 0.04f, s * 0.028f), Solid(Rgb(0x5A3020)), all);
+        FillShape(c, Capsule(P(0.455f, 0.72f), P(0.47f, 0.66f), s * 0.008f), Solid(Rgb(0xC8A478)), all);
+        // the scarf: a band under the chin, the knot and a tail blowing out to the side
+        Sdf band = Capsule(P(0.27f, 0.87f), P(0.73f, 0.87f), s * 0.05f);
+        Sdf tail = Polygon({P(0.62f, 0.86f), P(0.9f, 0.8f), P(0.94f, 0.9f), P(0.66f, 0.95f)});
+        FillOutlined(c, Union(band, tail), LinearGradient(P(0.5f, 0.82f), P(0.5f, 0.95f), Rgb(0xE02838), Rgb(0x901828)),
+                     kInk, line, all);
+        FillOutlined(c, Circle(P(0.6f, 0.88f), s * 0.045f), Solid(Rgb(0xE02838)), kInk, line * 0.8f, all);
+    } else if (who == FERRO) {
+        // a clockwork automaton: an iron head with rivets, two lamp eyes in a visor, a brass grille,
+        // and the propeller it flies with on top
+        Colour iron = Rgb(0x8C96A4), ironLight = Rgb(0xC8D2DC), brass = Rgb(0xE0B040);
+        FillOutlined(c, Capsule(P(0.5f, 0.08f), P(0.5f, 0.2f), s * 0.022f), Solid(Rgb(0x4A5262)), kInk, line, all);
+        Sdf blades = Union(Ellipse(P(0.31f, 0.07f), s * 0.18f, s * 0.035f), Ellipse(P(0.69f, 0.07f), s * 0.18f, s * 0.035f));
+        FillOutlined(c, blades, Solid(ironLight), kInk, line, all);
+        FillOutlined(c, Circle(P(0.5f, 0.07f), s * 0.04f), Solid(brass), kInk, line, all);
+        Sdf bolts = Union(Circle(P(0.15f, 0.54f), s * 0.06f), Circle(P(0.85f, 0.54f), s * 0.06f));
+        FillOutlined(c, bolts, Solid(brass), kInk, line, all);
+        Vec2 a = P(0.19f, 0.2f), b = P(0.81f, 0.88f);
+        Sdf head = RoundedBox(a.x, a.y, b.x, b.y, s * 0.1f);
+        FillOutlined(c, head, LinearGradient(P(0.3f, 0.2f), P(0.7f, 0.88f), ironLight, iron), kInk, line, all);
+        Vec2 v0 = P(0.27f, 0.36f), v1 = P(0.73f, 0.58f);
+        FillShape(c, RoundedBox(v0.x, v0.y, v1.x, v1.y, s * 0.06f), Solid(Rgb(0x203040)), all);
+        for (int side = 0; side < 2; ++side) {
+            Vec2 e = P(side ? 0.62f : 0.38f, 0.47f);
+            FillShape(c, Circle(e, s * 0.075f), RadialGradient(e, s * 0.075f, Rgb(0xFFFFFF), Rgb(0xA0F0FF)), all);
+        }
+        for (int k = 0; k < 4; ++k) {
+            float u = 0.38f + 0.08f * float(k);
+            FillShape(c, Capsule(P(u, 0.69f), P(u, 0.79f), s * 0.018f), Solid(Rgb(0xA07818)), all);
+        }
+        const float rivets[4][2] = {{0.26f, 0.27f}, {0.74f, 0.27f}, {0.26f, 0.8f}, {0.74f, 0.8f}};
+        for (const auto &r : rivets) FillShape(c, Circle(P(r[0], r[1]), s * 0.018f), Solid(Rgb(0x4A5262)), all);
     } else {
         // a purple face with a big pink snout, small eyes and yellow claws held up
         Colour mid = Rgb(0x7A58A8), light = Rgb(0xA888D8);

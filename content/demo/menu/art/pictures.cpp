@@ -30,24 +30,33 @@ bool Save(const Canvas &c, const std::string &folder, const std::string &name) {
 
 // ---- small pieces ----
 
-// A white gem of six facets in the box; `lit` draws it solid, else as a faint outline.
+// A white star shard in the box: a leaning crystal splinter with a lit face, a shaded face and a
+// glint; `lit` draws it solid, else as a faint outline.
 void DrawGem(Canvas &c, float x, float y, float w, float h, bool lit) {
-    float cx = x + w / 2;
-    std::vector<Vec2> outline = {{cx, y + 3}, {x + w - 4, y + h * 0.32f}, {x + w - 4, y + h * 0.68f},
-                                 {cx, y + h - 3}, {x + 4, y + h * 0.68f}, {x + 4, y + h * 0.32f}};
+    auto P = [&](float u, float v) { return Vec2{x + u * w, y + v * h}; };
+    std::vector<Vec2> outline = {P(0.56f, 0.04f), P(0.84f, 0.36f), P(0.7f, 0.95f), P(0.36f, 0.96f), P(0.16f, 0.5f)};
     if (lit) {
-        FillBox(c, Polygon(outline), Solid(kWhite), x, y, x + w, y + h);
-        FillBox(c, Polygon({{cx, y + 3}, {x + w - 4, y + h * 0.32f}, {cx, y + h * 0.45f}, {x + 4, y + h * 0.32f}}),
-                Solid(Rgb(0xF0F0F0)), x, y, x + w, y + h);
-        FillBox(c, Polygon({{x + 4, y + h * 0.68f}, {cx, y + h * 0.55f}, {x + w - 4, y + h * 0.68f}, {cx, y + h - 3}}),
-                Solid(Rgb(0xA8A8A8)), x, y, x + w, y + h);
-        FillBox(c, Polygon({{x + w - 4, y + h * 0.32f}, {x + w - 4, y + h * 0.68f}, {cx, y + h * 0.55f}, {cx, y + h * 0.45f}}),
-                Solid(Rgb(0xC8C8C8)), x, y, x + w, y + h);
-        FillBox(c, Circle({cx - w * 0.12f, y + h * 0.3f}, w * 0.07f), Solid(kWhite), x, y, x + w, y + h);
+        FillBox(c, Polygon(outline), Solid(Rgb(0xF0F0F0)), x, y, x + w, y + h);
+        FillBox(c, Polygon({P(0.56f, 0.04f), P(0.84f, 0.36f), P(0.7f, 0.95f), P(0.54f, 0.9f)}), Solid(Rgb(0xB8B8B8)), x, y,
+                x + w, y + h);
+        FillBox(c, Polygon({P(0.56f, 0.04f), P(0.54f, 0.9f), P(0.5f, 0.9f), P(0.52f, 0.08f)}), Solid(kWhite), x, y, x + w, y + h);
+        for (const Vec2 &g : {P(0.84f, 0.12f), P(0.14f, 0.86f)}) {
+            FillBox(c, Polygon(Star(g, w * 0.1f, w * 0.025f, 4)), Solid(kWhite), x, y, x + w, y + h);
+        }
     } else {
         FillBox(c, Polygon(outline), Solid(Rgb(0x606070, 0.55f)), x, y, x + w, y + h);
         FillBox(c, Grow(Polygon(outline), -3.0f), Solid(Rgb(0x303038, 0.5f)), x, y, x + w, y + h);
     }
+}
+
+// A spark: a four-pointed star of light over a soft glow.
+void DrawSpark(Canvas &c, Vec2 at, float r) {
+    FillBox(c, Circle(at, r * 0.55f), RadialGradient(at, r * 0.55f, Rgb(0xC8F0FF, 0.9f), Rgb(0x60D0FF, 0.0f)), at.x - r, at.y - r,
+            at.x + r, at.y + r);
+    FillBox(c, Grow(Polygon(Star(at, r, r * 0.2f, 4)), 3), Solid(Rgb(0x2088C0)), at.x - r - 4, at.y - r - 4, at.x + r + 4, at.y + r + 4);
+    FillBox(c, Polygon(Star(at, r, r * 0.2f, 4)), RadialGradient(at, r, Rgb(0xFFFFFF), Rgb(0x60D0FF)), at.x - r, at.y - r, at.x + r,
+            at.y + r);
+    FillBox(c, Polygon(Star(at, r * 0.5f, r * 0.15f, 4, 0.785398f)), Solid(Rgb(0xC8F0FF)), at.x - r, at.y - r, at.x + r, at.y + r);
 }
 
 void DrawPadlock(Canvas &c, float x, float y, float w, float h) {
@@ -311,21 +320,29 @@ bool IntroPicture(const std::string &folder, const Fonts &fonts) {
 
 bool HelpGraphics(const std::string &folder, const Fonts &fonts) {
     Canvas c(1024, 512);
-    // page 1: Pelta, and a gold ring
+    // page 1: Pelta, and a spark
     DrawCharacter(c, PELTA, 4, 4, 144);
-    Vec2 ring{384, 372};
-    FillBox(c, Ring(ring, 60, 40), LinearGradient({324, 312}, {444, 432}, Rgb(0xFFF8A0), Rgb(0xC08010)), 312, 300, 456, 444);
-    FillBox(c, Ring(ring, 60, 56), Solid(Rgb(0x805008)), 312, 300, 456, 444);
-    // page 4: the heads-up display as a wide strip, and the checkpoint post
+    DrawSpark(c, {384, 372}, 62);
+    // page 4: the strip along the top of the play screen: sparks, clock, points
     Rect hud{155, 10, 661, 100};
     FillRegion(c, hud, Solid(Rgb(0x303860, 0.85f)), 12);
-    const char *labels[3] = {"SCORE  1200", "TIME  1:05", "GOLD  42"};
+    DrawSpark(c, {hud.x0 + 36, hud.y0 + 45}, 24);
+    Vec2 clock{hud.x0 + 176, hud.y0 + 45};
+    FillBox(c, Circle(clock, 21), Solid(kInk), clock.x - 24, clock.y - 24, clock.x + 24, clock.y + 24);
+    FillBox(c, Circle(clock, 18), Solid(Rgb(0xC8F0FF)), clock.x - 24, clock.y - 24, clock.x + 24, clock.y + 24);
+    FillBox(c, Capsule(clock, {clock.x, clock.y - 13}, 2.5f), Solid(kInk), clock.x - 24, clock.y - 24, clock.x + 24, clock.y + 24);
+    FillBox(c, Capsule(clock, {clock.x + 10, clock.y}, 2.5f), Solid(kInk), clock.x - 24, clock.y - 24, clock.x + 24, clock.y + 24);
+    Vec2 medal{hud.x0 + 316, hud.y0 + 45};
+    FillBox(c, Circle(medal, 21), Solid(kInk), medal.x - 24, medal.y - 24, medal.x + 24, medal.y + 24);
+    FillBox(c, Circle(medal, 18), Solid(Rgb(0xF8D830)), medal.x - 24, medal.y - 24, medal.x + 24, medal.y + 24);
+    FillBox(c, Ring(medal, 11, 6), Solid(Rgb(0xB88810)), medal.x - 24, medal.y - 24, medal.x + 24, medal.y + 24);
+    const char *labels[3] = {"042", "1:05", "0001200"};
     for (int i = 0; i < 3; ++i)
-        c.Text(fonts.bold, labels[i], hud.x0 + 20 + 165 * float(i), hud.y0 + 58, 26, Solid(Rgb(0xF8D830)), 0, 2, kInk);
+        c.Text(fonts.bold, labels[i], hud.x0 + 66 + 140 * float(i), hud.y0 + 58, 26, Solid(Rgb(0xF8F8F8)), 0, 2, kInk);
     c.FillRect(22, 200, 34, 340, LinearGradient({22, 0}, {34, 0}, Rgb(0xE0E4F0), Rgb(0x70748C)));
     FillBox(c, Circle({28, 180}, 20), RadialGradient({22, 172}, 30, Rgb(0xFFFFFF), Rgb(0x4080F0)), 4, 152, 52, 344);
     c.FillRect(12, 330, 44, 344, Solid(Rgb(0x40445C)));
-    // page 5: a special stage, the six gems, and four play pieces
+    // page 5: a special stage, the six star shards, and four play pieces
     Rect special{152, 104, 476, 296};
     DrawScene(c, SCENE_ORBIT_RUN, 2, special.x0, special.y0, special.x1 - special.x0, special.y1 - special.y0);
     const uint32_t gems[6] = {0x8080FF, 0xFFFF00, 0xFF60C0, 0xA0FF00, 0xFF4060, 0xFFFFFF};
