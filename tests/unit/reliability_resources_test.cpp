@@ -46,6 +46,7 @@ LiveBlock live[LIVE_SLOTS];
 int64_t allocations = 0; // blocks handed out while counting
 int64_t frees = 0;       // of them, returned while counting
 int64_t liveCount = 0;
+size_t largest = 0; // the largest block asked for while counting
 int openFiles = 0;    // streams the engine opened and has not closed
 int mostOpenFiles = 0;
 
@@ -56,6 +57,7 @@ size_t Slot(void *p) { return (reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B9
 void Noted(void *p, size_t size) {
     if (!p || !Counting()) return;
     ++allocations;
+    if (size > largest) largest = size;
     for (size_t i = Slot(p), n = 0; n < LIVE_SLOTS; i = (i + 1) % LIVE_SLOTS, ++n) {
         if (live[i].pointer) continue;
         live[i] = {p, size};
@@ -239,6 +241,31 @@ TEST(ReliabilityResources, MenusAndPlayAllocateOnlyMeshesAndPictures) {
     RecordProperty("pictures_loaded_in_frames", int(images));
     RecordProperty("meshes_loaded_in_frames", meshes);
     EXPECT_EQ(counting::mostOpenFiles, 1) << "files were opened, one at a time";
+}
+
+// A picture file of a few dozen bytes whose data chunk claims almost 2 GB: the PNG decoder would
+// reserve what the chunk claims before reading it. The loader finds the chunk does not fit the file
+// and refuses the picture without decoding it (a fuzzer finding).
+TEST(ReliabilityResources, APictureWhoseChunkClaimsMoreThanTheFileIsRefusedWithoutReservingIt) {
+    if (!QUILL_COUNT_ALLOCATIONS) GTEST_SKIP() << "a sanitizer's allocator is in use";
+    const iofix::Bytes png = {
+        0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,                                      // signature
+        0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 2, 0, 0, 0, 2, 8, 6, 0, 0, 0, 0, 0, 0, 0, // 2 x 2 RGBA
+        0x7F, 0xFF, 0xFF, 0x00, 'I', 'D', 'A', 'T', 0x78, 0x01, 0, 0, 0, 0, 0, 0, 0, 0};   // 2 GB claimed
+    iofix::TempDir dir;
+    dir.Write("data/game/menu/claim.png", png);
+    iofix::ResetReader();
+    iofix::ChangeDir inside(dir.root());
+    if (textureCount < 1) textureCount = 1; // the frame texture's slot
+    const int32_t before = textureCount;
+    counting::largest = 0;
+    ++counting::active;
+    const int32_t slot = LoadTexture("Data/Game/Menu/Claim.png", 3);
+    --counting::active;
+    EXPECT_EQ(slot, before - 1) << "refused as no usable picture";
+    EXPECT_EQ(textureCount, before);
+    EXPECT_EQ(cFileHandle, nullptr);
+    EXPECT_LT(counting::largest, size_t(1) << 20) << "the decoder reserved what the chunk claimed";
 }
 
 } // namespace

@@ -18,15 +18,64 @@ enum { TEXTURE_FORMAT_4444 = 1, TEXTURE_FORMAT_5551 = 2 };
 
 static const stbi_io_callbacks fileCallbacks = {FileReadCallback, FileSkipCallback, FileEOFCallback};
 
+static uint32_t BigEndian32(const uint8_t *b) {
+    return (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | (uint32_t)b[3];
+}
+
+// The decoder reserves as much memory as a chunk's length field claims before it reads the chunk,
+// so a few bytes claiming a 2 GB chunk would have it take 2 GB. The chunks are walked first, from
+// the file's start: every one must lie inside the file, and the size in the header must fit
+// texBuffer. The reader is left at the start again. Anything that is no PNG is left to the decoder
+// to refuse.
+static bool PngFitsFile(uint64_t bytesPerPixel) {
+    const int32_t start = GetFilePosition();
+    const int64_t end = vFileSize;
+    uint8_t head[16];
+    bool fits = true;
+    if (end - start >= 8 + 8 + 13) {
+        FileRead(head, 8);
+        static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+        if (memcmp(head, signature, 8) == 0) {
+            int64_t at = start + 8;
+            for (bool first = true;; first = false) {
+                if (end - at < 8) break; // no room for another chunk header: the decoder reports it
+                FileRead(head, 8);
+                const int64_t length = BigEndian32(head);
+                // the chunk's data and its CRC
+                if (length + 4 > end - at - 8) {
+                    fits = false;
+                    break;
+                }
+                if (first && memcmp(head + 4, "IHDR", 4) == 0 && length >= 8) {
+                    FileRead(head + 8, 8);
+                    const uint64_t w = BigEndian32(head + 8), h = BigEndian32(head + 12);
+                    if (w * h * bytesPerPixel > TEXBUFFER_SIZE) {
+                        fits = false;
+                        break;
+                    }
+                    FileSkip((int32_t)(length - 8 + 4));
+                } else {
+                    FileSkip((int32_t)(length + 4));
+                }
+                at += 8 + length + 4;
+                if (memcmp(head + 4, "IEND", 4) == 0) break;
+            }
+        }
+    }
+    SetFilePosition(start);
+    return fits;
+}
+
 // Decodes the open file into RGBA bytes; null (and nothing to free) when it is no usable picture.
 // A picture that could not be staged in texBuffer in the given format is refused as well.
 static uint8_t *DecodeOpenFile(int32_t format, int *width, int *height) {
     int channels = 0;
     *width = 0;
     *height = 0;
+    uint64_t bytesPerPixel = (format == TEXTURE_FORMAT_4444 || format == TEXTURE_FORMAT_5551) ? 2 : 4;
+    if (!PngFitsFile(bytesPerPixel)) return nullptr;
     uint8_t *pixels = stbi_load_from_callbacks(&fileCallbacks, nullptr, width, height, &channels, 4);
     if (!pixels) return nullptr;
-    uint64_t bytesPerPixel = (format == TEXTURE_FORMAT_4444 || format == TEXTURE_FORMAT_5551) ? 2 : 4;
     if (*width < 1 || *height < 1 || (uint64_t)*width * (uint64_t)*height * bytesPerPixel > TEXBUFFER_SIZE) {
         stbi_image_free(pixels);
         return nullptr;
