@@ -13,6 +13,7 @@
 // rename), so a failed write keeps the previous saves.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -115,6 +116,11 @@ extern int32_t saveRAM[SAVERAM_WORD_COUNT];
 extern char saveFileName[SAVE_FILE_NAME_SIZE];
 
 // ---- procedures ----
+
+// memset(memory, 0, size) that writes only the 4 KiB blocks holding a non-zero byte: the large
+// tables a load clears are mostly never written, and a block that never was reads as zero without
+// being backed by memory, so clearing them whole would make every page of them resident.
+void ClearToZero(void *memory, size_t size);
 
 // String helpers on zero-terminated 8-bit strings; none checks the destination's size.
 int32_t StrCopy(char *dest, const char *src);                // returns the characters copied

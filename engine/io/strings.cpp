@@ -1,5 +1,5 @@
-// The engine's string helpers on zero-terminated 8-bit text, the number parser and printer, MD5 and
-// the line reader over the open file.
+// The engine's string helpers on zero-terminated 8-bit text, the number parser and printer, MD5,
+// the line reader over the open file and the clear that leaves untouched pages alone.
 #include "engine/io/io.h"
 
 #include <string.h>
@@ -212,4 +212,20 @@ void ReadStringLine(char *dest) {
         if (ReachedEndOfFile()) break;
     }
     dest[length] = 0;
+}
+
+void ClearToZero(void *memory, size_t n) {
+    uint8_t *bytes = (uint8_t *)memory;
+    const size_t block = 4096;
+    for (size_t at = 0; at < n; at += block) {
+        const size_t len = n - at < block ? n - at : block;
+        uint64_t any = 0;
+        for (size_t i = 0; i < len / 8; ++i) {
+            uint64_t word;
+            memcpy(&word, bytes + at + 8 * i, 8);
+            any |= word;
+        }
+        for (size_t i = len & ~(size_t)7; i < len; ++i) any |= bytes[at + i];
+        if (any) memset(bytes + at, 0, len);
+    }
 }

@@ -184,25 +184,6 @@ void LoadByteCodeData(const uint8_t *data, int32_t size, int32_t firstSlot) {
     ParseByteCode(src, firstSlot);
 }
 
-// memset(p, 0, n) that writes only the 4 KiB blocks holding a non-zero byte. The arrays are far larger
-// than any stage's code, and a block that was never written reads as zero without being backed by
-// memory, so clearing them whole would make every page of them resident.
-static void ClearToZero(void *p, size_t n) {
-    uint8_t *bytes = (uint8_t *)p;
-    const size_t block = 4096;
-    for (size_t at = 0; at < n; at += block) {
-        const size_t len = n - at < block ? n - at : block;
-        uint64_t any = 0;
-        for (size_t i = 0; i < len / 8; ++i) {
-            uint64_t word;
-            memcpy(&word, bytes + at + 8 * i, 8);
-            any |= word;
-        }
-        for (size_t i = len & ~(size_t)7; i < len; ++i) any |= bytes[at + i];
-        if (any) memset(bytes + at, 0, len);
-    }
-}
-
 void ClearScriptData() {
     ClearScriptCodeCache();
     ClearToZero(scriptData, sizeof(scriptData));

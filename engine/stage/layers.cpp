@@ -121,7 +121,7 @@ void LoadActLayout() {
     curYBoundary2 = newYBoundary2 = layer->heightInChunks * CHUNK_PIXELS;
     waterLevel = layer->heightInChunks * CHUNK_PIXELS + CHUNK_PIXELS;
 
-    memset(layer->chunkMap, 0, sizeof layer->chunkMap);
+    ClearToZero(layer->chunkMap, sizeof layer->chunkMap);
     ReadChunkRows(layer);
 
     // Placements beyond the stage zone of the entity table are dropped.
@@ -179,7 +179,7 @@ void LoadStageBackground() {
         hParallax.scrollOffset[i] = 0;
         vParallax.scrollOffset[i] = 0;
     }
-    memset(stageLayouts[0].scrollIndexMap, 0, sizeof stageLayouts[0].scrollIndexMap);
+    ClearToZero(stageLayouts[0].scrollIndexMap, sizeof stageLayouts[0].scrollIndexMap);
 
     FileInfo info;
     if (!LoadStageFile("Backgrounds.bin", stageListPosition, &info)) return;
@@ -198,8 +198,8 @@ void LoadStageBackground() {
         layer->relativeSpeed = ReadUInt16();
         layer->constantSpeed = ReadByte() << 10;
         layer->scrollOffset = 0;
-        memset(layer->chunkMap, 0, sizeof layer->chunkMap);
-        memset(layer->scrollIndexMap, 0, sizeof layer->scrollIndexMap);
+        ClearToZero(layer->chunkMap, sizeof layer->chunkMap);
+        ClearToZero(layer->scrollIndexMap, sizeof layer->scrollIndexMap);
         ReadScrollIndices(layer->scrollIndexMap);
         ReadChunkRows(layer);
     }

@@ -336,7 +336,7 @@ void ReadCreditsList(const char *path) {
 // ---- start-up ----
 
 void InitLocalizedStrings() {
-    memset(stringStorage, 0, sizeof(stringStorage));
+    ClearToZero(stringStorage, sizeof(stringStorage));
     stringStorePos = 0;
     const char *current =
         gameLanguage < LANGUAGE_COUNT ? languageCodes[gameLanguage] : languageCodes[LANGUAGE_EN];

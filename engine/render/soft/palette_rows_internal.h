@@ -150,6 +150,17 @@ PALETTE_ROW_INLINE void PaletteRowTail(uint16_t *dst, const uint8_t *src, int32_
 // for the last row. The counts are worked out once, not per row: for small sprites the per-row
 // bookkeeping costs as much as the pixels.
 #if defined(__SSE2__)
+// One row: whole groups of sixteen up to rowSpan (negative when MIRROR), then the `rest` pixels.
+template <bool MIRROR, bool TAIL>
+PALETTE_ROW_INLINE void PaletteRowOf(uint16_t *d, const uint8_t *s, intptr_t rowSpan, int32_t rest, const uint16_t *pal)
+{
+    const uint8_t *const rowEnd = s + rowSpan;
+    for (; s != rowEnd; s += MIRROR ? -16 : 16, d += 16)
+        PaletteRow16<MIRROR>(d, s, pal);
+    if (TAIL)
+        PaletteRowTail<MIRROR>(d, s, rest, pal);
+}
+
 template <bool MIRROR, bool TAIL>
 PALETTE_ROW_INLINE const uint16_t *PaletteRowsOf(uint16_t *dst, const uint8_t *src, intptr_t srcStep, int32_t width,
                                                  int32_t firstLine, int32_t lines)
@@ -179,26 +190,13 @@ PALETTE_ROW_INLINE const uint16_t *PaletteRowsOf(uint16_t *dst, const uint8_t *s
             }
             return pal;
         }
-        for (; lineBanks < banksEnd; ++lineBanks, dst += stride, src += srcStep) {
-            uint16_t *d = dst;
-            const uint8_t *s = src;
-            const uint8_t *const rowEnd = src + rowSpan;
-            for (; s != rowEnd; s += MIRROR ? -16 : 16, d += 16)
-                PaletteRow16<MIRROR>(d, s, pal);
-            if (TAIL)
-                PaletteRowTail<MIRROR>(d, s, rest, pal);
-        }
+        for (; lineBanks < banksEnd; ++lineBanks, dst += stride, src += srcStep)
+            PaletteRowOf<MIRROR, TAIL>(dst, src, rowSpan, rest, pal);
         return pal;
     }
     for (; lineBanks < banksEnd; ++lineBanks, dst += stride, src += srcStep) {
         pal = banks + (*lineBanks & (PALETTE_BANK_COUNT - 1)) * PALETTE_SIZE;
-        uint16_t *d = dst;
-        const uint8_t *s = src;
-        const uint8_t *const rowEnd = src + rowSpan;
-        for (; s != rowEnd; s += MIRROR ? -16 : 16, d += 16)
-            PaletteRow16<MIRROR>(d, s, pal);
-        if (TAIL)
-            PaletteRowTail<MIRROR>(d, s, rest, pal);
+        PaletteRowOf<MIRROR, TAIL>(dst, src, rowSpan, rest, pal);
     }
     return pal;
 }
