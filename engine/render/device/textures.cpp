@@ -12,7 +12,15 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
+// The decoder copies zero bytes to a null buffer for an empty first data chunk (memcpy with a null
+// destination and no length: no memory is touched); that check is left out for its code alone.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("nonnull-attribute"))), apply_to = function)
+#endif
 #include <stb/stb_image.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 enum { TEXTURE_FORMAT_4444 = 1, TEXTURE_FORMAT_5551 = 2 };
 
