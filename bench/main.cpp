@@ -72,8 +72,8 @@ const Row kRows[] = {
      "BM_DemoRun", "file_mb", "MB", LOWER_IS_BETTER, "", nullptr, 0, 0, ""},
     {"Game", "peak resident memory of the context-only program (the GL driver's share)", "BM_DemoRun",
      "context_mb", "MB", LOWER_IS_BETTER, "", nullptr, 0, 0, ""},
-    {"Game", "same for pelta1 --headless over the demo input (the menus and the first acts, as a player runs it)",
-     "BM_HostRun", "engine_mb", "MB", LOWER_IS_BETTER, "40 MB", nullptr, 40, 0, ""},
+    {"Game", "same for pelta1 --headless over the demo input (the menus, then Clover Cliffs 1 to its goal)",
+     "BM_HostRun", "engine_mb", "MB", LOWER_IS_BETTER, "40 MB", nullptr, 40, 1, "< 40 MB"},
 
     // Software renderer: sprites against SDL2's software blitter on the same 8-bit sprite.
     {"Sprites", "DrawSprite, 32 x 32", "BM_Sprite/plain", "value", "ns", LOWER_IS_BETTER,
