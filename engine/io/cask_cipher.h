@@ -41,6 +41,7 @@
 #include <stdint.h>
 
 #include "engine/io/io.h"
+#include "engine/io/md5.h"
 
 enum {
     CASK_KEY_SIZE = 16,
@@ -69,18 +70,25 @@ struct CaskCipherState {
 };
 
 // Fills key with the MD5 state words of the decimal text of number, each most significant byte first.
+// The text is what ConvertIntegerToString writes (the value modulo 10^9, no leading zeros); it is made
+// here so that readers outside the engine (the desktop host) derive the same keys with this header.
 inline void CaskDeriveKey(uint32_t number, uint8_t *key) {
-    char text[16];
-    ConvertIntegerToString(text, number);
-    int32_t words[4];
-    GenerateMD5FromString(reinterpret_cast<const uint8_t *>(text), StringLength(text), &words[0], &words[1],
-                          &words[2], &words[3]);
+    char digits[10];
+    size_t count = 0;
+    uint32_t value = number % 1000000000u;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    uint8_t text[10];
+    for (size_t i = 0; i < count; ++i) text[i] = uint8_t(digits[count - 1 - i]);
+    uint32_t words[4];
+    md5::Digest(text, count, words);
     for (int32_t w = 0; w < 4; ++w) {
-        uint32_t word = uint32_t(words[w]);
-        key[w * 4 + 0] = uint8_t(word >> 24);
-        key[w * 4 + 1] = uint8_t(word >> 16);
-        key[w * 4 + 2] = uint8_t(word >> 8);
-        key[w * 4 + 3] = uint8_t(word);
+        key[w * 4 + 0] = uint8_t(words[w] >> 24);
+        key[w * 4 + 1] = uint8_t(words[w] >> 16);
+        key[w * 4 + 2] = uint8_t(words[w] >> 8);
+        key[w * 4 + 3] = uint8_t(words[w]);
     }
 }
 
