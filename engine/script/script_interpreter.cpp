@@ -123,6 +123,22 @@ SCRIPT_COLD int32_t DecodeOperandChecked(int32_t pos, int32_t i, OperandRef *ref
     }
 }
 
+// A variable reference whose type word is at w[pos], read without bounds checks (the caller keeps pos
+// far enough from the end of the code); returns the position after it. Modes 1-3 carry an index.
+SCRIPT_HOT int32_t ReadVariableRef(const int32_t *w, int32_t pos, OperandRef *r) {
+    r->mode = w[pos + 1];
+    if (r->mode >= 1 && r->mode <= 3) {
+        r->indexKind = w[pos + 2];
+        r->indexValue = w[pos + 3];
+        r->id = w[pos + 4];
+        return pos + 5;
+    }
+    r->indexKind = 0;
+    r->indexValue = 0;
+    r->id = w[pos + 2];
+    return pos + 3;
+}
+
 // Longest instruction without text operands: the opcode and 11 variable references of 5 words.
 const int32_t MAX_PLAIN_INSTRUCTION = 1 + 11 * 5;
 
@@ -142,16 +158,7 @@ SCRIPT_HOT int32_t DecodeOperands(int32_t pos, int32_t count, OperandRef *refs) 
                 r.id = -1;
                 pos += 2;
             } else if (type == SCRIPTOPERAND_VARIABLE) {
-                r.mode = w[pos + 1];
-                if (r.mode >= 1 && r.mode <= 3) {
-                    r.indexKind = w[pos + 2];
-                    r.indexValue = w[pos + 3];
-                    r.id = w[pos + 4];
-                    pos += 5;
-                } else {
-                    r.id = w[pos + 2];
-                    pos += 3;
-                }
+                pos = ReadVariableRef(w, pos, &r);
                 if ((uint32_t)r.id >= (uint32_t)VARIABLE_COUNT) {
                     r.id = -1;
                     continue;
@@ -815,16 +822,8 @@ CachedInstruction *CacheInstruction(int32_t pos) {
             continue;
         }
         if (type != SCRIPTOPERAND_VARIABLE) return nullptr;
-        OperandRef r = {-1, w[at + 1], 0, 0};
-        if (r.mode >= 1 && r.mode <= 3) {
-            r.indexKind = w[at + 2];
-            r.indexValue = w[at + 3];
-            r.id = w[at + 4];
-            at += 5;
-        } else {
-            r.id = w[at + 2];
-            at += 3;
-        }
+        OperandRef r;
+        at = ReadVariableRef(w, at, &r);
         if ((uint32_t)r.id >= (uint32_t)VARIABLE_COUNT) {
             o.read = o.store = KIND_NOTHING;
             continue;
