@@ -237,15 +237,23 @@ static bool ClaimStore(GraphicsSurface &s, int32_t width, int32_t height, int32_
     return true;
 }
 
+// Opens the picture file for surface `slot` and names the surface after it; null (nothing open) when
+// the slot is outside the table or the file is missing.
+static GraphicsSurface *OpenSurfaceFile(const char *path, int32_t slot, FileInfo *info)
+{
+    if (slot < 0 || slot >= SURFACE_COUNT || !LoadFile(path, info))
+        return nullptr;
+    SetSurfaceName(gfxSurface[slot], path);
+    return &gfxSurface[slot];
+}
+
 void LoadGIFFile(const char *path, int32_t slot)
 {
-    if (slot < 0 || slot >= SURFACE_COUNT)
-        return;
     FileInfo info;
-    if (!LoadFile(path, &info))
+    GraphicsSurface *surface = OpenSurfaceFile(path, slot, &info);
+    if (!surface)
         return;
-    GraphicsSurface &s = gfxSurface[slot];
-    SetSurfaceName(s, path);
+    GraphicsSurface &s = *surface;
     SetFilePosition(6);
     int32_t width = ReadU16();
     int32_t height = ReadU16();
@@ -266,13 +274,11 @@ void LoadGIFFile(const char *path, int32_t slot)
 
 void LoadBMPFile(const char *path, int32_t slot)
 {
-    if (slot < 0 || slot >= SURFACE_COUNT)
-        return;
     FileInfo info;
-    if (!LoadFile(path, &info))
+    GraphicsSurface *surface = OpenSurfaceFile(path, slot, &info);
+    if (!surface)
         return;
-    GraphicsSurface &s = gfxSurface[slot];
-    SetSurfaceName(s, path);
+    GraphicsSurface &s = *surface;
     SetFilePosition(18);
     int32_t width = ReadI32();
     int32_t height = ReadI32();
@@ -293,13 +299,11 @@ void LoadBMPFile(const char *path, int32_t slot)
 
 void LoadPVRFile(const char *path, int32_t slot)
 {
-    if (slot < 0 || slot >= SURFACE_COUNT)
-        return;
     FileInfo info;
-    if (!LoadFile(path, &info))
+    GraphicsSurface *surface = OpenSurfaceFile(path, slot, &info);
+    if (!surface)
         return;
-    GraphicsSurface &s = gfxSurface[slot];
-    SetSurfaceName(s, path);
+    GraphicsSurface &s = *surface;
     SetFilePosition(28);
     int32_t width = ReadU16();
     int32_t height = ReadU16();
