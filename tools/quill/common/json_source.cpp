@@ -340,4 +340,24 @@ bool JsonNode::ExpectArray(Diagnostics &diag, std::string_view what) const {
     return false;
 }
 
+std::optional<std::string> LimitedText(const JsonNode &node, Diagnostics &diag, const std::string &what,
+                                       size_t limit, bool required) {
+    if (!node.Exists()) {
+        if (required) node.Error(diag, what + " is missing");
+        return required ? std::nullopt : std::optional<std::string>(std::string());
+    }
+    auto text = node.AsString(diag, what);
+    if (!text) return std::nullopt;
+    if (required && text->empty()) {
+        node.Error(diag, what + " is empty");
+        return std::nullopt;
+    }
+    if (text->size() > limit) {
+        node.Error(diag, what + " '" + *text + "' is " + std::to_string(text->size()) +
+                             " characters long; its field holds " + std::to_string(limit));
+        return std::nullopt;
+    }
+    return text;
+}
+
 } // namespace quill

@@ -96,4 +96,9 @@ class JsonDocument {
     std::unordered_map<std::string, int> lines_;
 };
 
+// A text node of at most limit characters, reported at its line when it is longer; a required one
+// must exist and not be empty, an optional missing one reads as "".
+std::optional<std::string> LimitedText(const JsonNode &node, Diagnostics &diag, const std::string &what,
+                                       size_t limit, bool required);
+
 } // namespace quill

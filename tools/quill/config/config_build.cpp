@@ -17,27 +17,6 @@ std::string Folded(const std::string &name) {
     return out;
 }
 
-// A text of at most limit characters; required ones must also not be empty.
-std::optional<std::string> Text(const JsonNode &node, Diagnostics &diag, const std::string &what,
-                                size_t limit, bool required) {
-    if (!node.Exists()) {
-        if (required) node.Error(diag, what + " is missing");
-        return required ? std::nullopt : std::optional<std::string>(std::string());
-    }
-    auto text = node.AsString(diag, what);
-    if (!text) return std::nullopt;
-    if (required && text->empty()) {
-        node.Error(diag, what + " is empty");
-        return std::nullopt;
-    }
-    if (text->size() > limit) {
-        node.Error(diag, what + " '" + *text + "' is " + std::to_string(text->size()) +
-                             " characters long; its field holds " + std::to_string(limit));
-        return std::nullopt;
-    }
-    return text;
-}
-
 // A type or sound name: the engine drops its spaces and keeps 15 characters.
 bool CheckTypeName(const JsonNode &node, Diagnostics &diag, const std::string &what,
                    const std::string &name) {
@@ -64,8 +43,8 @@ void ReadObjects(const JsonNode &list, GameConfig &config, Diagnostics &diag) {
             object.name = item.Value().get<std::string>();
         } else if (item.ExpectObject(diag, "an object")) {
             item.CheckKeys(diag, {"name", "script"}, "an object");
-            auto name = Text(item["name"], diag, "the object's name", 63, true);
-            auto script = Text(item["script"], diag, "the object's script", 255, false);
+            auto name = LimitedText(item["name"], diag, "the object's name", 63, true);
+            auto script = LimitedText(item["script"], diag, "the object's script", 255, false);
             if (!name || !script) continue;
             object.name = *name;
             object.script = *script;
@@ -100,7 +79,7 @@ void ReadVariables(const JsonNode &list, GameConfig &config, Diagnostics &diag) 
                 variable.value = int32_t(uint32_t(*value));
             }
         }
-        auto name = Text(nameNode, diag, "the variable's name", CONFIG_NAME_LIMIT, true);
+        auto name = LimitedText(nameNode, diag, "the variable's name", CONFIG_NAME_LIMIT, true);
         if (!name) continue;
         variable.name = *name;
         std::string folded = *name;
@@ -117,8 +96,8 @@ void ReadSounds(const JsonNode &list, GameConfig &config, Diagnostics &diag) {
     for (const JsonNode &item : list.Elements()) {
         if (!item.ExpectObject(diag, "a sound (with \"name\" and \"file\")")) continue;
         item.CheckKeys(diag, {"name", "file"}, "a sound");
-        auto name = Text(item["name"], diag, "the sound's name", CONFIG_NAME_LIMIT, true);
-        auto file = Text(item["file"], diag, "the sound's file", CONFIG_NAME_LIMIT, true);
+        auto name = LimitedText(item["name"], diag, "the sound's name", CONFIG_NAME_LIMIT, true);
+        auto file = LimitedText(item["file"], diag, "the sound's file", CONFIG_NAME_LIMIT, true);
         if (!name || !file || !CheckTypeName(item, diag, "the sound name", *name)) continue;
         if (!seen.insert(Folded(*name)).second) item.Error(diag, "the sound '" + *name + "' is listed twice");
         config.sounds.push_back({*name, *file});
@@ -129,7 +108,7 @@ void ReadPlayers(const JsonNode &list, GameConfig &config, Diagnostics &diag) {
     if (!list.Exists() || !list.ExpectArray(diag, "'players'")) return;
     CheckCount(list, diag, "players", CONFIG_LIST_LIMIT);
     for (const JsonNode &item : list.Elements())
-        if (auto name = Text(item, diag, "a player's name", 255, true)) config.players.push_back(*name);
+        if (auto name = LimitedText(item, diag, "a player's name", 255, true)) config.players.push_back(*name);
 }
 
 void ReadStageLists(const JsonNode &lists, GameConfig &config, Diagnostics &diag) {
@@ -147,10 +126,10 @@ void ReadStageLists(const JsonNode &lists, GameConfig &config, Diagnostics &diag
             if (!item.ExpectObject(diag, "a stage")) continue;
             item.CheckKeys(diag, {"folder", "act", "name", "highlighted"}, "a stage");
             ConfigStage stage;
-            auto folder = Text(item["folder"], diag, "the stage's folder", CONFIG_FOLDER_LIMIT, true);
-            auto act = item["act"].Exists() ? Text(item["act"], diag, "the act id", CONFIG_ACT_LIMIT, false)
+            auto folder = LimitedText(item["folder"], diag, "the stage's folder", CONFIG_FOLDER_LIMIT, true);
+            auto act = item["act"].Exists() ? LimitedText(item["act"], diag, "the act id", CONFIG_ACT_LIMIT, false)
                                             : std::optional<std::string>("1");
-            auto name = Text(item["name"], diag, "the stage's name", 255, false);
+            auto name = LimitedText(item["name"], diag, "the stage's name", 255, false);
             if (!folder || !act || !name) continue;
             if (folder->find_first_of("/\\") != std::string::npos) {
                 item["folder"].Error(diag, "a stage folder is a plain name, without '/'");
@@ -195,8 +174,8 @@ std::optional<GameConfig> ParseGameConfig(const std::string &path, const std::st
         "the game configuration");
 
     GameConfig config;
-    if (auto title = Text(root["title"], diag, "the title", CONFIG_TITLE_LIMIT, false)) config.title = *title;
-    if (auto description = Text(root["description"], diag, "the description", 255, false))
+    if (auto title = LimitedText(root["title"], diag, "the title", CONFIG_TITLE_LIMIT, false)) config.title = *title;
+    if (auto description = LimitedText(root["description"], diag, "the description", 255, false))
         config.description = *description;
     config.palette.assign(CONFIG_PALETTE_SIZE, Rgb{});
     if (root["palette"].Exists()) {
