@@ -60,6 +60,38 @@ inline float MenuApproach(float value, float target, float rate) {
     return value + (target - value) / (rate * 60.0f * deltaTime);
 }
 
+// Menu columns turn like a thrown body: the speed changes by 0.0025 x e before and after the angle
+// moves by e x speed (e = 60 x deltaTime). A title turns on at once; a button only once its speed has
+// the sign of the turn (its starting speed holds it back), and turning back never passes the target.
+inline void TurnTitleAway(float *angle, float *speed, float target, float e) {
+    if (*angle <= target) return;
+    *speed -= 0.0025f * e;
+    *angle += e * *speed;
+    *speed -= 0.0025f * e;
+}
+
+inline void TurnTitleBack(float *angle, float *speed, float target, float e) {
+    if (*angle >= target) return;
+    *speed += 0.0025f * e;
+    *angle += e * *speed;
+    *speed += 0.0025f * e;
+}
+
+inline void TurnButtonAway(float *angle, float *speed, float target, float e) {
+    if (*angle <= target) return;
+    *speed -= 0.0025f * e;
+    if (*speed < 0.0f) *angle += e * *speed;
+    *speed -= 0.0025f * e;
+}
+
+inline void TurnButtonBack(float *angle, float *speed, float target, float e) {
+    if (*angle >= target) return;
+    *speed += 0.0025f * e;
+    if (*speed > 0.0f) *angle += e * *speed;
+    *speed += 0.0025f * e;
+    if (*angle > target) *angle = target;
+}
+
 // Slow blink: shown while the timer is in the upper half of each second.
 inline bool MenuSlowBlink(float *timer) {
     *timer += deltaTime;

@@ -150,36 +150,24 @@ static void ChooseFromTouches(OptionsMenu *menu) {
 // column turns one button after another from the top.
 static void TurnAway(OptionsMenu *menu, float e) {
     if (menu->titleAngle > menu->titleTargetAngle) {
-        menu->titleAngleSpeed -= 0.0025f * e;
-        menu->titleAngle += e * menu->titleAngleSpeed;
-        menu->titleAngleSpeed -= 0.0025f * e;
+        TurnTitleAway(&menu->titleAngle, &menu->titleAngleSpeed, menu->titleTargetAngle, e);
         SetTitleMatrix(menu);
     }
     for (int32_t i = 0; i < SUBMENU_ROW_COUNT; ++i) {
         if (menu->buttonAngle[i] <= menu->buttonTargetAngle[i]) continue;
-        menu->buttonAngleSpeed[i] -= 0.0025f * e;
-        if (menu->buttonAngleSpeed[i] < 0.0f) menu->buttonAngle[i] += e * menu->buttonAngleSpeed[i];
-        menu->buttonAngleSpeed[i] -= 0.0025f * e;
+        TurnButtonAway(&menu->buttonAngle[i], &menu->buttonAngleSpeed[i], menu->buttonTargetAngle[i], e);
         SetButtonMatrix(menu, i);
     }
 }
 
 static void TurnBack(OptionsMenu *menu, float e) {
     if (menu->titleAngle < menu->titleTargetAngle) {
-        menu->titleAngleSpeed += 0.0025f * e;
-        menu->titleAngle += e * menu->titleAngleSpeed;
-        menu->titleAngleSpeed += 0.0025f * e;
+        TurnTitleBack(&menu->titleAngle, &menu->titleAngleSpeed, menu->titleTargetAngle, e);
         SetTitleMatrix(menu);
     }
     for (int32_t i = 0; i < SUBMENU_ROW_COUNT; ++i) {
         if (menu->buttonAngle[i] >= menu->buttonTargetAngle[i]) continue;
-        menu->buttonAngleSpeed[i] += 0.0025f * e;
-        if (menu->buttonAngleSpeed[i] > 0.0f) {
-            menu->buttonAngle[i] += e * menu->buttonAngleSpeed[i];
-            if (menu->buttonAngle[i] > menu->buttonTargetAngle[i])
-                menu->buttonAngle[i] = menu->buttonTargetAngle[i];
-        }
-        menu->buttonAngleSpeed[i] += 0.0025f * e;
+        TurnButtonBack(&menu->buttonAngle[i], &menu->buttonAngleSpeed[i], menu->buttonTargetAngle[i], e);
         SetButtonMatrix(menu, i);
     }
 }

@@ -337,19 +337,10 @@ static void MoveCarouselAside(SaveSelect *screen, float frontX, float backX) {
 
 // The title falls away faster and faster; each button the same once its starting speed has run out.
 static void TurnAway(SaveSelect *screen, float e) {
-    if (screen->titleTargetAngle < screen->titleAngle) {
-        screen->titleAngleSpeed -= 0.0025f * e;
-        screen->titleAngle += e * screen->titleAngleSpeed;
-        screen->titleAngleSpeed -= 0.0025f * e;
-    }
+    TurnTitleAway(&screen->titleAngle, &screen->titleAngleSpeed, screen->titleTargetAngle, e);
     PlaceTitle(screen);
     for (int32_t i = 0; i < SAVESELECT_BUTTON_COUNT; ++i) {
-        if (screen->buttonTargetAngles[i] < screen->buttonAngles[i]) {
-            screen->buttonAngleSpeeds[i] -= 0.0025f * e;
-            if (screen->buttonAngleSpeeds[i] < 0.0f)
-                screen->buttonAngles[i] += e * screen->buttonAngleSpeeds[i];
-            screen->buttonAngleSpeeds[i] -= 0.0025f * e;
-        }
+        TurnButtonAway(&screen->buttonAngles[i], &screen->buttonAngleSpeeds[i], screen->buttonTargetAngles[i], e);
         PlaceListButton(screen, i);
     }
     MoveCarouselAside(screen, 512.0f, 1024.0f);
@@ -365,20 +356,11 @@ static void TurnAway(SaveSelect *screen, float e) {
     }
 }
 
-// One step back towards the resting angle, never past it.
-static void TurnBackStep(float *angle, float *speed, float target, float e) {
-    if (*angle >= target) return;
-    *speed += 0.0025f * e;
-    if (*speed > 0.0f) *angle += e * *speed;
-    *speed += 0.0025f * e;
-    if (*angle > target) *angle = target;
-}
-
 static void TurnBack(SaveSelect *screen, float e) {
-    TurnBackStep(&screen->titleAngle, &screen->titleAngleSpeed, screen->titleTargetAngle, e);
+    TurnButtonBack(&screen->titleAngle, &screen->titleAngleSpeed, screen->titleTargetAngle, e);
     PlaceTitle(screen);
     for (int32_t i = 0; i < SAVESELECT_BUTTON_COUNT; ++i) {
-        TurnBackStep(&screen->buttonAngles[i], &screen->buttonAngleSpeeds[i], screen->buttonTargetAngles[i],
+        TurnButtonBack(&screen->buttonAngles[i], &screen->buttonAngleSpeeds[i], screen->buttonTargetAngles[i],
                      e);
         PlaceListButton(screen, i);
     }

@@ -377,17 +377,9 @@ static void TurnAway(NativeObject *object, TimeAttack *screen, float e) {
     MoveArrowAlpha(&screen->rightAlpha, false);
     screen->stripY = MenuApproach(screen->stripY, -512.0f, 16.0f);
     BuildStripMatrix(screen);
-    if (screen->titleAngle > screen->titleTargetAngle) {
-        screen->titleAngleSpeed -= 0.0025f * e;
-        screen->titleAngle += e * screen->titleAngleSpeed;
-        screen->titleAngleSpeed -= 0.0025f * e;
-    }
+    TurnTitleAway(&screen->titleAngle, &screen->titleAngleSpeed, screen->titleTargetAngle, e);
     PlaceTitle(screen);
-    if (screen->totalAngle > screen->totalTargetAngle) {
-        screen->totalAngleSpeed -= 0.0025f * e;
-        if (screen->totalAngleSpeed < 0.0f) screen->totalAngle += e * screen->totalAngleSpeed;
-        screen->totalAngleSpeed -= 0.0025f * e;
-    }
+    TurnButtonAway(&screen->totalAngle, &screen->totalAngleSpeed, screen->totalTargetAngle, e);
     PlaceTotalButton(screen);
     MoveCarouselAside(screen, 512.0f, 1024.0f);
     if (screen->totalAngle > screen->totalTargetAngle) return;
@@ -402,18 +394,10 @@ static void TurnAway(NativeObject *object, TimeAttack *screen, float e) {
     records->entry = screen->selection;
 }
 
-static void TurnBackStep(float *angle, float *speed, float target, float e) {
-    if (*angle >= target) return;
-    *speed += 0.0025f * e;
-    if (*speed > 0.0f) *angle += e * *speed;
-    *speed += 0.0025f * e;
-    if (*angle > target) *angle = target;
-}
-
 static void TurnBack(TimeAttack *screen, float e) {
-    TurnBackStep(&screen->titleAngle, &screen->titleAngleSpeed, screen->titleTargetAngle, e);
+    TurnButtonBack(&screen->titleAngle, &screen->titleAngleSpeed, screen->titleTargetAngle, e);
     PlaceTitle(screen);
-    TurnBackStep(&screen->totalAngle, &screen->totalAngleSpeed, screen->totalTargetAngle, e);
+    TurnButtonBack(&screen->totalAngle, &screen->totalAngleSpeed, screen->totalTargetAngle, e);
     PlaceTotalButton(screen);
     screen->stripY = MenuApproach(screen->stripY, -38.0f, 16.0f);
     BuildStripMatrix(screen);
