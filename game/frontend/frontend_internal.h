@@ -60,6 +60,22 @@ inline float MenuApproach(float value, float target, float rate) {
     return value + (target - value) / (rate * 60.0f * deltaTime);
 }
 
+// A panel screen's title: left at (-144, 100), drawn under the screen's matrix; no text when text is null.
+inline NativeObject *CreatePanelTitle(const uint16_t *text) {
+    NativeObject *object = CreateNativeObject(TextLabel_Create, TextLabel_Main);
+    TextLabel *title = NativePayload<TextLabel>(object);
+    title->x = -144.0f;
+    title->y = 100.0f;
+    title->z = 16.0f;
+    title->font = FONT_HEADING;
+    title->scale = 0.2f;
+    title->alpha = 256;
+    title->state = 0;
+    title->useMatrix = 1;
+    if (text) SetStringToFontN(title->text, text, FONT_HEADING, LABEL_TEXT_SIZE);
+    return object;
+}
+
 // Menu columns turn like a thrown body: the speed changes by 0.0025 x e before and after the angle
 // moves by e x speed (e = 60 x deltaTime). A title turns on at once; a button only once its speed has
 // the sign of the turn (its starting speed holds it back), and turning back never passes the target.

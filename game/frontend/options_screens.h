@@ -225,22 +225,6 @@ static inline float MenuDegrees(float degrees) {
     return degrees * 0.017453292f;
 }
 
-// The screen's title: left at (-144, 100), drawn under the screen's matrix.
-static inline NativeObject *CreatePanelTitle(const uint16_t *text) {
-    NativeObject *object = CreateNativeObject(TextLabel_Create, TextLabel_Main);
-    TextLabel *title = NativePayload<TextLabel>(object);
-    title->x = -144.0f;
-    title->y = 100.0f;
-    title->z = 16.0f;
-    title->font = FONT_HEADING;
-    title->scale = 0.2f;
-    title->alpha = 256;
-    title->state = 0;
-    title->useMatrix = 1;
-    if (text) SetStringToFontN(title->text, text, FONT_HEADING, LABEL_TEXT_SIZE);
-    return object;
-}
-
 static inline MeshInfo *LoadPanelMesh() {
     MeshInfo *panel = LoadMesh("Data/Game/Models/Panel.bin", 255);
     SetMeshVertexColors(panel, 0, 0, 0, 192);

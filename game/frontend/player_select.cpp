@@ -31,17 +31,7 @@ static bool ThirdAvailable() {
 
 void PlayerSelectScreen_Create(NativeObject *object) {
     PlayerSelectScreen *screen = NativePayload<PlayerSelectScreen>(object);
-    screen->title = CreateNativeObject(TextLabel_Create, TextLabel_Main);
-    TextLabel *title = Title(screen);
-    title->x = -144.0f;
-    title->y = 100.0f;
-    title->z = 16.0f;
-    title->font = FONT_HEADING;
-    title->scale = 0.2f;
-    title->alpha = 256;
-    title->state = 0;
-    title->useMatrix = 1;
-    SetStringToFontN(title->text, strPlayerSelect, FONT_HEADING, LABEL_TEXT_SIZE);
+    screen->title = CreatePanelTitle(strPlayerSelect);
 
     SetStringToFontN(screen->namePelta, strPelta, FONT_TEXT, PLAYER_NAME_SIZE_PELTA);
     SetStringToFontN(screen->nameFerro, strFerro, FONT_TEXT, PLAYER_NAME_SIZE_FERRO);

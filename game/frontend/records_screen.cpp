@@ -47,16 +47,8 @@ static NativeObject *CreateButton(float x, const uint16_t *text) {
 
 void RecordsScreen_Create(NativeObject *object) {
     RecordsScreen *screen = NativePayload<RecordsScreen>(object);
-    screen->title = CreateNativeObject(TextLabel_Create, TextLabel_Main);
-    TextLabel *title = Title(screen);
-    title->x = -144.0f;
-    title->y = 100.0f;
-    title->z = 16.0f;
-    title->font = FONT_HEADING;
-    title->scale = 0.15f;
-    title->alpha = 256;
-    title->state = 0;
-    title->useMatrix = 1;
+    screen->title = CreatePanelTitle(nullptr);
+    Title(screen)->scale = 0.15f;
 
     screen->panelMesh = LoadMesh("Data/Game/Models/Panel.bin", 255);
     SetMeshVertexColors(screen->panelMesh, 0, 0, 0, 192);
