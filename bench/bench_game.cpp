@@ -53,21 +53,18 @@ constexpr int kMemoryRunFrames = 150;
 // Key numbers of SetKeyData.
 enum { KEY_RIGHT = 3, KEY_A = 4 };
 
-bool IsFile(const std::string &path)
-{
+bool IsFile(const std::string &path) {
     struct stat info;
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // The demo pack: $QUILL_BENCH_PACK, or the one built with this benchmark.
-std::string DemoPack()
-{
+std::string DemoPack() {
     const char *pack = getenv("QUILL_BENCH_PACK");
     return pack && *pack ? pack : QUILL_DEMO_PACK;
 }
 
-double Seconds(Clock::duration d)
-{
+double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
@@ -78,18 +75,14 @@ double Seconds(Clock::duration d)
 struct ResidentSampler {
     long anonPeakKb = 0, filePeakKb = 0;
 
-    void Sample()
-    {
+    void Sample() {
         FILE *f = fopen("/proc/self/status", "r");
-        if (!f)
-            return;
+        if (!f) return;
         char line[256];
         long kb;
         while (fgets(line, sizeof line, f)) {
-            if (sscanf(line, "RssAnon: %ld", &kb) == 1 && kb > anonPeakKb)
-                anonPeakKb = kb;
-            if (sscanf(line, "RssFile: %ld", &kb) == 1 && kb > filePeakKb)
-                filePeakKb = kb;
+            if (sscanf(line, "RssAnon: %ld", &kb) == 1 && kb > anonPeakKb) anonPeakKb = kb;
+            if (sscanf(line, "RssFile: %ld", &kb) == 1 && kb > filePeakKb) filePeakKb = kb;
         }
         fclose(f);
     }
@@ -97,8 +90,7 @@ struct ResidentSampler {
 };
 
 // The host's start-up calls, in the host's order, with a fresh save file.
-void StartEngineAsHost(const std::string &pack, const std::string &savePath)
-{
+void StartEngineAsHost(const std::string &pack, const std::string &savePath) {
     AddToCASKContainer(pack.c_str(), 0);
     snprintf(saveFileName, sizeof saveFileName, "%s", savePath.c_str());
     HostSetVersionNumber("bench");
@@ -112,10 +104,8 @@ void StartEngineAsHost(const std::string &pack, const std::string &savePath)
 
 // What a menu does to start play at a regular stage, without the fade: the game loop and the pad
 // replace every native object and the next frame loads the stage.
-void EnterStage(int position)
-{
-    for (int key = 0; key < 8; ++key)
-        SetKeyData(key, 0);
+void EnterStage(int position) {
+    for (int key = 0; key < 8; ++key) SetKeyData(key, 0);
     ClearNativeObjects();
     CreateNativeObject(QuillGameLoop_Create, QuillGameLoop_Main);
     CreateNativeObject(VirtualDPad_Create, VirtualDPad_Main);
@@ -125,40 +115,34 @@ void EnterStage(int position)
 }
 
 // The replayed input of play frame `frame`: run right, jumping every second and a half.
-void PlayInput(int frame)
-{
+void PlayInput(int frame) {
     SetKeyData(KEY_RIGHT, 1);
     SetKeyData(KEY_A, frame % 90 >= 30 && frame % 90 < 40);
 }
 
 // The regular stages, each folder and act once.
-std::vector<int> DistinctStages()
-{
+std::vector<int> DistinctStages() {
     std::vector<int> stages;
     for (int i = 0; i < noZoneStages && i < STAGELIST_REGULAR_SIZE; ++i) {
         bool seen = false;
         for (int j : stages)
             seen = seen || (strcmp(rStageList[i].folder, rStageList[j].folder) == 0 &&
                             strcmp(rStageList[i].actID, rStageList[j].actID) == 0);
-        if (!seen)
-            stages.push_back(i);
+        if (!seen) stages.push_back(i);
     }
     return stages;
 }
 
-std::string StageName(int position)
-{
+std::string StageName(int position) {
     return std::string(rStageList[position].folder) + "-act" + rStageList[position].actID;
 }
 
 // A temporary folder for the save file, removed at exit.
-std::string SaveFolder()
-{
+std::string SaveFolder() {
     static std::string folder;
     if (folder.empty()) {
         char name[] = "/tmp/quill-bench-XXXXXX";
-        if (mkdtemp(name))
-            folder = name;
+        if (mkdtemp(name)) folder = name;
         atexit([] {
             unlink((folder + "/save.bin").c_str());
             rmdir(folder.c_str());
@@ -173,8 +157,7 @@ struct DemoSession {
     EglContext egl;
     std::string error;
 
-    DemoSession()
-    {
+    DemoSession() {
         std::string pack = DemoPack();
         if (!IsFile(pack)) {
             error = "no demo pack (build the demo_pack target, or set QUILL_BENCH_PACK)";
@@ -189,14 +172,12 @@ struct DemoSession {
         Release();
     }
     void MakeCurrent() const { MakeEglContextCurrent(&egl); }
-    void Release() const
-    {
+    void Release() const {
         eglMakeCurrent(static_cast<EGLDisplay>(egl.display), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
 };
 
-DemoSession &Session()
-{
+DemoSession &Session() {
     static DemoSession session;
     return session;
 }
@@ -207,8 +188,7 @@ DemoSession &Session()
 // again and the render device rebuilt, as after a lost surface; every run then loads its stage anew.
 struct SessionScope {
     bool ok;
-    explicit SessionScope(benchmark::State &state)
-    {
+    explicit SessionScope(benchmark::State &state) {
         DemoSession &s = Session();
         ok = s.error.empty();
         if (!ok) {
@@ -223,8 +203,7 @@ struct SessionScope {
         SetScreenDimensions(kSurfaceWidth, kSurfaceHeight);
         StartupQuillEngine();
     }
-    ~SessionScope()
-    {
+    ~SessionScope() {
         if (ok) {
             glFinish();
             Session().Release();
@@ -233,8 +212,7 @@ struct SessionScope {
 };
 
 // One loaded frame so the stage is in play.
-void EnterAndLoad(int position)
-{
+void EnterAndLoad(int position) {
     EnterStage(position);
     ProcessMainLoop();
     glFinish();
@@ -242,11 +220,9 @@ void EnterAndLoad(int position)
 
 // value: ms from the menu's call to the end of the frame that loads the stage, after one load of
 // another stage (so the stage's folder is new each time, as when a player moves on).
-void BM_StageLoad(benchmark::State &state, int position, int other)
-{
+void BM_StageLoad(benchmark::State &state, int position, int other) {
     SessionScope scope(state);
-    if (!scope.ok)
-        return;
+    if (!scope.ok) return;
     Clock::duration total{};
     for (auto _ : state) {
         EnterAndLoad(other);
@@ -264,18 +240,15 @@ void BM_StageLoad(benchmark::State &state, int position, int other)
 // value: us of ProcessMainLoop, GL calls included; raster_us: the driver finishing the frame after it,
 // which a phone's GPU does beside the CPU and llvmpipe does on this machine's cores; draw_us: the stage
 // drawing (DrawStageGfx) of the same frame done once more on its own, its scroll state put back after.
-void BM_FullFrame(benchmark::State &state, int position)
-{
+void BM_FullFrame(benchmark::State &state, int position) {
     SessionScope scope(state);
-    if (!scope.ok)
-        return;
+    if (!scope.ok) return;
     EnterAndLoad(position);
     Clock::duration engine{}, raster{}, draw{};
     int32_t scrollOffsets[LAYER_COUNT];
     int frame = 0;
     for (auto _ : state) {
-        if (++frame % kFramesPerVisit == 0)
-            EnterAndLoad(position);
+        if (++frame % kFramesPerVisit == 0) EnterAndLoad(position);
         PlayInput(frame);
         Clock::time_point start = Clock::now();
         ProcessMainLoop();
@@ -286,13 +259,11 @@ void BM_FullFrame(benchmark::State &state, int position)
         engine += drawn - start;
         raster += finished - drawn;
 
-        for (int i = 0; i < LAYER_COUNT; ++i)
-            scrollOffsets[i] = stageLayouts[i].scrollOffset;
+        for (int i = 0; i < LAYER_COUNT; ++i) scrollOffsets[i] = stageLayouts[i].scrollOffset;
         Clock::time_point drawStart = Clock::now();
         DrawStageGfx();
         draw += Clock::now() - drawStart;
-        for (int i = 0; i < LAYER_COUNT; ++i)
-            stageLayouts[i].scrollOffset = scrollOffsets[i];
+        for (int i = 0; i < LAYER_COUNT; ++i) stageLayouts[i].scrollOffset = scrollOffsets[i];
     }
     const double frames = double(state.iterations());
     benchreport::SetValue(state, Seconds(engine) / frames * 1e6);
@@ -302,8 +273,7 @@ void BM_FullFrame(benchmark::State &state, int position)
 
 // Peak resident size (MB) of a child running `argv`, beside a child that only makes the GL context.
 bool MemoryPair(benchmark::State &state, const std::vector<std::string> &argv, benchreport::ChildResult *run,
-                benchreport::ChildResult *context)
-{
+                benchreport::ChildResult *context) {
     const std::string self = benchreport::SelfPath();
     *context = benchreport::RunChild({self, "--child-context"}, {});
     *run = benchreport::RunChild(argv, {"QUILL_AUDIO_DRIVER=pump"});
@@ -323,8 +293,7 @@ bool MemoryPair(benchmark::State &state, const std::vector<std::string> &argv, b
 }
 
 // A new process starts the engine and loads the first stage: startup_ms and first_load_ms.
-void BM_StartUp(benchmark::State &state)
-{
+void BM_StartUp(benchmark::State &state) {
     if (!IsFile(DemoPack())) {
         state.SkipWithError("no demo pack");
         return;
@@ -333,7 +302,8 @@ void BM_StartUp(benchmark::State &state)
         benchreport::ChildResult run = benchreport::RunChild(
             {benchreport::SelfPath(), "--child-startup", DemoPack()}, {"QUILL_AUDIO_DRIVER=pump"});
         double startup = 0, firstLoad = 0;
-        if (!run.ok || sscanf(run.output.c_str(), "startup_ms=%lf first_load_ms=%lf", &startup, &firstLoad) != 2) {
+        if (!run.ok ||
+            sscanf(run.output.c_str(), "startup_ms=%lf first_load_ms=%lf", &startup, &firstLoad) != 2) {
             state.SkipWithError(run.ok ? "the child reported nothing" : run.error.c_str());
             return;
         }
@@ -345,8 +315,7 @@ void BM_StartUp(benchmark::State &state)
 // A new process runs the demo as the headless host would, waiting for the driver after every frame:
 // the front-end over the demo's input file, then every regular stage. engine_mb is its peak resident
 // size less the context-only program's.
-void BM_DemoRun(benchmark::State &state)
-{
+void BM_DemoRun(benchmark::State &state) {
     if (!IsFile(DemoPack()) || !IsFile(QUILL_DEMO_INPUT)) {
         state.SkipWithError("no demo pack or demo input");
         return;
@@ -360,8 +329,7 @@ void BM_DemoRun(benchmark::State &state)
 }
 
 // The same for the real host over the demo's own input file.
-void BM_HostRun(benchmark::State &state)
-{
+void BM_HostRun(benchmark::State &state) {
     if (!IsFile(DemoPack()) || !IsFile(QUILL_HOST_PATH) || !IsFile(QUILL_DEMO_INPUT)) {
         state.SkipWithError("no pelta1, demo pack or demo input");
         return;
@@ -369,8 +337,8 @@ void BM_HostRun(benchmark::State &state)
     for (auto _ : state) {
         benchreport::ChildResult run, context;
         if (!MemoryPair(state,
-                        {QUILL_HOST_PATH, "--headless", "--frames", "1800", "--input", QUILL_DEMO_INPUT, "--data",
-                         DemoPack(), "--quiet"},
+                        {QUILL_HOST_PATH, "--headless", "--frames", "1800", "--input", QUILL_DEMO_INPUT,
+                         "--data", DemoPack(), "--quiet"},
                         &run, &context))
             return;
     }
@@ -378,11 +346,9 @@ void BM_HostRun(benchmark::State &state)
 
 // ---- child modes ----
 
-int ChildContext()
-{
+int ChildContext() {
     EglContext egl;
-    if (!CreateEglContext(&egl, kSurfaceWidth, kSurfaceHeight))
-        return 2;
+    if (!CreateEglContext(&egl, kSurfaceWidth, kSurfaceHeight)) return 2;
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glFinish();
@@ -394,26 +360,21 @@ int ChildContext()
 }
 
 // The regular stages, one "position name" line each.
-int ChildStages(const char *pack)
-{
+int ChildStages(const char *pack) {
     AddToCASKContainer(pack, 0);
     LoadGameConfig("Data/Game/GameConfig.bin");
-    for (int position : DistinctStages())
-        printf("%d %s\n", position, StageName(position).c_str());
+    for (int position : DistinctStages()) printf("%d %s\n", position, StageName(position).c_str());
     return 0;
 }
 
-int ChildStartup(const char *pack)
-{
+int ChildStartup(const char *pack) {
     EglContext egl;
-    if (!CreateEglContext(&egl, kSurfaceWidth, kSurfaceHeight))
-        return 2;
+    if (!CreateEglContext(&egl, kSurfaceWidth, kSurfaceHeight)) return 2;
     Clock::time_point start = Clock::now();
     StartEngineAsHost(pack, SaveFolder() + "/save.bin");
     const double startup = Seconds(Clock::now() - start) * 1e3;
     std::vector<int> stages = DistinctStages();
-    if (stages.empty())
-        return 3;
+    if (stages.empty()) return 3;
     start = Clock::now();
     EnterAndLoad(stages[0]);
     const double firstLoad = Seconds(Clock::now() - start) * 1e3;
@@ -424,26 +385,14 @@ int ChildStartup(const char *pack)
     return 0;
 }
 
-void ApplyReplayEvent(const ReplayEvent &e)
-{
+void ApplyReplayEvent(const ReplayEvent &e) {
     switch (e.action) {
-    case ReplayAction::Touch:
-        AddTouch(e.x, e.y, e.id);
-        break;
-    case ReplayAction::Move:
-        SetTouch(e.x, e.y, e.id);
-        break;
-    case ReplayAction::Release:
-        RemoveTouch(e.id);
-        break;
-    case ReplayAction::Clear:
-        ClearTouchData();
-        break;
-    case ReplayAction::Key:
-        SetKeyData(e.id, e.value);
-        break;
-    case ReplayAction::SurfaceLost:
-        break;
+        case ReplayAction::Touch: AddTouch(e.x, e.y, e.id); break;
+        case ReplayAction::Move: SetTouch(e.x, e.y, e.id); break;
+        case ReplayAction::Release: RemoveTouch(e.id); break;
+        case ReplayAction::Clear: ClearTouchData(); break;
+        case ReplayAction::Key: SetKeyData(e.id, e.value); break;
+        case ReplayAction::SurfaceLost: break;
     }
 }
 
@@ -452,41 +401,36 @@ void ApplyReplayEvent(const ReplayEvent &e)
 struct AudioPump {
     int64_t mixedBytes = 0, frames = 0;
 
-    static void Count(const void *, unsigned bytes, void *user) { static_cast<AudioPump *>(user)->mixedBytes += bytes; }
-    void AfterFrame()
-    {
+    static void Count(const void *, unsigned bytes, void *user) {
+        static_cast<AudioPump *>(user)->mixedBytes += bytes;
+    }
+    void AfterFrame() {
         const int64_t wanted = ++frames * 735 * 4;
         for (int calls = 0; mixedBytes < wanted && calls < 8; ++calls) {
-            if (QuillPumpAudio(1, Count, this) == 0)
-                break;
+            if (QuillPumpAudio(1, Count, this) == 0) break;
         }
     }
 };
 
-int ChildDemo(const char *pack, const char *inputPath)
-{
+int ChildDemo(const char *pack, const char *inputPath) {
     std::string text;
     if (FILE *f = fopen(inputPath, "rb")) {
         char buffer[4096];
         size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-            text.append(buffer, n);
+        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
         fclose(f);
     }
     std::vector<ReplayEvent> events;
     std::vector<std::string> errors;
-    if (!ParseReplay(inputPath, text, &events, &errors))
-        return 3;
+    if (!ParseReplay(inputPath, text, &events, &errors)) return 3;
     EglContext egl;
-    if (!CreateEglContext(&egl, kSurfaceWidth, kSurfaceHeight))
-        return 2;
+    if (!CreateEglContext(&egl, kSurfaceWidth, kSurfaceHeight)) return 2;
     ResidentSampler sampler;
     AudioPump audio;
     StartEngineAsHost(pack, SaveFolder() + "/save.bin");
     size_t next = 0;
     for (int frame = 0; frame < kFrontEndFrames; ++frame) {
-        for (; next < events.size() && events[next].frame <= frame; ++next)
-            ApplyReplayEvent(events[next]);
+        for (; next < events.size() && events[next].frame <= frame; ++next) ApplyReplayEvent(events[next]);
         ProcessMainLoop();
         audio.AfterFrame();
         glFinish();
@@ -513,8 +457,7 @@ int ChildDemo(const char *pack, const char *inputPath)
 
 namespace benchreport {
 
-void RegisterGameBenchmarks()
-{
+void RegisterGameBenchmarks() {
     // The stage list comes from the game configuration, read in a child so that nothing of the engine
     // changes in this process before the other benchmarks have run.
     std::vector<std::pair<int, std::string>> stages;
@@ -522,16 +465,15 @@ void RegisterGameBenchmarks()
         ChildResult list = RunChild({SelfPath(), "--child-stages", DemoPack()}, {});
         int position;
         char name[64];
-        for (const char *line = list.output.c_str(); list.ok && sscanf(line, "%d %63s", &position, name) == 2;) {
+        for (const char *line = list.output.c_str();
+             list.ok && sscanf(line, "%d %63s", &position, name) == 2;) {
             stages.emplace_back(position, name);
             line = strchr(line, '\n');
-            if (!line)
-                break;
+            if (!line) break;
             ++line;
         }
     }
-    if (stages.empty())
-        stages.emplace_back(0, "demo");
+    if (stages.empty()) stages.emplace_back(0, "demo");
     for (size_t i = 0; i < stages.size(); ++i) {
         const int position = stages[i].first, other = stages[(i + 1) % stages.size()].first;
         const std::string &name = stages[i].second;
@@ -545,22 +487,22 @@ void RegisterGameBenchmarks()
     }
     benchmark::RegisterBenchmark("BM_StartUp", BM_StartUp)->Iterations(1)->Unit(benchmark::kMillisecond);
     // Peak sizes repeat exactly from run to run; one run each is enough.
-    benchmark::RegisterBenchmark("BM_DemoRun", BM_DemoRun)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_HostRun", BM_HostRun)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_DemoRun", BM_DemoRun)
+        ->Iterations(1)
+        ->Repetitions(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_HostRun", BM_HostRun)
+        ->Iterations(1)
+        ->Repetitions(1)
+        ->Unit(benchmark::kMillisecond);
 }
 
-int RunChildMode(int argc, char **argv)
-{
-    if (argc >= 3 && strcmp(argv[1], "--child-measure") == 0)
-        return MeasureChild(argc - 2, argv + 2);
-    if (argc >= 2 && strcmp(argv[1], "--child-context") == 0)
-        return ChildContext();
-    if (argc >= 3 && strcmp(argv[1], "--child-stages") == 0)
-        return ChildStages(argv[2]);
-    if (argc >= 3 && strcmp(argv[1], "--child-startup") == 0)
-        return ChildStartup(argv[2]);
-    if (argc >= 4 && strcmp(argv[1], "--child-demo") == 0)
-        return ChildDemo(argv[2], argv[3]);
+int RunChildMode(int argc, char **argv) {
+    if (argc >= 3 && strcmp(argv[1], "--child-measure") == 0) return MeasureChild(argc - 2, argv + 2);
+    if (argc >= 2 && strcmp(argv[1], "--child-context") == 0) return ChildContext();
+    if (argc >= 3 && strcmp(argv[1], "--child-stages") == 0) return ChildStages(argv[2]);
+    if (argc >= 3 && strcmp(argv[1], "--child-startup") == 0) return ChildStartup(argv[2]);
+    if (argc >= 4 && strcmp(argv[1], "--child-demo") == 0) return ChildDemo(argv[2], argv[3]);
     return -1;
 }
 

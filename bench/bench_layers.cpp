@@ -19,17 +19,14 @@ namespace {
 struct LayerScene {
     std::vector<uint8_t> indices; // the frame's worth of indices the floor pass reads
 
-    LayerScene()
-    {
+    LayerScene() {
         GenerateBlendLookupTable();
         CalculateTrigAngles();
         SetScreenRenderSize(424, 432);
         std::mt19937 rng(5);
-        for (int i = 0; i < 256; ++i)
-            gfxPalette16_Data[0][i] = uint16_t(rng()) | 1;
+        for (int i = 0; i < 256; ++i) gfxPalette16_Data[0][i] = uint16_t(rng()) | 1;
         memset(gfxPaletteLineBuffer, 0, sizeof(gfxPaletteLineBuffer));
-        for (int i = 0; i < 128 * 256; ++i)
-            tileGfx[i] = (rng() % 5 == 0) ? 0 : uint8_t(1 + rng() % 255);
+        for (int i = 0; i < 128 * 256; ++i) tileGfx[i] = (rng() % 5 == 0) ? 0 : uint8_t(1 + rng() % 255);
         for (int ct = 0; ct < 32 * 64; ++ct) {
             tile128x128.tileGfxOffset[ct] = int32_t(rng() % 128) * 256;
             tile128x128.tileFlip[ct] = uint8_t(rng() % 4);
@@ -39,8 +36,7 @@ struct LayerScene {
         l.widthInChunks = 16;
         l.heightInChunks = 8;
         for (int y = 0; y < 8; ++y) {
-            for (int x = 0; x < 16; ++x)
-                l.chunkMap[y * 256 + x] = uint16_t(rng() % 32);
+            for (int x = 0; x < 16; ++x) l.chunkMap[y * 256 + x] = uint16_t(rng() % 32);
         }
         l.floorY = 40 << 16;
         l.floorX = 300 << 16;
@@ -59,68 +55,54 @@ struct LayerScene {
         for (int i = 0; i < DEFORMATION_SIZE; ++i)
             bgDeformationData0[i] = bgDeformationData1[i] = int32_t(rng() % 17) - 8;
         indices.resize(size_t(GFX_LINESIZE) * 240);
-        for (auto &b : indices)
-            b = (rng() % 5 == 0) ? 0 : uint8_t(1 + rng() % 255);
+        for (auto &b : indices) b = (rng() % 5 == 0) ? 0 : uint8_t(1 + rng() % 255);
         xScrollOffset = 333;
         yScrollOffset = 77;
         waterDrawPos = 150;
     }
 };
 
-LayerScene &Scene()
-{
+LayerScene &Scene() {
     static LayerScene scene;
     return scene;
 }
 
 // The floor: one palette lookup per pixel, index 0 skipped, bank looked up per line.
-void PaletteFloorPass(const LayerScene &s)
-{
+void PaletteFloorPass(const LayerScene &s) {
     const uint8_t *src = s.indices.data();
     uint16_t *dst = frameBuffer;
     for (int line = 0; line < 240; ++line, src += GFX_LINESIZE, dst += GFX_LINESIZE) {
         const uint16_t *pal = gfxPalette16_Data[gfxPaletteLineBuffer[line]];
         for (int x = 0; x < GFX_LINESIZE; ++x) {
             uint8_t index = src[x];
-            if (index)
-                dst[x] = pal[index];
+            if (index) dst[x] = pal[index];
         }
     }
 }
 
 enum LayerKindBench { PLAIN_HSCROLL, LINE_HSCROLL, VSCROLL, FLOOR_3D, KIND_COUNT };
 
-void SetupKind(int kind)
-{
+void SetupKind(int kind) {
     TileLayer &l = stageLayouts[0];
     l.layerKind = uint8_t(kind == VSCROLL ? LAYER_VSCROLL : kind == FLOOR_3D ? LAYER_3DFLOOR : LAYER_HSCROLL);
-    for (int i = 0; i < SCROLLINDEX_SIZE; ++i)
-        l.scrollIndexMap[i] = kind == LINE_HSCROLL ? uint8_t(i) : 0;
+    for (int i = 0; i < SCROLLINDEX_SIZE; ++i) l.scrollIndexMap[i] = kind == LINE_HSCROLL ? uint8_t(i) : 0;
     hParallax.waveEnabled[0] = kind == LINE_HSCROLL;
     vParallax.waveEnabled[0] = 1;
 }
 
-void DrawKind(int kind)
-{
+void DrawKind(int kind) {
     switch (kind) {
-    case PLAIN_HSCROLL:
-    case LINE_HSCROLL:
-        DrawHLineScrollLayer(0);
-        break;
-    case VSCROLL:
-        DrawVLineScrollLayer(0);
-        break;
-    case FLOOR_3D:
-        Draw3DFloorLayer(0);
-        break;
+        case PLAIN_HSCROLL:
+        case LINE_HSCROLL: DrawHLineScrollLayer(0); break;
+        case VSCROLL: DrawVLineScrollLayer(0); break;
+        case FLOOR_3D: Draw3DFloorLayer(0); break;
     }
 }
 
 const char *const kKindNames[KIND_COUNT] = {"hscroll-plain", "hscroll-per-line", "vscroll", "3d-floor"};
 
 // The floor itself, beside a memcpy of the frame.
-void BM_KeyedPass(benchmark::State &state)
-{
+void BM_KeyedPass(benchmark::State &state) {
     LayerScene &s = Scene();
     static uint16_t copy[FRAMEBUFFER_SIZE];
     benchreport::Alternation timer;
@@ -139,8 +121,7 @@ BENCHMARK(BM_KeyedPass)->Name("BM_Layer/keyed-pass");
 
 // Each layer kind timed against the floor pass in alternation: value and peer in us per frame.
 // Target: each within 1.5 times the floor's time.
-void BM_Layer(benchmark::State &state, int kind)
-{
+void BM_Layer(benchmark::State &state, int kind) {
     LayerScene &s = Scene();
     SetupKind(kind);
     benchreport::Alternation timer;

@@ -16,24 +16,19 @@ extern char **environ;
 
 namespace benchreport {
 
-void SetPair(benchmark::State &state, double value, double peer, bool lowerIsBetter)
-{
+void SetPair(benchmark::State &state, double value, double peer, bool lowerIsBetter) {
     state.counters["value"] = value;
     state.counters["peer"] = peer;
-    if (value > 0 && peer > 0)
-        state.counters["ratio"] = lowerIsBetter ? peer / value : value / peer;
+    if (value > 0 && peer > 0) state.counters["ratio"] = lowerIsBetter ? peer / value : value / peer;
 }
 
-void SetValue(benchmark::State &state, double value)
-{
+void SetValue(benchmark::State &state, double value) {
     state.counters["value"] = value;
 }
 
-void Alternation::ReportTimePerUnit(benchmark::State &state, double unitsPerIteration, double scale) const
-{
+void Alternation::ReportTimePerUnit(benchmark::State &state, double unitsPerIteration, double scale) const {
     const double units = double(state.iterations()) * unitsPerIteration;
-    if (units <= 0)
-        return;
+    if (units <= 0) return;
     SetPair(state, OursSeconds() / units * scale, PeerSeconds() / units * scale, true);
 }
 
@@ -43,22 +38,17 @@ void Alternation::ReportTimePerUnit(benchmark::State &state, double unitsPerIter
 // real child and reports its peak on the last line of standard output.
 static const char kPeakTag[] = "\n@quill-bench-peak-kb=";
 
-ChildResult RunChild(const std::vector<std::string> &argv, const std::vector<std::string> &environment)
-{
+ChildResult RunChild(const std::vector<std::string> &argv, const std::vector<std::string> &environment) {
     ChildResult result;
     std::vector<std::string> env;
-    for (char **e = environ; *e; ++e)
-        env.push_back(*e);
-    for (const std::string &extra : environment)
-        env.push_back(extra);
+    for (char **e = environ; *e; ++e) env.push_back(*e);
+    for (const std::string &extra : environment) env.push_back(extra);
     std::vector<std::string> measured = {SelfPath(), "--child-measure"};
     measured.insert(measured.end(), argv.begin(), argv.end());
     std::vector<char *> args, envp;
-    for (const std::string &a : measured)
-        args.push_back(const_cast<char *>(a.c_str()));
+    for (const std::string &a : measured) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
-    for (const std::string &e : env)
-        envp.push_back(const_cast<char *>(e.c_str()));
+    for (const std::string &e : env) envp.push_back(const_cast<char *>(e.c_str()));
     envp.push_back(nullptr);
 
     int out[2];
@@ -105,33 +95,27 @@ ChildResult RunChild(const std::vector<std::string> &argv, const std::vector<std
     return result;
 }
 
-int MeasureChild(int argc, char **argv)
-{
-    if (argc < 1)
-        return 2;
+int MeasureChild(int argc, char **argv) {
+    if (argc < 1) return 2;
     fflush(stdout);
     pid_t pid = fork();
-    if (pid < 0)
-        return 2;
+    if (pid < 0) return 2;
     if (pid == 0) {
         execv(argv[0], argv);
         _exit(127);
     }
     int status = 0;
     struct rusage usage;
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return 2;
+    if (wait4(pid, &status, 0, &usage) != pid) return 2;
     printf("%s%ld\n", kPeakTag, usage.ru_maxrss); // Linux reports kilobytes
     fflush(stdout);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
 }
 
-std::string SelfPath()
-{
+std::string SelfPath() {
     char path[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return "";
+    if (n <= 0) return "";
     path[n] = 0;
     return path;
 }

@@ -23,8 +23,7 @@ void SetValue(benchmark::State &state, double value);
 class Alternation {
   public:
     void StartOurs() { start_ = Clock::now(); }
-    void StartPeer()
-    {
+    void StartPeer() {
         Clock::time_point now = Clock::now();
         ours_ += now - start_;
         start_ = now;

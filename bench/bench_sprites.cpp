@@ -18,21 +18,20 @@ namespace {
 
 constexpr int kSprite = 32;
 constexpr int kPositions = 256;
-constexpr int kScale = 700;                                  // 512 = 1.0
-constexpr int kScaledSize = kSprite * kScale * 4 >> 11;      // what DrawScaledSprite covers, each way
+constexpr int kScale = 700;                             // 512 = 1.0
+constexpr int kScaledSize = kSprite * kScale * 4 >> 11; // what DrawScaledSprite covers, each way
 constexpr int kScaledPixels = kScaledSize * kScaledSize;
 
 struct SpriteScene {
-    SDL_Surface *keyed = nullptr;    // colour key 0
-    SDL_Surface *blended = nullptr;  // colour key 0, alpha mod 128, blend
-    SDL_Surface *screen = nullptr;   // RGBA5551, the frame's format
+    SDL_Surface *keyed = nullptr;     // colour key 0
+    SDL_Surface *blended = nullptr;   // colour key 0, alpha mod 128, blend
+    SDL_Surface *screen = nullptr;    // RGBA5551, the frame's format
     SDL_Surface *converted = nullptr; // the sprite in the screen's format, blended by its alpha bit
     SDL_Surface *additive = nullptr;  // the same, alpha mod 128, add
     int x[kPositions];
     int y[kPositions];
 
-    SpriteScene()
-    {
+    SpriteScene() {
         GenerateBlendLookupTable();
         CalculateTrigAngles();
         SetScreenRenderSize(424, 432);
@@ -53,8 +52,8 @@ struct SpriteScene {
         SDL_Color colours[256];
         for (int i = 0; i < 256; ++i) {
             colours[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 255};
-            gfxPalette16_Data[0][i] =
-                uint16_t(((colours[i].r >> 3) << 11) | ((colours[i].g >> 3) << 6) | ((colours[i].b >> 3) << 1) | 1);
+            gfxPalette16_Data[0][i] = uint16_t(((colours[i].r >> 3) << 11) | ((colours[i].g >> 3) << 6) |
+                                               ((colours[i].b >> 3) << 1) | 1);
         }
         keyed = MakeSurface(colours, SDL_BLENDMODE_NONE);
         blended = MakeSurface(colours, SDL_BLENDMODE_BLEND);
@@ -70,8 +69,7 @@ struct SpriteScene {
         }
     }
 
-    static SDL_Surface *MakeSurface(const SDL_Color *colours, SDL_BlendMode mode)
-    {
+    static SDL_Surface *MakeSurface(const SDL_Color *colours, SDL_BlendMode mode) {
         SDL_Surface *surface = SDL_CreateRGBSurfaceWithFormat(0, kSprite, kSprite, 8, SDL_PIXELFORMAT_INDEX8);
         SDL_SetPaletteColors(surface->format->palette, colours, 0, 256);
         SDL_SetColorKey(surface, SDL_TRUE, 0);
@@ -80,14 +78,13 @@ struct SpriteScene {
             SDL_SetSurfaceBlendMode(surface, mode);
         }
         for (int row = 0; row < kSprite; ++row)
-            std::memcpy(static_cast<uint8_t *>(surface->pixels) + row * surface->pitch, graphicData + row * kSprite,
-                        kSprite);
+            std::memcpy(static_cast<uint8_t *>(surface->pixels) + row * surface->pitch,
+                        graphicData + row * kSprite, kSprite);
         return surface;
     }
 };
 
-SpriteScene &Scene()
-{
+SpriteScene &Scene() {
     static SpriteScene scene;
     return scene;
 }
@@ -96,8 +93,7 @@ SpriteScene &Scene()
 
 Vertex quadCorners[4];
 
-void SetQuad(int x, int y)
-{
+void SetQuad(int x, int y) {
     quadCorners[0] = {x, y, 0, 0};
     quadCorners[1] = {x + kSprite, y, kSprite - 1, 0};
     quadCorners[2] = {x + kSprite, y + kSprite, kSprite - 1, kSprite - 1};
@@ -115,27 +111,34 @@ struct Primitive {
 
 const Primitive kPrimitives[] = {
     {"plain", [](int x, int y, int) { DrawSprite(x, y, kSprite, kSprite, 0, 0, 0); }, PEER_KEYED, 1},
-    {"mirrored", [](int x, int y, int) { DrawSpriteFlipped(x, y, kSprite, kSprite, 0, 0, 3, 0); }, PEER_KEYED, 1},
-    {"half", [](int x, int y, int) { DrawBlendedSprite(x, y, kSprite, kSprite, 0, 0, 0); }, PEER_KEYED, 1},
-    {"alpha", [](int x, int y, int) { DrawAlphaBlendedSprite(x, y, kSprite, kSprite, 0, 0, 128, 0); }, PEER_BLENDED,
+    {"mirrored", [](int x, int y, int) { DrawSpriteFlipped(x, y, kSprite, kSprite, 0, 0, 3, 0); }, PEER_KEYED,
      1},
+    {"half", [](int x, int y, int) { DrawBlendedSprite(x, y, kSprite, kSprite, 0, 0, 0); }, PEER_KEYED, 1},
+    {"alpha", [](int x, int y, int) { DrawAlphaBlendedSprite(x, y, kSprite, kSprite, 0, 0, 128, 0); },
+     PEER_BLENDED, 1},
     {"additive", [](int x, int y, int) { DrawAdditiveBlendedSprite(x, y, kSprite, kSprite, 0, 0, 128, 0); },
      PEER_ADDITIVE, 1},
-    {"subtractive", [](int x, int y, int) { DrawSubtractiveBlendedSprite(x, y, kSprite, kSprite, 0, 0, 128, 0); },
+    {"subtractive",
+     [](int x, int y, int) { DrawSubtractiveBlendedSprite(x, y, kSprite, kSprite, 0, 0, 128, 0); },
      PEER_KEYED, 1},
-    {"scaled", [](int x, int y, int) { DrawScaledSprite(0, x, y, 0, 0, kScale, kScale, kSprite, kSprite, 0, 0, 0); },
+    {"scaled",
+     [](int x, int y, int) { DrawScaledSprite(0, x, y, 0, 0, kScale, kScale, kSprite, kSprite, 0, 0, 0); },
      PEER_SCALED, kScaledPixels},
     {"tintmask",
      [](int x, int y, int) { DrawScaledTintMask(0, x, y, 0, 0, kScale, kScale, kSprite, kSprite, 0, 0, 0); },
      PEER_SCALED, kScaledPixels},
-    {"rotated", [](int x, int y, int i) { DrawRotatedSprite(0, x + 16, y + 16, 16, 16, 0, 0, kSprite, kSprite, i * 7, 0); },
+    {"rotated",
+     [](int x, int y, int i) {
+         DrawRotatedSprite(0, x + 16, y + 16, 16, 16, 0, 0, kSprite, kSprite, i * 7, 0);
+     },
      PEER_KEYED, 1},
     {"rotozoom",
      [](int x, int y, int i) {
          DrawRotoZoomSprite(0, x + 16, y + 16, 16, 16, 0, 0, kSprite, kSprite, i * 7, kScale, 0);
      },
      PEER_KEYED, 1},
-    {"rectangle", [](int x, int y, int) { DrawRectangle(x, y, kSprite, kSprite, 200, 100, 50, 128); }, PEER_FILL, 1},
+    {"rectangle", [](int x, int y, int) { DrawRectangle(x, y, kSprite, kSprite, 200, 100, 50, 128); },
+     PEER_FILL, 1},
     {"tint", [](int x, int y, int) { DrawTintRectangle(x, y, kSprite, kSprite); }, PEER_FILL, 1},
     {"quad",
      [](int x, int y, int) {
@@ -152,28 +155,22 @@ const Primitive kPrimitives[] = {
 };
 
 // SDL's return value: 0, or -1 for a combination it cannot blit.
-int PeerDraw(const SpriteScene &s, PeerKind kind, int i)
-{
+int PeerDraw(const SpriteScene &s, PeerKind kind, int i) {
     SDL_Rect dst = {s.x[i], s.y[i], kSprite, kSprite};
     switch (kind) {
-    case PEER_KEYED:
-        return SDL_BlitSurface(s.keyed, nullptr, s.screen, &dst);
-    case PEER_BLENDED:
-        return SDL_BlitSurface(s.blended, nullptr, s.screen, &dst);
-    case PEER_ADDITIVE:
-        return SDL_BlitSurface(s.additive, nullptr, s.screen, &dst);
-    case PEER_SCALED:
-        dst.w = dst.h = kScaledSize;
-        return SDL_BlitScaled(s.converted, nullptr, s.screen, &dst);
-    case PEER_FILL:
-        return SDL_FillRect(s.screen, &dst, 0x8421);
+        case PEER_KEYED: return SDL_BlitSurface(s.keyed, nullptr, s.screen, &dst);
+        case PEER_BLENDED: return SDL_BlitSurface(s.blended, nullptr, s.screen, &dst);
+        case PEER_ADDITIVE: return SDL_BlitSurface(s.additive, nullptr, s.screen, &dst);
+        case PEER_SCALED:
+            dst.w = dst.h = kScaledSize;
+            return SDL_BlitScaled(s.converted, nullptr, s.screen, &dst);
+        case PEER_FILL: return SDL_FillRect(s.screen, &dst, 0x8421);
     }
     return -1;
 }
 
 // value and peer: ns per call (or per output pixel) of ours and of SDL2's, alternating batches.
-void BM_Sprite(benchmark::State &state, const Primitive *p)
-{
+void BM_Sprite(benchmark::State &state, const Primitive *p) {
     SpriteScene &s = Scene();
     if (PeerDraw(s, p->peer, 0) != 0) {
         state.SkipWithError((std::string("SDL2 cannot draw the peer: ") + SDL_GetError()).c_str());
@@ -182,12 +179,10 @@ void BM_Sprite(benchmark::State &state, const Primitive *p)
     benchreport::Alternation timer;
     for (auto _ : state) {
         timer.StartOurs();
-        for (int i = 0; i < kPositions; ++i)
-            p->draw(s.x[i], s.y[i], i);
+        for (int i = 0; i < kPositions; ++i) p->draw(s.x[i], s.y[i], i);
         benchmark::ClobberMemory();
         timer.StartPeer();
-        for (int i = 0; i < kPositions; ++i)
-            PeerDraw(s, p->peer, i);
+        for (int i = 0; i < kPositions; ++i) PeerDraw(s, p->peer, i);
         benchmark::ClobberMemory();
         timer.Stop();
     }

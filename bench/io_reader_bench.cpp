@@ -1,5 +1,5 @@
-// The file reader against plain stdio on the same file, alternating: whole-entry reads in small and large pieces,
-// plain and enciphered, a seek that replays the cipher, and a lookup in a full registry.
+// The file reader against plain stdio on the same file, alternating: whole-entry reads in small and large
+// pieces, plain and enciphered, a seek that replays the cipher, and a lookup in a full registry.
 #include "bench/bench_report.h"
 #include "engine/io/io.h"
 #include "tests/support/io_fixtures.h"
@@ -58,8 +58,10 @@ void StdioReadEntry(int32_t piece, uint8_t *sink) {
     if (!file) return;
     fseek(file, CASK_HEADER_SIZE + CASK_ENTRY_COUNT * CASK_RECORD_SIZE, SEEK_SET);
     for (int32_t done = 0; done < ENTRY_BYTES; done += piece) {
-        if (piece == 1) sink[0] = uint8_t(getc(file));
-        else if (fread(sink, 1, size_t(piece), file) != size_t(piece)) break;
+        if (piece == 1)
+            sink[0] = uint8_t(getc(file));
+        else if (fread(sink, 1, size_t(piece), file) != size_t(piece))
+            break;
     }
     benchmark::DoNotOptimize(sink[0]);
     fclose(file);

@@ -52,20 +52,21 @@ constexpr double FRAME_US = 1e6 / 60.0;
 
 const Row kRows[] = {
     // The game as it runs: the demo pack, an offscreen GL ES context.
-    {"Game", "full frame, busiest demo stage: ProcessMainLoop with its GL calls", "BM_FullFrame/*", "value", "us",
-     LOWER_IS_BETTER, "1 ms (a 60 Hz frame / 16)", nullptr, 1000, 1, "< 1 ms"},
-    {"Game", "the GL driver drawing those frames (llvmpipe; a GPU's work on a phone)", "BM_FullFrame/=", "raster_us",
-     "us", LOWER_IS_BETTER, "a 60 Hz frame", nullptr, FRAME_US, 0, ""},
+    {"Game", "full frame, busiest demo stage: ProcessMainLoop with its GL calls", "BM_FullFrame/*", "value",
+     "us", LOWER_IS_BETTER, "1 ms (a 60 Hz frame / 16)", nullptr, 1000, 1, "< 1 ms"},
+    {"Game", "the GL driver drawing those frames (llvmpipe; a GPU's work on a phone)",
+     "BM_FullFrame/=", "raster_us", "us", LOWER_IS_BETTER, "a 60 Hz frame", nullptr, FRAME_US, 0, ""},
     {"Game", "stage drawing alone (DrawStageGfx), same stage and frames", "BM_FullFrame/=", "draw_us", "us",
      LOWER_IS_BETTER, "1 ms", nullptr, 1000, 0, ""},
     {"Game", "stage loading from a pack in the page cache, slowest stage", "BM_StageLoad/*", "value", "ms",
      LOWER_IS_BETTER, "50 ms", nullptr, 50, 1, "< 50 ms"},
-    {"Game", "first stage loading of a new process (pack in the page cache)", "BM_StartUp", "first_load_ms", "ms",
-     LOWER_IS_BETTER, "50 ms", nullptr, 50, 1, "< 50 ms"},
+    {"Game", "first stage loading of a new process (pack in the page cache)", "BM_StartUp", "first_load_ms",
+     "ms", LOWER_IS_BETTER, "50 ms", nullptr, 50, 1, "< 50 ms"},
     {"Game", "start-up (entries up to StartupQuillEngine and the audio queue), new process", "BM_StartUp",
      "startup_ms", "ms", LOWER_IS_BETTER, "100 ms", nullptr, 100, 1, "< 100 ms"},
-    {"Game", "peak resident memory: demo run (front-end, every stage) minus a program that only makes the GL context", "BM_DemoRun",
-     "engine_mb", "MB", LOWER_IS_BETTER, "40 MB", nullptr, 40, 1, "< 40 MB"},
+    {"Game",
+     "peak resident memory: demo run (front-end, every stage) minus a program that only makes the GL context",
+     "BM_DemoRun", "engine_mb", "MB", LOWER_IS_BETTER, "40 MB", nullptr, 40, 1, "< 40 MB"},
     {"Game", "  of which anonymous memory (statics, heap, the driver's copies of textures), sampled a frame",
      "BM_DemoRun", "anon_mb", "MB", LOWER_IS_BETTER, "", nullptr, 0, 0, ""},
     {"Game", "  of which pages of shared libraries (the GL driver's compiler and code), sampled a frame",
@@ -110,12 +111,12 @@ const Row kRows[] = {
      LOWER_IS_BETTER, "memcpy of the frame", "peer", 0, 0, ""},
     {"Layers", "horizontal line scroll, one parallax entry", "BM_Layer/hscroll-plain", "value", "us",
      LOWER_IS_BETTER, "keyed palette-lookup pass", "peer", 0, 1 / 1.5, "<= 1.5x its time"},
-    {"Layers", "horizontal line scroll, an entry and deformation per line", "BM_Layer/hscroll-per-line", "value",
-     "us", LOWER_IS_BETTER, "keyed palette-lookup pass", "peer", 0, 1 / 1.5, "<= 1.5x its time"},
-    {"Layers", "vertical line scroll, deformation per column", "BM_Layer/vscroll", "value", "us", LOWER_IS_BETTER,
-     "keyed palette-lookup pass", "peer", 0, 1 / 1.5, "<= 1.5x its time"},
-    {"Layers", "3D floor", "BM_Layer/3d-floor", "value", "us", LOWER_IS_BETTER, "keyed palette-lookup pass", "peer",
-     0, 1 / 1.5, "<= 1.5x its time"},
+    {"Layers", "horizontal line scroll, an entry and deformation per line", "BM_Layer/hscroll-per-line",
+     "value", "us", LOWER_IS_BETTER, "keyed palette-lookup pass", "peer", 0, 1 / 1.5, "<= 1.5x its time"},
+    {"Layers", "vertical line scroll, deformation per column", "BM_Layer/vscroll", "value", "us",
+     LOWER_IS_BETTER, "keyed palette-lookup pass", "peer", 0, 1 / 1.5, "<= 1.5x its time"},
+    {"Layers", "3D floor", "BM_Layer/3d-floor", "value", "us", LOWER_IS_BETTER, "keyed palette-lookup pass",
+     "peer", 0, 1 / 1.5, "<= 1.5x its time"},
     {"Layers", "frame to a 32-bit texture (TransferQuillBuffer)", "BM_Frame32BitTransfer", "value", "us",
      LOWER_IS_BETTER, "memcpy of the 32-bit picture", "peer", 0, 0, ""},
     {"Layers", "queueing 4096 image quads (RenderImage)", "BM_QueueImages", "value", "us", LOWER_IS_BETTER,
@@ -128,8 +129,8 @@ const Row kRows[] = {
      LOWER_IS_BETTER, "1 ms", nullptr, 1000, 0, ""},
     {"Scripts", "player tile collision, grounded at 16 px a frame", "BM_CollisionGripFlat16px", "value", "us",
      LOWER_IS_BETTER, "a 60 Hz frame", nullptr, FRAME_US, 0, ""},
-    {"Scripts", "player tile collision, on a slope", "BM_CollisionGripRamp6px", "value", "us", LOWER_IS_BETTER,
-     "a 60 Hz frame", nullptr, FRAME_US, 0, ""},
+    {"Scripts", "player tile collision, on a slope", "BM_CollisionGripRamp6px", "value", "us",
+     LOWER_IS_BETTER, "a 60 Hz frame", nullptr, FRAME_US, 0, ""},
     {"Scripts", "256 object floor grips", "BM_CollisionObjectFloorGrips", "value", "us", LOWER_IS_BETTER,
      "a 60 Hz frame", nullptr, FRAME_US, 0, ""},
 
@@ -138,18 +139,18 @@ const Row kRows[] = {
      "SDL_MixAudioFormat, same channels", "peer", 0, 2, ">= 2x"},
     {"Audio", "mixer: four sound channels and music", "BM_AudioMix", "value", "x real time", HIGHER_IS_BETTER,
      "real time", nullptr, 1, 1, ">= 1x"},
-    {"Audio", "music decoder (Tremor, from memory)", "BM_MusicDecode", "value", "x real time", HIGHER_IS_BETTER,
-     "real time", nullptr, 1, 1, ">= 1x"},
+    {"Audio", "music decoder (Tremor, from memory)", "BM_MusicDecode", "value", "x real time",
+     HIGHER_IS_BETTER, "real time", nullptr, 1, 1, ">= 1x"},
     {"Audio", "music decoder (Tremor, integer)", "BM_MusicDecode", "value", "x real time", HIGHER_IS_BETTER,
      "reference float decoder (libvorbisfile)", "peer", 0, 0, ""},
-    {"Audio", "whole mixer block, decoding music as it plays", "BM_AudioMixWithDecoding", "value", "x real time",
-     HIGHER_IS_BETTER, "real time", nullptr, 1, 1, ">= 1x"},
+    {"Audio", "whole mixer block, decoding music as it plays", "BM_AudioMixWithDecoding", "value",
+     "x real time", HIGHER_IS_BETTER, "real time", nullptr, 1, 1, ">= 1x"},
 
     // Files.
     {"Files", "reading a 1 MiB pack entry in 4 KiB pieces", "BM_FileRead/4096/plain", "value", "MB/s",
      HIGHER_IS_BETTER, "stdio fread, same file", "peer", 0, 0, ""},
-    {"Files", "reading a 1 MiB enciphered entry in 4 KiB pieces", "BM_FileRead/4096/enciphered", "value", "MB/s",
-     HIGHER_IS_BETTER, "stdio fread, same file", "peer", 0, 0, ""},
+    {"Files", "reading a 1 MiB enciphered entry in 4 KiB pieces", "BM_FileRead/4096/enciphered", "value",
+     "MB/s", HIGHER_IS_BETTER, "stdio fread, same file", "peer", 0, 0, ""},
     {"Files", "reading a 1 MiB pack entry a byte at a time", "BM_FileRead/1/plain", "value", "MB/s",
      HIGHER_IS_BETTER, "stdio getc, same file", "peer", 0, 0, ""},
 };
@@ -167,14 +168,12 @@ struct Collected {
 };
 
 // A run's name without the options Google Benchmark appends ("/iterations:240", "/manual_time").
-std::string NormalName(const std::string &name)
-{
+std::string NormalName(const std::string &name) {
     std::string out;
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = name.find('/', start);
-        if (end == std::string::npos)
-            end = name.size();
+        if (end == std::string::npos) end = name.size();
         std::string part = name.substr(start, end - start);
         if (part.find(':') == std::string::npos && part != "manual_time" && part != "real_time")
             out += (out.empty() ? "" : "/") + part;
@@ -188,19 +187,16 @@ class TableReporter : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, Collected> runs;
 
-    void ReportRuns(const std::vector<Run> &reports) override
-    {
+    void ReportRuns(const std::vector<Run> &reports) override {
         for (const Run &run : reports) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
+            if (run.run_type != Run::RT_Iteration) continue;
             Collected &c = runs[NormalName(run.run_name.str())];
             if (run.error_occurred) {
                 c.error = run.error_message;
                 continue;
             }
             Sample s;
-            for (const auto &counter : run.counters)
-                s.counters[counter.first] = counter.second.value;
+            for (const auto &counter : run.counters) s.counters[counter.first] = counter.second.value;
             s.label = run.report_label;
             c.samples.push_back(s);
         }
@@ -208,30 +204,24 @@ class TableReporter : public benchmark::ConsoleReporter {
     }
 };
 
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return NAN;
+double Median(std::vector<double> v) {
+    if (v.empty()) return NAN;
     std::sort(v.begin(), v.end());
     size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-double CounterMedian(const Collected &c, const char *name)
-{
+double CounterMedian(const Collected &c, const char *name) {
     std::vector<double> v;
     for (const Sample &s : c.samples) {
         auto it = s.counters.find(name);
-        if (it != s.counters.end())
-            v.push_back(it->second);
+        if (it != s.counters.end()) v.push_back(it->second);
     }
     return Median(v);
 }
 
-std::string Number(double v)
-{
-    if (std::isnan(v))
-        return "-";
+std::string Number(double v) {
+    if (std::isnan(v)) return "-";
     char text[32];
     double a = std::fabs(v);
     snprintf(text, sizeof text, a >= 100 ? "%.0f" : a >= 10 ? "%.1f" : a >= 1 ? "%.2f" : "%.3f", v);
@@ -240,8 +230,7 @@ std::string Number(double v)
 
 // The run a row reads: its own; for "family/*" the member whose figure is worst, which is remembered;
 // for "family/=" the remembered member.
-const Collected *FindRun(const TableReporter &r, const Row &row, std::string *member)
-{
+const Collected *FindRun(const TableReporter &r, const Row &row, std::string *member) {
     static std::string chosen;
     std::string name = row.run;
     const char last = name.empty() ? 0 : name.back();
@@ -253,18 +242,15 @@ const Collected *FindRun(const TableReporter &r, const Row &row, std::string *me
     const Collected *worst = nullptr;
     double worstValue = 0;
     for (const auto &entry : r.runs) {
-        if (entry.first.compare(0, prefix.size(), prefix) != 0)
-            continue;
+        if (entry.first.compare(0, prefix.size(), prefix) != 0) continue;
         std::string thisMember = entry.first.substr(prefix.size());
         if (last == '=') {
-            if (thisMember != chosen)
-                continue;
+            if (thisMember != chosen) continue;
             *member = thisMember;
             return &entry.second;
         }
         double v = CounterMedian(entry.second, row.value);
-        if (std::isnan(v) && worst)
-            continue;
+        if (std::isnan(v) && worst) continue;
         bool worse = row.sense == LOWER_IS_BETTER ? v > worstValue : v < worstValue;
         if (!worst || worse) {
             worst = &entry.second;
@@ -272,45 +258,36 @@ const Collected *FindRun(const TableReporter &r, const Row &row, std::string *me
             *member = thisMember;
         }
     }
-    if (last == '*')
-        chosen = *member;
+    if (last == '*') chosen = *member;
     return worst;
 }
 
-std::string CpuModel()
-{
+std::string CpuModel() {
     std::ifstream in("/proc/cpuinfo");
     std::string line;
     while (std::getline(in, line)) {
         if (line.compare(0, 10, "model name") == 0) {
             size_t colon = line.find(':');
-            if (colon != std::string::npos)
-                return line.substr(colon + 2);
+            if (colon != std::string::npos) return line.substr(colon + 2);
         }
     }
     return "unknown CPU";
 }
 
-std::string PinnedCpus()
-{
+std::string PinnedCpus() {
     cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return "?";
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return "?";
     std::string list;
     int count = 0;
     for (int i = 0; i < CPU_SETSIZE; ++i) {
-        if (!CPU_ISSET(i, &set))
-            continue;
-        if (++count <= 4)
-            list += (list.empty() ? "" : ",") + std::to_string(i);
+        if (!CPU_ISSET(i, &set)) continue;
+        if (++count <= 4) list += (list.empty() ? "" : ",") + std::to_string(i);
     }
-    if (count > 4)
-        list = std::to_string(count) + " CPUs";
+    if (count > 4) list = std::to_string(count) + " CPUs";
     return list;
 }
 
-void PrintTable(const TableReporter &r)
-{
+void PrintTable(const TableReporter &r) {
     char date[32];
     time_t now = time(nullptr);
     strftime(date, sizeof date, "%Y-%m-%d %H:%M", localtime(&now));
@@ -334,11 +311,11 @@ void PrintTable(const TableReporter &r)
         std::string member;
         const Collected *c = FindRun(r, row, &member);
         std::string figure = row.figure;
-        if (!member.empty())
-            figure += " (" + member + ")";
+        if (!member.empty()) figure += " (" + member + ")";
         if (!c || c->samples.empty()) {
-            printf("| %s | not measured%s%s | %s | | | %s |\n", figure.c_str(), c && !c->error.empty() ? ": " : "",
-                   c ? c->error.c_str() : "", row.peerName, row.targetText);
+            printf("| %s | not measured%s%s | %s | | | %s |\n", figure.c_str(),
+                   c && !c->error.empty() ? ": " : "", c ? c->error.c_str() : "", row.peerName,
+                   row.targetText);
             continue;
         }
         double value = CounterMedian(*c, row.value);
@@ -368,14 +345,11 @@ void PrintTable(const TableReporter &r)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     int child = benchreport::RunChildMode(argc, argv);
-    if (child >= 0)
-        return child;
+    if (child >= 0) return child;
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchreport::RegisterGameBenchmarks();
     TableReporter reporter;
     reporter.SetOutputStream(&std::cerr);

@@ -21,12 +21,7 @@ struct CollisionSensor {
     uint8_t collided;
 };
 
-enum CollisionMode {
-    CMODE_FLOOR = 0,
-    CMODE_LWALL = 1,
-    CMODE_ROOF = 2,
-    CMODE_RWALL = 3
-};
+enum CollisionMode { CMODE_FLOOR = 0, CMODE_LWALL = 1, CMODE_ROOF = 2, CMODE_RWALL = 3 };
 
 // ---- globals ----
 

@@ -241,8 +241,8 @@ void DrawStageTextEntry(TextMenu *menu, int32_t row, int32_t x, int32_t y, int32
 void DrawBlendedTextMenuEntry(TextMenu *menu, int32_t row, int32_t x, int32_t y, int32_t highlight);
 void LoadTextFile(TextMenu *menu, const char *path, uint8_t mapToFont); // a missing file changes nothing
 void LoadFontFile(const char *path);
-void DrawBitmapText(TextMenu *menu, int32_t x, int32_t y, int32_t scale, int32_t lineSpacing, int32_t firstRow,
-                    int32_t rowCount);
+void DrawBitmapText(TextMenu *menu, int32_t x, int32_t y, int32_t scale, int32_t lineSpacing,
+                    int32_t firstRow, int32_t rowCount);
 void LoadConfigListText(TextMenu *menu, int32_t list);
 void InitStageSelectMenu();
 void InitErrorMessage();

@@ -23,16 +23,13 @@ enum {
     TOUCH_SPLIT = 120      // touch zones are split at this frame x and y
 };
 
-static void SetMenuRows(TextMenu *menu, const char *const *rows, int32_t count)
-{
+static void SetMenuRows(TextMenu *menu, const char *const *rows, int32_t count) {
     SetupTextMenu(menu, 0);
-    for (int32_t i = 0; i < count; ++i)
-        AddTextMenuEntry(menu, rows[i]);
+    for (int32_t i = 0; i < count; ++i) AddTextMenuEntry(menu, rows[i]);
 }
 
 // Stops sound, clears the stage's graphics and points the screen at bank 0 with the system font loaded.
-static void OpenMenuScreen()
-{
+static void OpenMenuScreen() {
     xScrollOffset = 0;
     yScrollOffset = 0;
     StopMusic();
@@ -45,22 +42,21 @@ static void OpenMenuScreen()
     ClearAnimationData();
 }
 
-static void LoadSystemFont()
-{
+static void LoadSystemFont() {
     textMenuSurfaceNo = 0;
     LoadGIFFile("Data/Game/SystemText.gif", 0);
 }
 
-void InitStageSelectMenu()
-{
+void InitStageSelectMenu() {
     OpenMenuScreen();
     ResetCurrentStageFolder();
     SetPaletteEntry(255, 255, 255, 255);
     SetActivePalette(0, 0, 256);
     LoadSystemFont();
     stageMode = DEVMENU_TITLE;
-    const char *rows[] = {"QUILL ENGINE DEV MENU", " ", "Pelta 1 Version", gameVersion, " ",
-                          " ",                     " ", "PLAY GAME",       " ",         "STAGE SELECT"};
+    const char *rows[] = {
+        "QUILL ENGINE DEV MENU", " ", "Pelta 1 Version", gameVersion, " ", " ", " ", "PLAY GAME", " ",
+        "STAGE SELECT"};
     SetMenuRows(&gameMenu[0], rows, 10);
     gameMenu[0].alignment = 2;
     gameMenu[0].selectionMode = 2;
@@ -70,8 +66,7 @@ void InitStageSelectMenu()
     gameMenu[1].visibleRowOffset = 0;
 }
 
-void InitErrorMessage()
-{
+void InitErrorMessage() {
     OpenMenuScreen();
     SetActivePalette(0, 0, 256);
     LoadSystemFont();
@@ -85,15 +80,12 @@ void InitErrorMessage()
 }
 
 // A touch zone held as a key: it gives a press only on the frame it goes down.
-static void TouchKey(int32_t key)
-{
-    if (!gKeyDown.keys[key])
-        gKeyPress.keys[key] = 1;
+static void TouchKey(int32_t key) {
+    if (!gKeyDown.keys[key]) gKeyPress.keys[key] = 1;
     gKeyDown.keys[key] = 1;
 }
 
-static void ReadTouchKeys()
-{
+static void ReadTouchKeys() {
     if (gKeyDown.touches <= 0) {
         gKeyDown.keys[KEY_UP] = 0;
         gKeyDown.keys[KEY_DOWN] = 0;
@@ -109,35 +101,29 @@ static void ReadTouchKeys()
         TouchKey(KEY_START);
 }
 
-static void StartGame(int32_t position)
-{
+static void StartGame(int32_t position) {
     stageMode = STAGEMODE_LOAD;
     gameMode = ENGINE_MAINGAME;
     stageListPosition = position;
 }
 
 // Moves a two-row selection between rows first and last in steps of 2, wrapping at both ends.
-static void StepSelection2(TextMenu *menu, int32_t first, int32_t last)
-{
+static void StepSelection2(TextMenu *menu, int32_t first, int32_t last) {
     if (gKeyPress.keys[KEY_DOWN]) {
         menu->selection2 += 2;
-        if (menu->selection2 > last)
-            menu->selection2 = first;
+        if (menu->selection2 > last) menu->selection2 = first;
     }
     if (gKeyPress.keys[KEY_UP]) {
         menu->selection2 -= 2;
-        if (menu->selection2 < first)
-            menu->selection2 = last;
+        if (menu->selection2 < first) menu->selection2 = last;
     }
 }
 
-static void ProcessTitle()
-{
+static void ProcessTitle() {
     TextMenu *menu = &gameMenu[0];
     StepSelection2(menu, 7, 9);
     DrawTextMenu(menu, SCREEN_CENTER, 72);
-    if (!gKeyPress.keys[KEY_START])
-        return;
+    if (!gKeyPress.keys[KEY_START]) return;
     if (menu->selection2 == 7) {
         ClearGraphicsData();
         ClearAnimationData();
@@ -156,19 +142,15 @@ static void ProcessTitle()
     }
 }
 
-static void ProcessPlayer()
-{
+static void ProcessPlayer() {
     TextMenu *players = &gameMenu[1];
-    if (gKeyPress.keys[KEY_DOWN] && ++players->selection1 >= players->rowCount)
-        players->selection1 = 0;
-    if (gKeyPress.keys[KEY_UP] && --players->selection1 < 0)
-        players->selection1 = players->rowCount - 1;
+    if (gKeyPress.keys[KEY_DOWN] && ++players->selection1 >= players->rowCount) players->selection1 = 0;
+    if (gKeyPress.keys[KEY_UP] && --players->selection1 < 0) players->selection1 = players->rowCount - 1;
     DrawTextMenu(&gameMenu[0], SCREEN_CENTER - 4, 72);
     DrawTextMenu(players, SCREEN_CENTER - 40, 96);
-    if (!gKeyPress.keys[KEY_START])
-        return;
+    if (!gKeyPress.keys[KEY_START]) return;
     playerMenuNum = players->selection1;
-    const char *rows[] = {"SELECT A STAGE LIST", " ", " ", "   PRESENTATION", " ", "   REGULAR", " ",
+    const char *rows[] = {"SELECT A STAGE LIST", " ", " ",       "   PRESENTATION", " ", "   REGULAR", " ",
                           "   SPECIAL",          " ", "   BONUS"};
     SetMenuRows(&gameMenu[0], rows, 10);
     gameMenu[0].alignment = 0;
@@ -176,35 +158,32 @@ static void ProcessPlayer()
     stageMode = DEVMENU_STAGELIST;
 }
 
-static void ProcessStageList()
-{
+static void ProcessStageList() {
     TextMenu *menu = &gameMenu[0];
     StepSelection2(menu, 3, 9);
     DrawTextMenu(menu, SCREEN_CENTER - 80, 72);
     // Rows 3, 5, 7, 9 list presentation, regular, special and bonus stages.
     int32_t stageCount = 0;
     switch (menu->selection2) {
-    case 3:
-        activeStageList = 0;
-        stageCount = noPresentationStages;
-        break;
-    case 5:
-        activeStageList = 1;
-        stageCount = noZoneStages;
-        break;
-    case 7:
-        activeStageList = 3;
-        stageCount = noSpecialStages;
-        break;
-    case 9:
-        activeStageList = 2;
-        stageCount = noBonusStages;
-        break;
-    default:
-        break;
+        case 3:
+            activeStageList = 0;
+            stageCount = noPresentationStages;
+            break;
+        case 5:
+            activeStageList = 1;
+            stageCount = noZoneStages;
+            break;
+        case 7:
+            activeStageList = 3;
+            stageCount = noSpecialStages;
+            break;
+        case 9:
+            activeStageList = 2;
+            stageCount = noBonusStages;
+            break;
+        default: break;
     }
-    if (!gKeyPress.keys[KEY_START] || stageCount == 0)
-        return;
+    if (!gKeyPress.keys[KEY_START] || stageCount == 0) return;
     int32_t list = (menu->selection2 - 3) / 2 + 1;
     SetupTextMenu(menu, 0);
     AddTextMenuEntry(menu, "SELECT A STAGE");
@@ -222,8 +201,7 @@ static void ProcessStageList()
     stageMode = DEVMENU_STAGE;
 }
 
-static void ProcessStageChoice()
-{
+static void ProcessStageChoice() {
     TextMenu *stages = &gameMenu[1];
     // Key repeat: a held direction acts again every fifth frame.
     if (gKeyDown.keys[KEY_DOWN]) {
@@ -260,20 +238,18 @@ static void ProcessStageChoice()
     }
     DrawTextMenu(&gameMenu[0], SCREEN_CENTER - 4, 40);
     DrawTextMenu(stages, SCREEN_CENTER + 100, 64);
-    if (!gKeyPress.keys[KEY_START])
-        return;
+    if (!gKeyPress.keys[KEY_START]) return;
     debugMode = gKeyDown.keys[KEY_A] ? 1 : 0;
     StartGame(stages->selection1);
 }
 
-static void ProcessErrorScreen()
-{
+static void ProcessErrorScreen() {
     TextMenu *menu = &gameMenu[0];
     DrawTextMenu(menu, SCREEN_CENTER, 72);
-    if (!gKeyPress.keys[KEY_START])
-        return;
+    if (!gKeyPress.keys[KEY_START]) return;
     stageMode = DEVMENU_TITLE;
-    const char *rows[] = {"QUILL ENGINE DEV MENU", " ", " ", " ", " ", " ", " ", "START GAME", " ", "STAGE SELECT"};
+    const char *rows[] = {"QUILL ENGINE DEV MENU", " ", " ", " ", " ", " ", " ", "START GAME", " ",
+                          "STAGE SELECT"};
     SetMenuRows(menu, rows, 10);
     menu->alignment = 2;
     menu->selectionMode = 2;
@@ -283,8 +259,7 @@ static void ProcessErrorScreen()
     gameMenu[1].visibleRowOffset = 0;
 }
 
-void ProcessStageSelectMenu()
-{
+void ProcessStageSelectMenu() {
     ClearScreen(1);
     MenuKeyDown(&gKeyDown);
     CheckKeyPress(&gKeyPress);
@@ -296,22 +271,11 @@ void ProcessStageSelectMenu()
 
     ReadTouchKeys();
     switch (stageMode) {
-    case DEVMENU_TITLE:
-        ProcessTitle();
-        break;
-    case DEVMENU_PLAYER:
-        ProcessPlayer();
-        break;
-    case DEVMENU_STAGELIST:
-        ProcessStageList();
-        break;
-    case DEVMENU_STAGE:
-        ProcessStageChoice();
-        break;
-    case DEVMENU_ERROR:
-        ProcessErrorScreen();
-        break;
-    default:
-        break;
+        case DEVMENU_TITLE: ProcessTitle(); break;
+        case DEVMENU_PLAYER: ProcessPlayer(); break;
+        case DEVMENU_STAGELIST: ProcessStageList(); break;
+        case DEVMENU_STAGE: ProcessStageChoice(); break;
+        case DEVMENU_ERROR: ProcessErrorScreen(); break;
+        default: break;
     }
 }

@@ -28,7 +28,9 @@ int32_t callbackMessage = CALLBACK_NONE;
 int32_t achievementNum = 0;
 int32_t hapticEffectNum = -2;
 
-void JavaFunctionCallback(int32_t message) { RelaxedStore(callbackMessage, message); }
+void JavaFunctionCallback(int32_t message) {
+    RelaxedStore(callbackMessage, message);
+}
 
 void SetAchievement(int32_t *params) {
     if (gameOnlineActive != 1 || !params) return;
@@ -68,7 +70,9 @@ PostedValue postedGlobals[GLOBALVAR_COUNT];
 // What the host reads back: the global variables as the last frame left them.
 int32_t publishedGlobals[GLOBALVAR_COUNT];
 
-bool GlobalIndexValid(int32_t index) { return index >= 0 && index < GLOBALVAR_COUNT; }
+bool GlobalIndexValid(int32_t index) {
+    return index >= 0 && index < GLOBALVAR_COUNT;
+}
 
 void Post(PostedValue &slot, int32_t value) {
     RelaxedStore(slot.value, value);
@@ -83,7 +87,9 @@ bool Posted(PostedValue &slot, int32_t *value, uint32_t *sequence) {
     return true;
 }
 
-void MarkApplied(PostedValue &slot, uint32_t sequence) { __atomic_store_n(&slot.applied, sequence, __ATOMIC_RELEASE); }
+void MarkApplied(PostedValue &slot, uint32_t sequence) {
+    __atomic_store_n(&slot.applied, sequence, __ATOMIC_RELEASE);
+}
 
 bool TakePosted(PostedValue &slot, int32_t *value) {
     uint32_t sequence;
@@ -93,15 +99,24 @@ bool TakePosted(PostedValue &slot, int32_t *value) {
 }
 
 bool Pending(const PostedValue &slot) {
-    return __atomic_load_n(&slot.posted, __ATOMIC_ACQUIRE) != __atomic_load_n(&slot.applied, __ATOMIC_ACQUIRE);
+    return __atomic_load_n(&slot.posted, __ATOMIC_ACQUIRE) !=
+           __atomic_load_n(&slot.applied, __ATOMIC_ACQUIRE);
 }
 
 } // namespace
 
-void HostSetGameMode(int32_t mode) { Post(postedGameMode, mode); }
-void HostSetGameLanguage(int32_t language) { Post(postedLanguage, language); }
-void HostSendGameMessage(int32_t message) { Post(postedMessage, message); }
-void HostSetOnlineCapabilities(int32_t online) { Post(postedOnline, online); }
+void HostSetGameMode(int32_t mode) {
+    Post(postedGameMode, mode);
+}
+void HostSetGameLanguage(int32_t language) {
+    Post(postedLanguage, language);
+}
+void HostSendGameMessage(int32_t message) {
+    Post(postedMessage, message);
+}
+void HostSetOnlineCapabilities(int32_t online) {
+    Post(postedOnline, online);
+}
 
 // Only 32 turns the 32-bit frame on; any other value changes nothing, so it is not even posted.
 void HostSetBufferBitDepth(int32_t bits) {
@@ -111,7 +126,8 @@ void HostSetBufferBitDepth(int32_t bits) {
 void HostSetVersionNumber(const char *text) {
     if (!text) return;
     int32_t i = 0;
-    for (; i < int32_t(sizeof(postedVersionText)) - 1 && text[i]; ++i) RelaxedStore(postedVersionText[i], text[i]);
+    for (; i < int32_t(sizeof(postedVersionText)) - 1 && text[i]; ++i)
+        RelaxedStore(postedVersionText[i], text[i]);
     RelaxedStore(postedVersionText[i], char(0));
     Post(postedVersion, 0);
 }
@@ -140,7 +156,8 @@ void ApplyHostSettings() {
     if (TakePosted(postedOnline, &value)) gameOnlineActive = uint8_t(value);
     if (TakePosted(postedBitDepth, &value)) convertTo32Bit = 1;
     if (TakePosted(postedVersion, &value)) {
-        for (int32_t i = 0; i < int32_t(sizeof(gameVersion)); ++i) gameVersion[i] = RelaxedLoad(postedVersionText[i]);
+        for (int32_t i = 0; i < int32_t(sizeof(gameVersion)); ++i)
+            gameVersion[i] = RelaxedLoad(postedVersionText[i]);
         gameVersion[sizeof(gameVersion) - 1] = 0;
     }
     if (TakePosted(postedScreenWidth, &value)) SetScreenDimensions(value, RelaxedLoad(postedScreenHeight));

@@ -259,4 +259,6 @@ void InitStartingStage(int32_t list, int32_t position, int32_t player) {
     stageListPosition = position;
 }
 
-void InitFirstStage() { InitStartingStage(0, 0, 0); }
+void InitFirstStage() {
+    InitStartingStage(0, 0, 0);
+}

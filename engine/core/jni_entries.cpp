@@ -29,19 +29,31 @@ template <int N> static bool CopyJavaString(JNIEnv *env, jstring text, char (&de
 }
 
 // ---- Pelta1Renderer ----
-ENTRY(Pelta1Renderer, StartupQuillEngine)(JNIEnv *, jobject) { StartupQuillEngine(); }
-ENTRY(Pelta1Renderer, ProcessMainLoop)(JNIEnv *, jobject) { ProcessMainLoop(); }
+ENTRY(Pelta1Renderer, StartupQuillEngine)(JNIEnv *, jobject) {
+    StartupQuillEngine();
+}
+ENTRY(Pelta1Renderer, ProcessMainLoop)(JNIEnv *, jobject) {
+    ProcessMainLoop();
+}
 ENTRY(Pelta1Renderer, SetScreenDimensions)(JNIEnv *, jobject, jint width, jint height) {
     SetScreenDimensions(width, height);
 }
 ENTRY(Pelta1Renderer, CreateDeviceTextures)(JNIEnv *, jobject) {}
-ENTRY(Pelta1Renderer, CreateAudioBufferQueue)(JNIEnv *, jobject) { CreateAudioBufferQueue(); }
-ENTRY(Pelta1Renderer, StartAudioBufferQueue)(JNIEnv *, jobject) { StartAudioBufferQueue(); }
-ENTRY(Pelta1Renderer, StopAudioBufferQueue)(JNIEnv *, jobject) { StopAudioBufferQueue(); }
+ENTRY(Pelta1Renderer, CreateAudioBufferQueue)(JNIEnv *, jobject) {
+    CreateAudioBufferQueue();
+}
+ENTRY(Pelta1Renderer, StartAudioBufferQueue)(JNIEnv *, jobject) {
+    StartAudioBufferQueue();
+}
+ENTRY(Pelta1Renderer, StopAudioBufferQueue)(JNIEnv *, jobject) {
+    StopAudioBufferQueue();
+}
 ENTRY_INT(Pelta1Renderer, ReceiveCallbackID)(JNIEnv *, jobject) {
     return RelaxedExchange(callbackMessage, int32_t(CALLBACK_NONE));
 }
-ENTRY_INT(Pelta1Renderer, GetAchievementID)(JNIEnv *, jobject) { return RelaxedLoad(achievementNum); }
+ENTRY_INT(Pelta1Renderer, GetAchievementID)(JNIEnv *, jobject) {
+    return RelaxedLoad(achievementNum);
+}
 ENTRY_INT(Pelta1Renderer, GetHapticEffectNum)(JNIEnv *, jobject) {
     return RelaxedExchange(hapticEffectNum, int32_t(-2));
 }
@@ -70,7 +82,9 @@ ENTRY(Pelta1Activity, SetEngineGlobalVariable)(JNIEnv *, jobject, jint index, ji
 ENTRY_INT(Pelta1Activity, GetEngineGlobalVariable)(JNIEnv *, jobject, jint index) {
     return HostGetGlobalVariable(index);
 }
-ENTRY(Pelta1Activity, ShutdownQuillEngine)(JNIEnv *, jobject) { ShutdownQuillEngine(); }
+ENTRY(Pelta1Activity, ShutdownQuillEngine)(JNIEnv *, jobject) {
+    ShutdownQuillEngine();
+}
 ENTRY(Pelta1Activity, SetEngineOnlineCapabilities)(JNIEnv *, jobject, jint online) {
     HostSetOnlineCapabilities(online);
 }
@@ -78,12 +92,30 @@ ENTRY(Pelta1Activity, SetVersionNumber)(JNIEnv *env, jobject, jstring version) {
     char text[sizeof(gameVersion)];
     if (CopyJavaString(env, version, text)) HostSetVersionNumber(text);
 }
-ENTRY(Pelta1Activity, SendGameMessage)(JNIEnv *, jobject, jint message) { HostSendGameMessage(message); }
-ENTRY(Pelta1Activity, SetGameMode)(JNIEnv *, jobject, jint mode) { HostSetGameMode(mode); }
-ENTRY(Pelta1Activity, SetGameLanguage)(JNIEnv *, jobject, jint language) { HostSetGameLanguage(language); }
-ENTRY(Pelta1Activity, SetQuillBufferBitDepth)(JNIEnv *, jobject, jint bits) { HostSetBufferBitDepth(bits); }
-ENTRY(Pelta1Activity, AddTouch)(JNIEnv *, jobject, jfloat x, jfloat y, jint id) { AddTouch(x, y, id); }
-ENTRY(Pelta1Activity, SetTouch)(JNIEnv *, jobject, jfloat x, jfloat y, jint id) { SetTouch(x, y, id); }
-ENTRY(Pelta1Activity, RemoveTouch)(JNIEnv *, jobject, jint id) { RemoveTouch(id); }
-ENTRY(Pelta1Activity, ClearTouchData)(JNIEnv *, jobject) { ClearTouchData(); }
-ENTRY(Pelta1Activity, SetKeyData)(JNIEnv *, jobject, jint key, jint value) { SetKeyData(key, value); }
+ENTRY(Pelta1Activity, SendGameMessage)(JNIEnv *, jobject, jint message) {
+    HostSendGameMessage(message);
+}
+ENTRY(Pelta1Activity, SetGameMode)(JNIEnv *, jobject, jint mode) {
+    HostSetGameMode(mode);
+}
+ENTRY(Pelta1Activity, SetGameLanguage)(JNIEnv *, jobject, jint language) {
+    HostSetGameLanguage(language);
+}
+ENTRY(Pelta1Activity, SetQuillBufferBitDepth)(JNIEnv *, jobject, jint bits) {
+    HostSetBufferBitDepth(bits);
+}
+ENTRY(Pelta1Activity, AddTouch)(JNIEnv *, jobject, jfloat x, jfloat y, jint id) {
+    AddTouch(x, y, id);
+}
+ENTRY(Pelta1Activity, SetTouch)(JNIEnv *, jobject, jfloat x, jfloat y, jint id) {
+    SetTouch(x, y, id);
+}
+ENTRY(Pelta1Activity, RemoveTouch)(JNIEnv *, jobject, jint id) {
+    RemoveTouch(id);
+}
+ENTRY(Pelta1Activity, ClearTouchData)(JNIEnv *, jobject) {
+    ClearTouchData();
+}
+ENTRY(Pelta1Activity, SetKeyData)(JNIEnv *, jobject, jint key, jint value) {
+    SetKeyData(key, value);
+}

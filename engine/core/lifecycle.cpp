@@ -10,10 +10,7 @@
 #include "engine/render/soft/soft.h"
 #include "engine/script/script.h"
 
-enum {
-    MAX_RENDER_WIDTH = 424,
-    DISPLAY_DEPTH = 16
-};
+enum { MAX_RENDER_WIDTH = 424, DISPLAY_DEPTH = 16 };
 
 void StartupQuillEngine() {
     // Language, version and screen size the host set before start-up are read from here on.

@@ -93,7 +93,9 @@ void CheckKeyDown(InputState *out) {
     for (int32_t k = 0; k < KEY_COUNT; ++k) out->keys[k] = RelaxedLoad(touchData.keys[k]);
 }
 
-void MenuKeyDown(InputState *out) { SampleTouches(out, false); }
+void MenuKeyDown(InputState *out) {
+    SampleTouches(out, false);
+}
 
 void CheckKeyPress(InputState *out) {
     for (int32_t k = 0; k < KEY_COUNT; ++k) {

@@ -38,9 +38,9 @@ struct InputState {
 
 // ---- globals ----
 
-extern InputState touchData; // host side: raw touches in surface pixels and key states
-extern InputState gKeyDown;  // this frame's state
-extern InputState gKeyPress; // keys pressed this frame
+extern InputState touchData;  // host side: raw touches in surface pixels and key states
+extern InputState gKeyDown;   // this frame's state
+extern InputState gKeyPress;  // keys pressed this frame
 extern InputState inputPress; // keys already down at the last check
 
 // Surface size, written by the screen-dimension entry.

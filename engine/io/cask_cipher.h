@@ -18,7 +18,8 @@
 //     stringNo = ((size >> 3) + size + CASK_STRING_NO_ADD) & 127, swap = CASK_CIPHER_SWAP_START.
 //
 // Deciphering one stored byte s:
-//     t = s ^ keyB[posB] ^ stringNo;  if swap, exchange the high and low nibbles of t;  plain = t ^ keyA[posA].
+//     t = s ^ keyB[posB] ^ stringNo;  if swap, exchange the high and low nibbles of t;  plain = t ^
+//     keyA[posA].
 // Enciphering is the inverse: t = plain ^ keyA[posA]; swap nibbles if swap; s = t ^ keyB[posB] ^ stringNo.
 //
 // Advancing after every byte (read, skipped or written):
@@ -135,7 +136,9 @@ inline void CaskCipherAdvance(CaskCipherState &state) {
     CaskCipherAdvance(state.posA, state.posB, state.stringNo, state.swap);
 }
 
-inline uint8_t CaskSwapNibbles(uint8_t value) { return uint8_t((value << 4) | (value >> 4)); }
+inline uint8_t CaskSwapNibbles(uint8_t value) {
+    return uint8_t((value << 4) | (value >> 4));
+}
 
 inline uint8_t CaskDecipherByte(uint8_t stored, const uint8_t *keyA, const uint8_t *keyB, uint8_t posA,
                                 uint8_t posB, uint8_t stringNo, uint8_t swap) {

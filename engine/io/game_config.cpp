@@ -43,7 +43,9 @@ static void ReadConfigString(char *dest, int32_t size) {
     dest[keep] = 0;
 }
 
-static void SkipConfigString() { FileSkip(ReadConfigByte()); }
+static void SkipConfigString() {
+    FileSkip(ReadConfigByte());
+}
 
 // A list keeps as many records as it has room for; the rest are read past so later lists stay in step.
 static void ReadStageList(StageListEntry *list, int32_t capacity, uint8_t *count) {
@@ -82,8 +84,8 @@ void LoadGameConfig(const char *path) {
         ReadConfigString(globalVariableNames[i], CONFIG_NAME_SIZE);
         uint8_t bytes[4];
         FileRead(bytes, 4);
-        globalVariables[i] =
-            int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
+        globalVariables[i] = int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                                     uint32_t(bytes[3]) << 24);
     }
 
     char text[CONFIG_NAME_SIZE];

@@ -26,11 +26,11 @@ enum {
     FILE_NAME_SIZE = 64,       // characters of FileInfo::fileName
     SAVERAM_WORD_COUNT = 8192, // 32-bit words of the save file
     SAVE_FILE_NAME_SIZE = 1024,
-    STAGELIST_SIZE = 64,          // entries of the presentation, special and bonus lists
-    STAGELIST_REGULAR_SIZE = 128, // entries of the regular list
-    STRING_LINE_SIZE = 512,       // bytes ReadStringLine may store, terminator included
-    CASK_HEADER_SIZE = 8,         // magic, format word, entry count
-    CASK_RECORD_SIZE = 24,        // digest, data offset, size word
+    STAGELIST_SIZE = 64,            // entries of the presentation, special and bonus lists
+    STAGELIST_REGULAR_SIZE = 128,   // entries of the regular list
+    STRING_LINE_SIZE = 512,         // bytes ReadStringLine may store, terminator included
+    CASK_HEADER_SIZE = 8,           // magic, format word, entry count
+    CASK_RECORD_SIZE = 24,          // digest, data offset, size word
     CASK_MAX_FILE_SIZE = 0x7FFFFFFF // a registered file must fit fileSize (int32)
 };
 
@@ -123,15 +123,15 @@ extern char saveFileName[SAVE_FILE_NAME_SIZE];
 void ClearToZero(void *memory, size_t size);
 
 // String helpers on zero-terminated 8-bit strings; none checks the destination's size.
-int32_t StrCopy(char *dest, const char *src);                // returns the characters copied
-int32_t StrAdd(char *dest, const char *src);                 // returns the new length
+int32_t StrCopy(char *dest, const char *src); // returns the characters copied
+int32_t StrAdd(char *dest, const char *src);  // returns the new length
 int32_t StringLength(const char *text);
-bool StringComp(const char *a, const char *b);               // loose, case-folding equality
-int32_t StringLowerCase(char *dest, const char *src);        // returns the length
-int32_t StringUpperCase(char *dest, const char *src);        // returns the length
+bool StringComp(const char *a, const char *b);        // loose, case-folding equality
+int32_t StringLowerCase(char *dest, const char *src); // returns the length
+int32_t StringUpperCase(char *dest, const char *src); // returns the length
 int32_t FindStringToken(const char *text, const char *token, int8_t occurrence); // -1 if absent
-bool ConvertStringToInteger(const char *text, int32_t *out); // false on a bad character
-void ConvertIntegerToString(char *dest, uint32_t value);     // at most nine digits
+bool ConvertStringToInteger(const char *text, int32_t *out);                     // false on a bad character
+void ConvertIntegerToString(char *dest, uint32_t value);                         // at most nine digits
 void GenerateMD5FromString(const uint8_t *bytes, int32_t length, int32_t *a, int32_t *b, int32_t *c,
                            int32_t *d);
 // One line of the open file; spaces, tabs and ';' dropped. dest holds STRING_LINE_SIZE bytes: a longer

@@ -117,7 +117,8 @@ static void FillFileBuffer() {
     int32_t count = 0;
     if (cFileHandle && readPos >= 0 && readPos < fileSize) {
         int32_t want = fileSize - readPos < FILE_BUFFER_SIZE ? fileSize - readPos : int32_t(FILE_BUFFER_SIZE);
-        if (fseek(cFileHandle, readPos, SEEK_SET) == 0) count = int32_t(fread(fileBuffer, 1, size_t(want), cFileHandle));
+        if (fseek(cFileHandle, readPos, SEEK_SET) == 0)
+            count = int32_t(fread(fileBuffer, 1, size_t(want), cFileHandle));
         // A file that turned out shorter than measured ends where its bytes end.
         if (count < want) {
             fileSize = readPos + count;
@@ -139,8 +140,8 @@ static void StartCipher(int32_t size) {
 }
 
 static uint8_t DecipherNextByte(uint8_t stored) {
-    uint8_t plain =
-        CaskDecipherByte(stored, encryptionStringA, encryptionStringB, eStringPosA, eStringPosB, eStringNo, eNybbleSwap);
+    uint8_t plain = CaskDecipherByte(stored, encryptionStringA, encryptionStringB, eStringPosA, eStringPosB,
+                                     eStringNo, eNybbleSwap);
     CaskCipherAdvance(eStringPosA, eStringPosB, eStringNo, eNybbleSwap);
     return plain;
 }
@@ -264,7 +265,9 @@ void FileSkip(int32_t count) {
     ServeBytes(nullptr, count);
 }
 
-int32_t GetFilePosition() { return bufferPosition + readPos - readSize - virtualFileOffset; }
+int32_t GetFilePosition() {
+    return bufferPosition + readPos - readSize - virtualFileOffset;
+}
 
 void SetFilePosition(int32_t position) {
     if (!cFileHandle) return;
@@ -351,6 +354,10 @@ int FileReadCallback(void *user, char *buffer, int size) {
     return size;
 }
 
-void FileSkipCallback(void *user, int count) { FileSkip(count); }
+void FileSkipCallback(void *user, int count) {
+    FileSkip(count);
+}
 
-int FileEOFCallback(void *user) { return ReachedEndOfFile() ? 1 : 0; }
+int FileEOFCallback(void *user) {
+    return ReachedEndOfFile() ? 1 : 0;
+}

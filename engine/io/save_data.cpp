@@ -22,7 +22,8 @@ bool ReadSaveRAMData() {
     // a shorter file fills only its whole words
     for (size_t w = 0; w < got / 4; ++w) {
         const uint8_t *b = saveFileBytes + w * 4;
-        saveRAM[w] = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+        saveRAM[w] =
+            int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
     }
     return true;
 }
@@ -43,9 +44,12 @@ static void SyncParentDirectory(const char *path) {
     char folder[SAVE_FILE_NAME_SIZE];
     StrCopy(folder, path);
     char *slash = strrchr(folder, '/');
-    if (slash == folder) slash[1] = 0;
-    else if (slash) *slash = 0;
-    else StrCopy(folder, ".");
+    if (slash == folder)
+        slash[1] = 0;
+    else if (slash)
+        *slash = 0;
+    else
+        StrCopy(folder, ".");
     int fd = open(folder, O_RDONLY | O_DIRECTORY);
     if (fd < 0) return;
     fsync(fd);

@@ -145,7 +145,8 @@ void ReadStringLine(char *dest) {
         uint8_t byte = 0;
         FileRead(&byte, 1);
         if (byte == '\r' || byte == '\n') break;
-        if (byte != ' ' && byte != '\t' && byte != ';' && length < STRING_LINE_SIZE - 1) dest[length++] = char(byte);
+        if (byte != ' ' && byte != '\t' && byte != ';' && length < STRING_LINE_SIZE - 1)
+            dest[length++] = char(byte);
         if (ReachedEndOfFile()) break;
     }
     dest[length] = 0;

@@ -48,7 +48,8 @@ void ReadAnimation(const uint8_t *sheets) {
     anim->speed = ReadByte();
     anim->loopPoint = ReadByte();
     anim->rotationStyle = ReadByte();
-    anim->frames = &animationFrames[animationFramesNo < ANIFRAME_COUNT ? animationFramesNo : ANIFRAME_COUNT - 1];
+    anim->frames =
+        &animationFrames[animationFramesNo < ANIFRAME_COUNT ? animationFramesNo : ANIFRAME_COUNT - 1];
     int32_t stored = 0;
     for (int32_t f = 0; f < frameCount; ++f) {
         SpriteFrame frame;
@@ -85,14 +86,17 @@ void ClearAnimationData() {
     collisionBoxNo = 0;
 }
 
-AnimationFile *GetDefaultAnimationRef() { return &animationFile[0]; }
+AnimationFile *GetDefaultAnimationRef() {
+    return &animationFile[0];
+}
 
 void LoadAnimationFile(const char *path) {
     if ((uint32_t)animationFileNo >= (uint32_t)ANIFILE_COUNT) return;
     AnimationFile *file = &animationFile[animationFileNo];
     // A file that cannot be opened leaves an empty record rather than whatever the slot held before.
     file->animationCount = 0;
-    file->animations = &animationList[animationListNo < ANIMATION_COUNT ? animationListNo : ANIMATION_COUNT - 1];
+    file->animations =
+        &animationList[animationListNo < ANIMATION_COUNT ? animationListNo : ANIMATION_COUNT - 1];
     file->hitboxes = &collisionBoxList[collisionBoxNo < HITBOX_COUNT ? collisionBoxNo : HITBOX_COUNT - 1];
 
     FileInfo info;
@@ -156,7 +160,8 @@ AnimationFile *ObjectTypeAnimationFile(const ObjectScript *script) {
 }
 
 Animation *AnimationAt(Animation *animations, int32_t index) {
-    if (!animations || animations < animationList || animations >= animationList + ANIMATION_COUNT) return nullptr;
+    if (!animations || animations < animationList || animations >= animationList + ANIMATION_COUNT)
+        return nullptr;
     int64_t at = (int64_t)(animations - animationList) + index;
     if (at < 0 || at >= ANIMATION_COUNT) return nullptr;
     return &animationList[at];
@@ -176,7 +181,8 @@ const Hitbox *AnimationHitbox(const Entity *entity) {
     AnimationFile *file = ObjectTypeAnimationFile(&objectScriptList[entity->type]);
     SpriteFrame *frame = AnimationFrameAt(AnimationAt(file->animations, entity->animation), entity->frame);
     Hitbox *boxes = file->hitboxes;
-    if (!frame || !boxes || boxes < collisionBoxList || boxes >= collisionBoxList + HITBOX_COUNT) return &emptyHitbox;
+    if (!frame || !boxes || boxes < collisionBoxList || boxes >= collisionBoxList + HITBOX_COUNT)
+        return &emptyHitbox;
     int64_t at = (int64_t)(boxes - collisionBoxList) + frame->hitbox;
     return at < HITBOX_COUNT ? &collisionBoxList[at] : &emptyHitbox;
 }
@@ -216,24 +222,29 @@ namespace {
 
 void DrawFlippedFrame(const SpriteFrame *f, int32_t direction, int32_t x, int32_t y) {
     switch (direction) {
-    case 0: DrawSpriteFlipped(x + f->pivotX, y + f->pivotY, f->width, f->height, f->sprX, f->sprY, 0, f->sheet); break;
-    case 1:
-        DrawSpriteFlipped(x - f->width - f->pivotX, y + f->pivotY, f->width, f->height, f->sprX, f->sprY, 1, f->sheet);
-        break;
-    case 2:
-        DrawSpriteFlipped(x + f->pivotX, y - f->height - f->pivotY, f->width, f->height, f->sprX, f->sprY, 2, f->sheet);
-        break;
-    case 3:
-        DrawSpriteFlipped(x - f->width - f->pivotX, y - f->height - f->pivotY, f->width, f->height, f->sprX, f->sprY, 3,
-                          f->sheet);
-        break;
-    default: break;
+        case 0:
+            DrawSpriteFlipped(x + f->pivotX, y + f->pivotY, f->width, f->height, f->sprX, f->sprY, 0,
+                              f->sheet);
+            break;
+        case 1:
+            DrawSpriteFlipped(x - f->width - f->pivotX, y + f->pivotY, f->width, f->height, f->sprX, f->sprY,
+                              1, f->sheet);
+            break;
+        case 2:
+            DrawSpriteFlipped(x + f->pivotX, y - f->height - f->pivotY, f->width, f->height, f->sprX, f->sprY,
+                              2, f->sheet);
+            break;
+        case 3:
+            DrawSpriteFlipped(x - f->width - f->pivotX, y - f->height - f->pivotY, f->width, f->height,
+                              f->sprX, f->sprY, 3, f->sheet);
+            break;
+        default: break;
     }
 }
 
 void DrawRotatedFrame(const SpriteFrame *f, uint8_t direction, int32_t x, int32_t y, int32_t rotation) {
-    DrawRotatedSprite(direction, x, y, -f->pivotX, -f->pivotY, f->sprX, f->sprY, f->width, f->height, rotation,
-                      f->sheet);
+    DrawRotatedSprite(direction, x, y, -f->pivotX, -f->pivotY, f->sprX, f->sprY, f->width, f->height,
+                      rotation, f->sheet);
 }
 
 } // namespace
@@ -244,22 +255,22 @@ void DrawObjectAnimation(Animation *animations, Entity *entity, int32_t x, int32
     SpriteFrame *frame = AnimationFrameAt(anim, entity->frame);
     if (!frame) return;
     switch (anim->rotationStyle) {
-    case 0: DrawFlippedFrame(frame, entity->direction, x, y); break;
-    case 1: DrawRotatedFrame(frame, entity->direction, x, y, entity->rotation); break;
-    case 2: DrawRotatedFrame(frame, entity->direction, x, y, SnapRotationTo64(entity->rotation)); break;
-    case 3: {
-        // Odd steps show the pre-drawn 45-degree frame, turned by the even step below it.
-        int32_t q = StaticRotationStep(entity->rotation);
-        static const int16_t upright[9] = {0, 128, 128, 256, 256, 384, 384, 0, 0};
-        static const int16_t flipped[9] = {0, 0, 128, 128, 256, 256, 384, 384, 0};
-        int32_t rotation = q;
-        if (q >= 0 && q <= 8) {
-            rotation = entity->direction == 0 ? upright[q] : flipped[q];
-            if (q & 1) frame = AnimationFrameAt(anim, entity->frame + anim->frameCount);
+        case 0: DrawFlippedFrame(frame, entity->direction, x, y); break;
+        case 1: DrawRotatedFrame(frame, entity->direction, x, y, entity->rotation); break;
+        case 2: DrawRotatedFrame(frame, entity->direction, x, y, SnapRotationTo64(entity->rotation)); break;
+        case 3: {
+            // Odd steps show the pre-drawn 45-degree frame, turned by the even step below it.
+            int32_t q = StaticRotationStep(entity->rotation);
+            static const int16_t upright[9] = {0, 128, 128, 256, 256, 384, 384, 0, 0};
+            static const int16_t flipped[9] = {0, 0, 128, 128, 256, 256, 384, 384, 0};
+            int32_t rotation = q;
+            if (q >= 0 && q <= 8) {
+                rotation = entity->direction == 0 ? upright[q] : flipped[q];
+                if (q & 1) frame = AnimationFrameAt(anim, entity->frame + anim->frameCount);
+            }
+            if (frame) DrawRotatedFrame(frame, entity->direction, x, y, rotation);
+            break;
         }
-        if (frame) DrawRotatedFrame(frame, entity->direction, x, y, rotation);
-        break;
-    }
-    default: break;
+        default: break;
     }
 }

@@ -34,7 +34,7 @@ enum {
     NATIVEFUNCTION_COUNT = 16,
     GLOBALVAR_COUNT = 256,
     GLOBALVAR_NAME_SIZE = 32,
-    NAME_SIZE = 16,           // type and sound-effect names
+    NAME_SIZE = 16, // type and sound-effect names
     SFX_NAME_COUNT = 256,
     SCRIPT_STACK_SIZE = 1024, // slots of each interpreter stack
     SCRIPT_TEXT_SIZE = 256,
@@ -58,18 +58,10 @@ enum ObjectPriority {
     PRIORITY_ALWAYS_SMALL = 7
 };
 
-enum ScriptEvent {
-    EVENT_MAIN = 0,
-    EVENT_DRAW = 1,
-    EVENT_SETUP = 2
-};
+enum ScriptEvent { EVENT_MAIN = 0, EVENT_DRAW = 1, EVENT_SETUP = 2 };
 
 // Operand type words of the instruction encoding.
-enum ScriptOperandType {
-    SCRIPTOPERAND_VARIABLE = 1,
-    SCRIPTOPERAND_CONSTANT = 2,
-    SCRIPTOPERAND_STRING = 3
-};
+enum ScriptOperandType { SCRIPTOPERAND_VARIABLE = 1, SCRIPTOPERAND_CONSTANT = 2, SCRIPTOPERAND_STRING = 3 };
 
 // Opcode numbers of the bytecode; scriptOpcodeSizes and the interpreter's switch grow with it.
 enum ScriptOpcode {
@@ -644,8 +636,8 @@ void ClearScriptData();
 void SetObjectTypeName(const char *text, int32_t type); // type outside 0-255: ignored
 void SetSfxName(const char *text, int32_t index);       // index outside 0-255: ignored
 void SetGlobalVariableByName(const char *name, int32_t value);
-int32_t GetGlobalVariableByName(const char *name); // 0 if absent
-int32_t GetGlobalVariableID(const char *name);     // 0 if absent
+int32_t GetGlobalVariableByName(const char *name);                       // 0 if absent
+int32_t GetGlobalVariableID(const char *name);                           // 0 if absent
 void AddNativeFunction(const char *name, ScriptNativeFunction function); // ignored when 16 exist
 void ResetEntity(Entity *entity); // clears it and gives it the defaults
 

@@ -55,7 +55,8 @@ template <typename Source> bool ReadInt32(Source &src, int32_t *out) {
     uint8_t b[4];
     for (int32_t i = 0; i < 4; ++i)
         if (!src.Byte(&b[i])) return false;
-    *out = (int32_t)((uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24));
+    *out =
+        (int32_t)((uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24));
     return true;
 }
 
@@ -150,11 +151,11 @@ void CopyNameWithoutSpaces(char *dest, int32_t size, const char *text) {
 
 const StageListEntry *StageListEntryAt(int32_t list, int32_t pos) {
     switch (list) {
-    case 0: return (uint32_t)pos < (uint32_t)STAGELIST_SIZE ? &pStageList[pos] : nullptr;
-    case 1: return (uint32_t)pos < (uint32_t)STAGELIST_REGULAR_SIZE ? &rStageList[pos] : nullptr;
-    case 2: return (uint32_t)pos < (uint32_t)STAGELIST_SIZE ? &bStageList[pos] : nullptr;
-    case 3: return (uint32_t)pos < (uint32_t)STAGELIST_SIZE ? &sStageList[pos] : nullptr;
-    default: return nullptr;
+        case 0: return (uint32_t)pos < (uint32_t)STAGELIST_SIZE ? &pStageList[pos] : nullptr;
+        case 1: return (uint32_t)pos < (uint32_t)STAGELIST_REGULAR_SIZE ? &rStageList[pos] : nullptr;
+        case 2: return (uint32_t)pos < (uint32_t)STAGELIST_SIZE ? &bStageList[pos] : nullptr;
+        case 3: return (uint32_t)pos < (uint32_t)STAGELIST_SIZE ? &sStageList[pos] : nullptr;
+        default: return nullptr;
     }
 }
 

@@ -11,8 +11,12 @@ const int32_t DIGIT_PLACES_MAX = 18;
 
 // Screen positions come from script values and wrap as script arithmetic does; the blits clip any
 // position.
-int32_t Add(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
-int32_t Sub(int32_t a, int32_t b) { return (int32_t)((uint32_t)a - (uint32_t)b); }
+int32_t Add(int32_t a, int32_t b) {
+    return (int32_t)((uint32_t)a + (uint32_t)b);
+}
+int32_t Sub(int32_t a, int32_t b) {
+    return (int32_t)((uint32_t)a - (uint32_t)b);
+}
 
 ObjectScript *RunningScript() {
     Entity *e = ScriptEntity(objectEntityPos);
@@ -90,7 +94,8 @@ void ScriptDrawFrame(int32_t frame, int32_t x, int32_t y) {
     const ObjectScript *script = RunningScript();
     SpriteFrame *f = ObjectTypeFrame(script, frame);
     if (!f) return;
-    DrawSprite(Add(x, f->pivotX), Add(y, f->pivotY), f->width, f->height, f->sprX, f->sprY, script->spriteSheet);
+    DrawSprite(Add(x, f->pivotX), Add(y, f->pivotY), f->width, f->height, f->sprX, f->sprY,
+               script->spriteSheet);
 }
 
 void ScriptDrawDigits(const int32_t *op) {
@@ -101,7 +106,8 @@ void ScriptDrawDigits(const int32_t *op) {
     // Without "show all places" leading zeros are skipped but keep their room; 0 still shows one digit.
     int64_t shown = op[6] != 0 ? INT64_MAX : (value == 0 ? 10 : value * 10);
     for (int32_t p = 0; p < places; ++p) {
-        if (shown >= divisor) ScriptDrawFrame(Add(op[0], (int32_t)((value % divisor) / (divisor / 10))), x, op[2]);
+        if (shown >= divisor)
+            ScriptDrawFrame(Add(op[0], (int32_t)((value % divisor) / (divisor / 10))), x, op[2]);
         x = Sub(x, op[5]);
         // 10^18 is the last place divisor an int64 holds
         if (p + 1 < places) divisor *= 10;
@@ -110,10 +116,10 @@ void ScriptDrawDigits(const int32_t *op) {
 
 void ScriptDrawTitleText(const int32_t *op) {
     switch (op[3]) {
-    case 0: DrawTitleWordLeft(op); break;
-    case 1: DrawTitleWordRight(op, 1, 0); break;
-    case 2: DrawTitleWordRight(op, 2, titleCardWord2); break;
-    default: break;
+        case 0: DrawTitleWordLeft(op); break;
+        case 1: DrawTitleWordRight(op, 1, 0); break;
+        case 2: DrawTitleWordRight(op, 2, titleCardWord2); break;
+        default: break;
     }
 }
 
@@ -124,55 +130,67 @@ void ScriptDrawFrameFX(int32_t frame, int32_t effect, int32_t x, int32_t y) {
     if (!e || !f) return;
     int32_t sheet = script->spriteSheet;
     switch (effect) {
-    case 0:
-        DrawScaledSprite(e->direction, x, y, -f->pivotX, -f->pivotY, e->scale, e->scale, f->width, f->height, f->sprX,
-                         f->sprY, sheet);
-        break;
-    case 1:
-        DrawRotatedSprite(e->direction, x, y, -f->pivotX, -f->pivotY, f->sprX, f->sprY, f->width, f->height,
-                          e->rotation, sheet);
-        break;
-    case 2:
-        DrawRotoZoomSprite(e->direction, x, y, -f->pivotX, -f->pivotY, f->sprX, f->sprY, f->width, f->height,
-                           e->rotation, e->scale, sheet);
-        break;
-    case 3: {
-        int32_t px = Add(x, f->pivotX);
-        int32_t py = Add(y, f->pivotY);
-        switch (e->inkEffect) {
-        case 0: DrawSprite(px, py, f->width, f->height, f->sprX, f->sprY, sheet); break;
-        case 1: DrawBlendedSprite(px, py, f->width, f->height, f->sprX, f->sprY, sheet); break;
-        case 2: DrawAlphaBlendedSprite(px, py, f->width, f->height, f->sprX, f->sprY, e->alpha, sheet); break;
-        case 3: DrawAdditiveBlendedSprite(px, py, f->width, f->height, f->sprX, f->sprY, e->alpha, sheet); break;
-        case 4: DrawSubtractiveBlendedSprite(px, py, f->width, f->height, f->sprX, f->sprY, e->alpha, sheet); break;
-        default: break;
-        }
-        break;
-    }
-    case 4:
-        if (e->inkEffect == 2)
-            DrawScaledTintMask(e->direction, x, y, -f->pivotX, -f->pivotY, e->scale, e->scale, f->width, f->height,
-                               f->sprX, f->sprY, sheet);
-        else
-            DrawScaledSprite(e->direction, x, y, -f->pivotX, -f->pivotY, e->scale, e->scale, f->width, f->height,
-                             f->sprX, f->sprY, sheet);
-        break;
-    case 5:
-        switch (e->direction) {
-        case 0: DrawSpriteFlipped(Add(x, f->pivotX), Add(y, f->pivotY), f->width, f->height, f->sprX, f->sprY, 0, sheet); break;
+        case 0:
+            DrawScaledSprite(e->direction, x, y, -f->pivotX, -f->pivotY, e->scale, e->scale, f->width,
+                             f->height, f->sprX, f->sprY, sheet);
+            break;
         case 1:
-            DrawSpriteFlipped(Sub(Sub(x, f->width), f->pivotX), Add(y, f->pivotY), f->width, f->height, f->sprX, f->sprY, 1, sheet);
+            DrawRotatedSprite(e->direction, x, y, -f->pivotX, -f->pivotY, f->sprX, f->sprY, f->width,
+                              f->height, e->rotation, sheet);
             break;
         case 2:
-            DrawSpriteFlipped(Add(x, f->pivotX), Sub(Sub(y, f->height), f->pivotY), f->width, f->height, f->sprX, f->sprY, 2, sheet);
+            DrawRotoZoomSprite(e->direction, x, y, -f->pivotX, -f->pivotY, f->sprX, f->sprY, f->width,
+                               f->height, e->rotation, e->scale, sheet);
             break;
-        case 3:
-            DrawSpriteFlipped(Sub(Sub(x, f->width), f->pivotX), Sub(Sub(y, f->height), f->pivotY), f->width, f->height, f->sprX, f->sprY,
-                              3, sheet);
+        case 3: {
+            int32_t px = Add(x, f->pivotX);
+            int32_t py = Add(y, f->pivotY);
+            switch (e->inkEffect) {
+                case 0: DrawSprite(px, py, f->width, f->height, f->sprX, f->sprY, sheet); break;
+                case 1: DrawBlendedSprite(px, py, f->width, f->height, f->sprX, f->sprY, sheet); break;
+                case 2:
+                    DrawAlphaBlendedSprite(px, py, f->width, f->height, f->sprX, f->sprY, e->alpha, sheet);
+                    break;
+                case 3:
+                    DrawAdditiveBlendedSprite(px, py, f->width, f->height, f->sprX, f->sprY, e->alpha, sheet);
+                    break;
+                case 4:
+                    DrawSubtractiveBlendedSprite(px, py, f->width, f->height, f->sprX, f->sprY, e->alpha,
+                                                 sheet);
+                    break;
+                default: break;
+            }
+            break;
+        }
+        case 4:
+            if (e->inkEffect == 2)
+                DrawScaledTintMask(e->direction, x, y, -f->pivotX, -f->pivotY, e->scale, e->scale, f->width,
+                                   f->height, f->sprX, f->sprY, sheet);
+            else
+                DrawScaledSprite(e->direction, x, y, -f->pivotX, -f->pivotY, e->scale, e->scale, f->width,
+                                 f->height, f->sprX, f->sprY, sheet);
+            break;
+        case 5:
+            switch (e->direction) {
+                case 0:
+                    DrawSpriteFlipped(Add(x, f->pivotX), Add(y, f->pivotY), f->width, f->height, f->sprX,
+                                      f->sprY, 0, sheet);
+                    break;
+                case 1:
+                    DrawSpriteFlipped(Sub(Sub(x, f->width), f->pivotX), Add(y, f->pivotY), f->width,
+                                      f->height, f->sprX, f->sprY, 1, sheet);
+                    break;
+                case 2:
+                    DrawSpriteFlipped(Add(x, f->pivotX), Sub(Sub(y, f->height), f->pivotY), f->width,
+                                      f->height, f->sprX, f->sprY, 2, sheet);
+                    break;
+                case 3:
+                    DrawSpriteFlipped(Sub(Sub(x, f->width), f->pivotX), Sub(Sub(y, f->height), f->pivotY),
+                                      f->width, f->height, f->sprX, f->sprY, 3, sheet);
+                    break;
+                default: break;
+            }
             break;
         default: break;
-        }
-        break;
-    default: break;
     }
 }

@@ -61,14 +61,15 @@ inline uint8_t *EntityField(int32_t index, uint16_t offset) {
 inline void ReadVariable(int32_t id, int32_t index, int32_t *slot) {
     const VariableAccess &a = scriptVariableAccess.access[id];
     switch (a.read) {
-    case ACCESS_ENTITY_I32:
-        if ((uint32_t)index < (uint32_t)ENTITY_COUNT) *slot = *reinterpret_cast<int32_t *>(EntityField(index, a.offset));
-        return;
-    case ACCESS_ENTITY_U8:
-        if ((uint32_t)index < (uint32_t)ENTITY_COUNT) *slot = *EntityField(index, a.offset);
-        return;
-    case ACCESS_GLOBAL_I32: *slot = *a.global; return;
-    default: ReadScriptVariable(id, index, slot); return;
+        case ACCESS_ENTITY_I32:
+            if ((uint32_t)index < (uint32_t)ENTITY_COUNT)
+                *slot = *reinterpret_cast<int32_t *>(EntityField(index, a.offset));
+            return;
+        case ACCESS_ENTITY_U8:
+            if ((uint32_t)index < (uint32_t)ENTITY_COUNT) *slot = *EntityField(index, a.offset);
+            return;
+        case ACCESS_GLOBAL_I32: *slot = *a.global; return;
+        default: ReadScriptVariable(id, index, slot); return;
     }
 }
 
@@ -76,14 +77,15 @@ inline void ReadVariable(int32_t id, int32_t index, int32_t *slot) {
 inline void StoreVariable(int32_t id, int32_t index, int32_t value) {
     const VariableAccess &a = scriptVariableAccess.access[id];
     switch (a.store) {
-    case ACCESS_ENTITY_I32:
-        if ((uint32_t)index < (uint32_t)ENTITY_COUNT) *reinterpret_cast<int32_t *>(EntityField(index, a.offset)) = value;
-        return;
-    case ACCESS_ENTITY_U8:
-        if ((uint32_t)index < (uint32_t)ENTITY_COUNT) *EntityField(index, a.offset) = (uint8_t)value;
-        return;
-    case ACCESS_GLOBAL_I32: *a.global = value; return;
-    default: StoreScriptVariable(id, index, value); return;
+        case ACCESS_ENTITY_I32:
+            if ((uint32_t)index < (uint32_t)ENTITY_COUNT)
+                *reinterpret_cast<int32_t *>(EntityField(index, a.offset)) = value;
+            return;
+        case ACCESS_ENTITY_U8:
+            if ((uint32_t)index < (uint32_t)ENTITY_COUNT) *EntityField(index, a.offset) = (uint8_t)value;
+            return;
+        case ACCESS_GLOBAL_I32: *a.global = value; return;
+        default: StoreScriptVariable(id, index, value); return;
     }
 }
 
@@ -101,8 +103,8 @@ SpriteFrame *AnimationFrameAt(const Animation *animation, int32_t frame);
 const Hitbox *AnimationHitbox(const Entity *entity);
 
 // Rotation styles 2 and 3 of animation drawing.
-int32_t SnapRotationTo64(int32_t rotation);    // style 2: a multiple of 64
-int32_t StaticRotationStep(int32_t rotation);  // style 3: the step number q
+int32_t SnapRotationTo64(int32_t rotation);   // style 2: a multiple of 64
+int32_t StaticRotationStep(int32_t rotation); // style 3: the step number q
 
 // The interpreter keeps each instruction it has run decoded, by code position. Anything that writes
 // code words must tell it: a load or clear empties it, a script store reports the word it wrote.

@@ -17,10 +17,10 @@ int32_t scriptBudget = -1;
 
 // Operand count per opcode; the script compiler emits exactly this many operands.
 const uint8_t scriptOpcodeSizes[OPCODE_COUNT] = {
-    0, 2, 2, 2, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 0, 0, 3, 3, 3, 3, 3, 3, 0,
-    3, 3, 0, 2, 0, 0, 2, 2, 2, 2, 2, 3, 4, 7, 1, 1, 1, 3, 3, 4, 7, 7, 3, 6, 7, 5, 4, 4, 3, 7, 3, 3, 5, 1,
+    0, 2, 2, 2, 1, 1, 2, 2, 2, 2,  2, 2, 2, 2, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 0, 0, 3, 3, 3, 3, 3, 3, 0,
+    3, 3, 0, 2, 0, 0, 2, 2, 2, 2,  2, 3, 4, 7, 1, 1, 1, 3, 3, 4, 7, 7, 3, 6, 7, 5, 4, 4, 3, 7, 3, 3, 5, 1,
     4, 4, 1, 4, 3, 4, 0, 8, 5, 11, 4, 0, 0, 0, 0, 3, 1, 0, 0, 0, 4, 2, 1, 3, 4, 4, 1, 0, 1, 2, 4, 4, 2, 2,
-    2, 4, 3, 1, 0, 6, 4, 4, 4, 3, 3, 1, 2, 3, 3, 4, 4, 2, 2, 0, 0, 1, 3, 7, 5, 2, 3, 3, 1, 1, 1, 3, 5, 1,
+    2, 4, 3, 1, 0, 6, 4, 4, 4, 3,  3, 1, 2, 3, 3, 4, 4, 2, 2, 0, 0, 1, 3, 7, 5, 2, 3, 3, 1, 1, 1, 3, 5, 1,
 };
 
 static_assert((int)OP_COUNT == (int)OPCODE_COUNT, "every opcode needs a size");
@@ -37,11 +37,45 @@ struct StoreTable {
 constexpr StoreTable MakeStoreTable() {
     StoreTable t = {};
     const int storing[] = {
-        OP_SET, OP_ADD, OP_SUB, OP_INC, OP_DEC, OP_MUL, OP_DIV, OP_SHIFTRIGHT, OP_SHIFTLEFT, OP_AND, OP_OR,
-        OP_XOR, OP_MOD, OP_NEGATE, OP_RANDOM, OP_SIN512, OP_COS512, OP_SIN256, OP_COS256, OP_ARCTAN, OP_LERP,
-        OP_LERPXY, OP_SETPALETTEFADE, OP_SETPALETTECOLOUR, OP_GETPALETTECOLOUR, OP_NOT, OP_GETLAYOUTTILE,
-        OP_SETLAYOUTTILE, OP_GETBIT, OP_SETBIT, OP_GETDRAWLISTENTRY, OP_GETTILEPROPERTY, OP_SETTILEPROPERTY,
-        OP_FINDANIMATION, OP_GETMENUINFO, OP_READTABLE, OP_ABS, OP_CALLNATIVESTORE2, OP_CALLNATIVESTORE4,
+        OP_SET,
+        OP_ADD,
+        OP_SUB,
+        OP_INC,
+        OP_DEC,
+        OP_MUL,
+        OP_DIV,
+        OP_SHIFTRIGHT,
+        OP_SHIFTLEFT,
+        OP_AND,
+        OP_OR,
+        OP_XOR,
+        OP_MOD,
+        OP_NEGATE,
+        OP_RANDOM,
+        OP_SIN512,
+        OP_COS512,
+        OP_SIN256,
+        OP_COS256,
+        OP_ARCTAN,
+        OP_LERP,
+        OP_LERPXY,
+        OP_SETPALETTEFADE,
+        OP_SETPALETTECOLOUR,
+        OP_GETPALETTECOLOUR,
+        OP_NOT,
+        OP_GETLAYOUTTILE,
+        OP_SETLAYOUTTILE,
+        OP_GETBIT,
+        OP_SETBIT,
+        OP_GETDRAWLISTENTRY,
+        OP_GETTILEPROPERTY,
+        OP_SETTILEPROPERTY,
+        OP_FINDANIMATION,
+        OP_GETMENUINFO,
+        OP_READTABLE,
+        OP_ABS,
+        OP_CALLNATIVESTORE2,
+        OP_CALLNATIVESTORE4,
     };
     for (int op : storing) t.stores[op] = 1;
     return t;
@@ -71,7 +105,9 @@ enum StepResult { STEP_NEXT, STEP_STORE, STEP_END };
 #define SCRIPT_HOT inline __attribute__((always_inline))
 #define SCRIPT_COLD __attribute__((noinline))
 
-SCRIPT_HOT int32_t Wrap(int64_t value) { return (int32_t)(uint32_t)(uint64_t)value; }
+SCRIPT_HOT int32_t Wrap(int64_t value) {
+    return (int32_t)(uint32_t)(uint64_t)value;
+}
 
 SCRIPT_HOT int32_t ResolveIndex(const OperandRef &ref) {
     if (ref.mode < 1 || ref.mode > 3) return objectEntityPos;
@@ -107,19 +143,19 @@ SCRIPT_COLD int32_t DecodeOperandChecked(int32_t pos, int32_t i, OperandRef *ref
     int32_t type;
     if (!fetch(&type)) return -1;
     switch (type) {
-    case SCRIPTOPERAND_CONSTANT: return fetch(&scriptEng.operands[i]) ? pos : -1;
-    case SCRIPTOPERAND_VARIABLE: {
-        OperandRef r = {-1, 0, 0, 0};
-        if (!fetch(&r.mode)) return -1;
-        if (r.mode >= 1 && r.mode <= 3 && (!fetch(&r.indexKind) || !fetch(&r.indexValue))) return -1;
-        if (!fetch(&r.id)) return -1;
-        if ((uint32_t)r.id >= (uint32_t)VARIABLE_COUNT) return pos; // reads and stores nothing
-        *ref = r;
-        ReadVariable(r.id, ResolveIndex(r), &scriptEng.operands[i]);
-        return pos;
-    }
-    case SCRIPTOPERAND_STRING: return DecodeString(pos);
-    default: return -1;
+        case SCRIPTOPERAND_CONSTANT: return fetch(&scriptEng.operands[i]) ? pos : -1;
+        case SCRIPTOPERAND_VARIABLE: {
+            OperandRef r = {-1, 0, 0, 0};
+            if (!fetch(&r.mode)) return -1;
+            if (r.mode >= 1 && r.mode <= 3 && (!fetch(&r.indexKind) || !fetch(&r.indexValue))) return -1;
+            if (!fetch(&r.id)) return -1;
+            if ((uint32_t)r.id >= (uint32_t)VARIABLE_COUNT) return pos; // reads and stores nothing
+            *ref = r;
+            ReadVariable(r.id, ResolveIndex(r), &scriptEng.operands[i]);
+            return pos;
+        }
+        case SCRIPTOPERAND_STRING: return DecodeString(pos);
+        default: return -1;
     }
 }
 
@@ -221,17 +257,17 @@ SCRIPT_HOT void DropJumpTable() {
 
 SCRIPT_HOT bool Compare(int32_t opcode, int32_t a, int32_t b) {
     switch (opcode) {
-    case OP_IFEQUAL:
-    case OP_WHILEEQUAL: return a == b;
-    case OP_IFGREATER:
-    case OP_WHILEGREATER: return a > b;
-    case OP_IFGREATEROREQUAL:
-    case OP_WHILEGREATEROREQUAL: return a >= b;
-    case OP_IFLOWER:
-    case OP_WHILELOWER: return a < b;
-    case OP_IFLOWEROREQUAL:
-    case OP_WHILELOWEROREQUAL: return a <= b;
-    default: return a != b;
+        case OP_IFEQUAL:
+        case OP_WHILEEQUAL: return a == b;
+        case OP_IFGREATER:
+        case OP_WHILEGREATER: return a > b;
+        case OP_IFGREATEROREQUAL:
+        case OP_WHILEGREATEROREQUAL: return a >= b;
+        case OP_IFLOWER:
+        case OP_WHILELOWER: return a < b;
+        case OP_IFLOWEROREQUAL:
+        case OP_WHILELOWEROREQUAL: return a <= b;
+        default: return a != b;
     }
 }
 
@@ -305,8 +341,8 @@ SCRIPT_COLD StepResult CallFunction(ScriptCursor &c) {
     if ((uint32_t)f >= (uint32_t)FUNCTION_COUNT) return STEP_NEXT;
     if (functionStackPos < 0 || functionStackPos > SCRIPT_STACK_SIZE - 3) return STEP_END;
     const FunctionScript *fn = &functionScriptList[f];
-    if (fn->script < scriptData || fn->script >= scriptData + SCRIPTDATA_COUNT || fn->jumpTable < jumpTableData ||
-        fn->jumpTable >= jumpTableData + JUMPTABLE_COUNT)
+    if (fn->script < scriptData || fn->script >= scriptData + SCRIPTDATA_COUNT ||
+        fn->jumpTable < jumpTableData || fn->jumpTable >= jumpTableData + JUMPTABLE_COUNT)
         return STEP_END; // an entry no file set: its code is the end instruction
     functionStack[functionStackPos++] = c.pos;
     functionStack[functionStackPos++] = c.jumpTable;
@@ -331,63 +367,63 @@ SCRIPT_HOT StepResult ExecuteOpcode(int32_t opcode, ScriptCursor &c) {
     StepResult step = storeTable.stores[opcode] ? STEP_STORE : STEP_NEXT;
     int32_t k;
     switch (opcode) {
-    case OP_END: return STEP_END;
-    // The commonest functions run here rather than through RunScriptFunction.
-    case OP_SET: op[0] = op[1]; break;
-    case OP_ADD: op[0] = (int32_t)((uint32_t)op[0] + (uint32_t)op[1]); break;
-    case OP_SUB: op[0] = (int32_t)((uint32_t)op[0] - (uint32_t)op[1]); break;
-    case OP_INC: op[0] = (int32_t)((uint32_t)op[0] + 1u); break;
-    case OP_DEC: op[0] = (int32_t)((uint32_t)op[0] - 1u); break;
-    case OP_CHECKEQUAL: scriptEng.checkResult = op[0] == op[1]; break;
-    case OP_CHECKGREATER: scriptEng.checkResult = op[0] > op[1]; break;
-    case OP_CHECKLOWER: scriptEng.checkResult = op[0] < op[1]; break;
-    case OP_CHECKNOTEQUAL: scriptEng.checkResult = op[0] != op[1]; break;
-    case OP_IFEQUAL:
-    case OP_IFGREATER:
-    case OP_IFGREATEROREQUAL:
-    case OP_IFLOWER:
-    case OP_IFLOWEROREQUAL:
-    case OP_IFNOTEQUAL:
-        if (!PushJumpTable(op[0])) return STEP_END;
-        if (!Compare(opcode, op[1], op[2])) c.pos = JumpTarget(c.codeStart, c.jumpTable, op[0], 0);
-        break;
-    case OP_ELSE:
-        if (!PopJumpTable(&k)) return STEP_END;
-        c.pos = JumpTarget(c.codeStart, c.jumpTable, k, 1);
-        break;
-    case OP_ENDIF:
-    case OP_ENDSWITCH: DropJumpTable(); break;
-    case OP_WHILEEQUAL:
-    case OP_WHILEGREATER:
-    case OP_WHILEGREATEROREQUAL:
-    case OP_WHILELOWER:
-    case OP_WHILELOWEROREQUAL:
-    case OP_WHILENOTEQUAL:
-        if (Compare(opcode, op[1], op[2])) {
+        case OP_END: return STEP_END;
+        // The commonest functions run here rather than through RunScriptFunction.
+        case OP_SET: op[0] = op[1]; break;
+        case OP_ADD: op[0] = (int32_t)((uint32_t)op[0] + (uint32_t)op[1]); break;
+        case OP_SUB: op[0] = (int32_t)((uint32_t)op[0] - (uint32_t)op[1]); break;
+        case OP_INC: op[0] = (int32_t)((uint32_t)op[0] + 1u); break;
+        case OP_DEC: op[0] = (int32_t)((uint32_t)op[0] - 1u); break;
+        case OP_CHECKEQUAL: scriptEng.checkResult = op[0] == op[1]; break;
+        case OP_CHECKGREATER: scriptEng.checkResult = op[0] > op[1]; break;
+        case OP_CHECKLOWER: scriptEng.checkResult = op[0] < op[1]; break;
+        case OP_CHECKNOTEQUAL: scriptEng.checkResult = op[0] != op[1]; break;
+        case OP_IFEQUAL:
+        case OP_IFGREATER:
+        case OP_IFGREATEROREQUAL:
+        case OP_IFLOWER:
+        case OP_IFLOWEROREQUAL:
+        case OP_IFNOTEQUAL:
             if (!PushJumpTable(op[0])) return STEP_END;
-        } else {
-            c.pos = JumpTarget(c.codeStart, c.jumpTable, op[0], 1);
-        }
-        break;
-    case OP_LOOP:
-        if (!PopJumpTable(&k)) return STEP_END;
-        c.pos = JumpTarget(c.codeStart, c.jumpTable, k, 0);
-        break;
-    case OP_NEXT:
-        if (!PopJumpTable(&k) || foreachStackPos <= 0) return STEP_END;
-        --foreachStackPos;
-        c.pos = JumpTarget(c.codeStart, c.jumpTable, k, 0);
-        break;
-    case OP_BREAK:
-        if (!PopJumpTable(&k)) return STEP_END;
-        c.pos = JumpTarget(c.codeStart, c.jumpTable, k, 3);
-        break;
-    case OP_SWITCH: return Switch(c);
-    case OP_FOREACHINGROUP: return ForEachInGroup(c);
-    case OP_FOREACHOFTYPE: return ForEachOfType(c);
-    case OP_CALLFUNCTION: return CallFunction(c);
-    case OP_RETURN: return Return(c);
-    default: RunScriptFunction(opcode, c.event); break;
+            if (!Compare(opcode, op[1], op[2])) c.pos = JumpTarget(c.codeStart, c.jumpTable, op[0], 0);
+            break;
+        case OP_ELSE:
+            if (!PopJumpTable(&k)) return STEP_END;
+            c.pos = JumpTarget(c.codeStart, c.jumpTable, k, 1);
+            break;
+        case OP_ENDIF:
+        case OP_ENDSWITCH: DropJumpTable(); break;
+        case OP_WHILEEQUAL:
+        case OP_WHILEGREATER:
+        case OP_WHILEGREATEROREQUAL:
+        case OP_WHILELOWER:
+        case OP_WHILELOWEROREQUAL:
+        case OP_WHILENOTEQUAL:
+            if (Compare(opcode, op[1], op[2])) {
+                if (!PushJumpTable(op[0])) return STEP_END;
+            } else {
+                c.pos = JumpTarget(c.codeStart, c.jumpTable, op[0], 1);
+            }
+            break;
+        case OP_LOOP:
+            if (!PopJumpTable(&k)) return STEP_END;
+            c.pos = JumpTarget(c.codeStart, c.jumpTable, k, 0);
+            break;
+        case OP_NEXT:
+            if (!PopJumpTable(&k) || foreachStackPos <= 0) return STEP_END;
+            --foreachStackPos;
+            c.pos = JumpTarget(c.codeStart, c.jumpTable, k, 0);
+            break;
+        case OP_BREAK:
+            if (!PopJumpTable(&k)) return STEP_END;
+            c.pos = JumpTarget(c.codeStart, c.jumpTable, k, 3);
+            break;
+        case OP_SWITCH: return Switch(c);
+        case OP_FOREACHINGROUP: return ForEachInGroup(c);
+        case OP_FOREACHOFTYPE: return ForEachOfType(c);
+        case OP_CALLFUNCTION: return CallFunction(c);
+        case OP_RETURN: return Return(c);
+        default: RunScriptFunction(opcode, c.event); break;
     }
     return step;
 }
@@ -453,53 +489,55 @@ int32_t cacheCoveredFrom = SCRIPTDATA_COUNT, cacheCoveredTo = 0; // the marked s
 
 template <int KIND> SCRIPT_HOT void ReadCached(const CachedOperand &o, int32_t &slot) {
     switch (KIND) {
-    case KIND_CONSTANT: slot = o.value; break;
-    case KIND_GLOBAL: slot = *o.global; break;
-    case KIND_ENTITY_I32:
-        if ((uint32_t)objectEntityPos < (uint32_t)ENTITY_COUNT)
-            slot = *reinterpret_cast<int32_t *>(EntityField(objectEntityPos, o.offset));
-        break;
-    case KIND_ENTITY_U8:
-        if ((uint32_t)objectEntityPos < (uint32_t)ENTITY_COUNT) slot = *EntityField(objectEntityPos, o.offset);
-        break;
-    case KIND_VARIABLE: ReadVariable(o.ref.id, ResolveIndex(o.ref), &slot); break;
-    default: break;
+        case KIND_CONSTANT: slot = o.value; break;
+        case KIND_GLOBAL: slot = *o.global; break;
+        case KIND_ENTITY_I32:
+            if ((uint32_t)objectEntityPos < (uint32_t)ENTITY_COUNT)
+                slot = *reinterpret_cast<int32_t *>(EntityField(objectEntityPos, o.offset));
+            break;
+        case KIND_ENTITY_U8:
+            if ((uint32_t)objectEntityPos < (uint32_t)ENTITY_COUNT)
+                slot = *EntityField(objectEntityPos, o.offset);
+            break;
+        case KIND_VARIABLE: ReadVariable(o.ref.id, ResolveIndex(o.ref), &slot); break;
+        default: break;
     }
 }
 
 template <int KIND> SCRIPT_HOT void StoreCached(const CachedOperand &o, int32_t value) {
     switch (KIND) {
-    case KIND_GLOBAL: *o.global = value; break;
-    case KIND_ENTITY_I32:
-        if ((uint32_t)objectEntityPos < (uint32_t)ENTITY_COUNT)
-            *reinterpret_cast<int32_t *>(EntityField(objectEntityPos, o.offset)) = value;
-        break;
-    case KIND_ENTITY_U8:
-        if ((uint32_t)objectEntityPos < (uint32_t)ENTITY_COUNT) *EntityField(objectEntityPos, o.offset) = (uint8_t)value;
-        break;
-    case KIND_VARIABLE: StoreVariable(o.ref.id, ResolveIndex(o.ref), value); break;
-    default: break;
+        case KIND_GLOBAL: *o.global = value; break;
+        case KIND_ENTITY_I32:
+            if ((uint32_t)objectEntityPos < (uint32_t)ENTITY_COUNT)
+                *reinterpret_cast<int32_t *>(EntityField(objectEntityPos, o.offset)) = value;
+            break;
+        case KIND_ENTITY_U8:
+            if ((uint32_t)objectEntityPos < (uint32_t)ENTITY_COUNT)
+                *EntityField(objectEntityPos, o.offset) = (uint8_t)value;
+            break;
+        case KIND_VARIABLE: StoreVariable(o.ref.id, ResolveIndex(o.ref), value); break;
+        default: break;
     }
 }
 
 SCRIPT_HOT void ReadCachedAny(const CachedOperand &o, int32_t &slot) {
     switch (o.read) {
-    case KIND_CONSTANT: ReadCached<KIND_CONSTANT>(o, slot); break;
-    case KIND_GLOBAL: ReadCached<KIND_GLOBAL>(o, slot); break;
-    case KIND_ENTITY_I32: ReadCached<KIND_ENTITY_I32>(o, slot); break;
-    case KIND_ENTITY_U8: ReadCached<KIND_ENTITY_U8>(o, slot); break;
-    case KIND_VARIABLE: ReadCached<KIND_VARIABLE>(o, slot); break;
-    default: break;
+        case KIND_CONSTANT: ReadCached<KIND_CONSTANT>(o, slot); break;
+        case KIND_GLOBAL: ReadCached<KIND_GLOBAL>(o, slot); break;
+        case KIND_ENTITY_I32: ReadCached<KIND_ENTITY_I32>(o, slot); break;
+        case KIND_ENTITY_U8: ReadCached<KIND_ENTITY_U8>(o, slot); break;
+        case KIND_VARIABLE: ReadCached<KIND_VARIABLE>(o, slot); break;
+        default: break;
     }
 }
 
 SCRIPT_HOT void StoreCachedAny(const CachedOperand &o, int32_t value) {
     switch (o.store) {
-    case KIND_GLOBAL: StoreCached<KIND_GLOBAL>(o, value); break;
-    case KIND_ENTITY_I32: StoreCached<KIND_ENTITY_I32>(o, value); break;
-    case KIND_ENTITY_U8: StoreCached<KIND_ENTITY_U8>(o, value); break;
-    case KIND_VARIABLE: StoreCached<KIND_VARIABLE>(o, value); break;
-    default: break;
+        case KIND_GLOBAL: StoreCached<KIND_GLOBAL>(o, value); break;
+        case KIND_ENTITY_I32: StoreCached<KIND_ENTITY_I32>(o, value); break;
+        case KIND_ENTITY_U8: StoreCached<KIND_ENTITY_U8>(o, value); break;
+        case KIND_VARIABLE: StoreCached<KIND_VARIABLE>(o, value); break;
+        default: break;
     }
 }
 
@@ -525,12 +563,12 @@ int32_t RunCachedBinary(const CachedInstruction *ci, ScriptCursor *) {
     ReadCached<K1>(ci->operand[1], op[1]);
     uint32_t a = (uint32_t)op[0], b = (uint32_t)op[1];
     switch (OP) {
-    case OP_SET: op[0] = op[1]; break;
-    case OP_ADD: op[0] = (int32_t)(a + b); break;
-    case OP_SUB: op[0] = (int32_t)(a - b); break;
-    case OP_AND: op[0] = (int32_t)(a & b); break;
-    case OP_OR: op[0] = (int32_t)(a | b); break;
-    default: break;
+        case OP_SET: op[0] = op[1]; break;
+        case OP_ADD: op[0] = (int32_t)(a + b); break;
+        case OP_SUB: op[0] = (int32_t)(a - b); break;
+        case OP_AND: op[0] = (int32_t)(a & b); break;
+        case OP_OR: op[0] = (int32_t)(a | b); break;
+        default: break;
     }
     StoreCached<K0>(ci->operand[0], op[0]);
     if (STORE1) StoreCached<K1>(ci->operand[1], op[1]);
@@ -562,7 +600,9 @@ template <int OP, int KA, int KB> int32_t RunCachedTest(const CachedInstruction 
 }
 
 // The operand-less control flow and the switch with a constant table index.
-int32_t RunCachedEnd(const CachedInstruction *, ScriptCursor *) { return -1; }
+int32_t RunCachedEnd(const CachedInstruction *, ScriptCursor *) {
+    return -1;
+}
 
 int32_t RunCachedDrop(const CachedInstruction *ci, ScriptCursor *) {
     DropJumpTable();
@@ -586,22 +626,22 @@ template <int KV> int32_t RunCachedSwitch(const CachedInstruction *ci, ScriptCur
 // Handler tables, indexed by the operands' kinds; KIND_NOTHING and read-only shapes use the generic one.
 template <int OP, int K0, bool STORE1> constexpr CachedHandler BinaryFor(int k1) {
     switch (k1) {
-    case KIND_CONSTANT: return RunCachedBinary<OP, K0, KIND_CONSTANT, false>;
-    case KIND_GLOBAL: return RunCachedBinary<OP, K0, KIND_GLOBAL, STORE1>;
-    case KIND_ENTITY_I32: return RunCachedBinary<OP, K0, KIND_ENTITY_I32, STORE1>;
-    case KIND_ENTITY_U8: return RunCachedBinary<OP, K0, KIND_ENTITY_U8, STORE1>;
-    case KIND_VARIABLE: return RunCachedBinary<OP, K0, KIND_VARIABLE, true>;
-    default: return RunCachedGeneric;
+        case KIND_CONSTANT: return RunCachedBinary<OP, K0, KIND_CONSTANT, false>;
+        case KIND_GLOBAL: return RunCachedBinary<OP, K0, KIND_GLOBAL, STORE1>;
+        case KIND_ENTITY_I32: return RunCachedBinary<OP, K0, KIND_ENTITY_I32, STORE1>;
+        case KIND_ENTITY_U8: return RunCachedBinary<OP, K0, KIND_ENTITY_U8, STORE1>;
+        case KIND_VARIABLE: return RunCachedBinary<OP, K0, KIND_VARIABLE, true>;
+        default: return RunCachedGeneric;
     }
 }
 
 template <int OP, bool STORE1> CachedHandler BinaryFor(int k0, int k1) {
     switch (k0) {
-    case KIND_GLOBAL: return BinaryFor<OP, KIND_GLOBAL, STORE1>(k1);
-    case KIND_ENTITY_I32: return BinaryFor<OP, KIND_ENTITY_I32, STORE1>(k1);
-    case KIND_ENTITY_U8: return BinaryFor<OP, KIND_ENTITY_U8, STORE1>(k1);
-    case KIND_VARIABLE: return BinaryFor<OP, KIND_VARIABLE, true>(k1);
-    default: return RunCachedGeneric;
+        case KIND_GLOBAL: return BinaryFor<OP, KIND_GLOBAL, STORE1>(k1);
+        case KIND_ENTITY_I32: return BinaryFor<OP, KIND_ENTITY_I32, STORE1>(k1);
+        case KIND_ENTITY_U8: return BinaryFor<OP, KIND_ENTITY_U8, STORE1>(k1);
+        case KIND_VARIABLE: return BinaryFor<OP, KIND_VARIABLE, true>(k1);
+        default: return RunCachedGeneric;
     }
 }
 
@@ -618,41 +658,44 @@ bool StoreLeavesSecond(const CachedOperand &first, const CachedOperand &second) 
 }
 
 template <int OP> CachedHandler BinaryHandler(const CachedOperand &first, const CachedOperand &second) {
-    bool plainSecond = second.read == KIND_GLOBAL || second.read == KIND_ENTITY_I32 || second.read == KIND_ENTITY_U8;
-    bool plainFirst = first.read == KIND_GLOBAL || first.read == KIND_ENTITY_I32 || first.read == KIND_ENTITY_U8;
-    if (plainFirst && plainSecond && StoreLeavesSecond(first, second)) return BinaryFor<OP, false>(first.read, second.read);
+    bool plainSecond =
+        second.read == KIND_GLOBAL || second.read == KIND_ENTITY_I32 || second.read == KIND_ENTITY_U8;
+    bool plainFirst =
+        first.read == KIND_GLOBAL || first.read == KIND_ENTITY_I32 || first.read == KIND_ENTITY_U8;
+    if (plainFirst && plainSecond && StoreLeavesSecond(first, second))
+        return BinaryFor<OP, false>(first.read, second.read);
     return BinaryFor<OP, true>(first.read, second.read);
 }
 
 template <int OP> CachedHandler UnaryFor(int k0) {
     switch (k0) {
-    case KIND_GLOBAL: return RunCachedUnary<OP, KIND_GLOBAL>;
-    case KIND_ENTITY_I32: return RunCachedUnary<OP, KIND_ENTITY_I32>;
-    case KIND_ENTITY_U8: return RunCachedUnary<OP, KIND_ENTITY_U8>;
-    case KIND_VARIABLE: return RunCachedUnary<OP, KIND_VARIABLE>;
-    default: return RunCachedGeneric;
+        case KIND_GLOBAL: return RunCachedUnary<OP, KIND_GLOBAL>;
+        case KIND_ENTITY_I32: return RunCachedUnary<OP, KIND_ENTITY_I32>;
+        case KIND_ENTITY_U8: return RunCachedUnary<OP, KIND_ENTITY_U8>;
+        case KIND_VARIABLE: return RunCachedUnary<OP, KIND_VARIABLE>;
+        default: return RunCachedGeneric;
     }
 }
 
 template <int OP, int KA> CachedHandler TestFor(int kb) {
     switch (kb) {
-    case KIND_CONSTANT: return RunCachedTest<OP, KA, KIND_CONSTANT>;
-    case KIND_GLOBAL: return RunCachedTest<OP, KA, KIND_GLOBAL>;
-    case KIND_ENTITY_I32: return RunCachedTest<OP, KA, KIND_ENTITY_I32>;
-    case KIND_ENTITY_U8: return RunCachedTest<OP, KA, KIND_ENTITY_U8>;
-    case KIND_VARIABLE: return RunCachedTest<OP, KA, KIND_VARIABLE>;
-    default: return RunCachedGeneric;
+        case KIND_CONSTANT: return RunCachedTest<OP, KA, KIND_CONSTANT>;
+        case KIND_GLOBAL: return RunCachedTest<OP, KA, KIND_GLOBAL>;
+        case KIND_ENTITY_I32: return RunCachedTest<OP, KA, KIND_ENTITY_I32>;
+        case KIND_ENTITY_U8: return RunCachedTest<OP, KA, KIND_ENTITY_U8>;
+        case KIND_VARIABLE: return RunCachedTest<OP, KA, KIND_VARIABLE>;
+        default: return RunCachedGeneric;
     }
 }
 
 template <int OP> CachedHandler TestFor(int ka, int kb) {
     switch (ka) {
-    case KIND_CONSTANT: return TestFor<OP, KIND_CONSTANT>(kb);
-    case KIND_GLOBAL: return TestFor<OP, KIND_GLOBAL>(kb);
-    case KIND_ENTITY_I32: return TestFor<OP, KIND_ENTITY_I32>(kb);
-    case KIND_ENTITY_U8: return TestFor<OP, KIND_ENTITY_U8>(kb);
-    case KIND_VARIABLE: return TestFor<OP, KIND_VARIABLE>(kb);
-    default: return RunCachedGeneric;
+        case KIND_CONSTANT: return TestFor<OP, KIND_CONSTANT>(kb);
+        case KIND_GLOBAL: return TestFor<OP, KIND_GLOBAL>(kb);
+        case KIND_ENTITY_I32: return TestFor<OP, KIND_ENTITY_I32>(kb);
+        case KIND_ENTITY_U8: return TestFor<OP, KIND_ENTITY_U8>(kb);
+        case KIND_VARIABLE: return TestFor<OP, KIND_VARIABLE>(kb);
+        default: return RunCachedGeneric;
     }
 }
 
@@ -662,66 +705,66 @@ CachedHandler ChooseHandler(const CachedInstruction &ci) {
     // their own kind, so the stored kind must be the read kind.
     auto plain = [&](int i) { return o[i].read == KIND_CONSTANT || o[i].read == o[i].store; };
     switch (ci.opcode) {
-    case OP_SET:
-        if (plain(0) && plain(1)) return BinaryHandler<OP_SET>(o[0], o[1]);
-        break;
-    case OP_ADD:
-        if (plain(0) && plain(1)) return BinaryHandler<OP_ADD>(o[0], o[1]);
-        break;
-    case OP_SUB:
-        if (plain(0) && plain(1)) return BinaryHandler<OP_SUB>(o[0], o[1]);
-        break;
-    case OP_AND:
-        if (plain(0) && plain(1)) return BinaryHandler<OP_AND>(o[0], o[1]);
-        break;
-    case OP_OR:
-        if (plain(0) && plain(1)) return BinaryHandler<OP_OR>(o[0], o[1]);
-        break;
-    case OP_INC:
-        if (plain(0)) return UnaryFor<OP_INC>(o[0].read);
-        break;
-    case OP_DEC:
-        if (plain(0)) return UnaryFor<OP_DEC>(o[0].read);
-        break;
-    case OP_NEGATE:
-        if (plain(0)) return UnaryFor<OP_NEGATE>(o[0].read);
-        break;
-    case OP_END: return RunCachedEnd;
-    case OP_ENDIF:
-    case OP_ENDSWITCH: return RunCachedDrop;
-    case OP_ELSE: return RunCachedPopAndJump<1>;
-    case OP_LOOP: return RunCachedPopAndJump<0>;
-    case OP_BREAK: return RunCachedPopAndJump<3>;
-    case OP_SWITCH:
-        if (o[0].read != KIND_CONSTANT) break;
-        switch (o[1].read) {
-        case KIND_CONSTANT: return RunCachedSwitch<KIND_CONSTANT>;
-        case KIND_GLOBAL: return RunCachedSwitch<KIND_GLOBAL>;
-        case KIND_ENTITY_I32: return RunCachedSwitch<KIND_ENTITY_I32>;
-        case KIND_ENTITY_U8: return RunCachedSwitch<KIND_ENTITY_U8>;
-        case KIND_VARIABLE: return RunCachedSwitch<KIND_VARIABLE>;
+        case OP_SET:
+            if (plain(0) && plain(1)) return BinaryHandler<OP_SET>(o[0], o[1]);
+            break;
+        case OP_ADD:
+            if (plain(0) && plain(1)) return BinaryHandler<OP_ADD>(o[0], o[1]);
+            break;
+        case OP_SUB:
+            if (plain(0) && plain(1)) return BinaryHandler<OP_SUB>(o[0], o[1]);
+            break;
+        case OP_AND:
+            if (plain(0) && plain(1)) return BinaryHandler<OP_AND>(o[0], o[1]);
+            break;
+        case OP_OR:
+            if (plain(0) && plain(1)) return BinaryHandler<OP_OR>(o[0], o[1]);
+            break;
+        case OP_INC:
+            if (plain(0)) return UnaryFor<OP_INC>(o[0].read);
+            break;
+        case OP_DEC:
+            if (plain(0)) return UnaryFor<OP_DEC>(o[0].read);
+            break;
+        case OP_NEGATE:
+            if (plain(0)) return UnaryFor<OP_NEGATE>(o[0].read);
+            break;
+        case OP_END: return RunCachedEnd;
+        case OP_ENDIF:
+        case OP_ENDSWITCH: return RunCachedDrop;
+        case OP_ELSE: return RunCachedPopAndJump<1>;
+        case OP_LOOP: return RunCachedPopAndJump<0>;
+        case OP_BREAK: return RunCachedPopAndJump<3>;
+        case OP_SWITCH:
+            if (o[0].read != KIND_CONSTANT) break;
+            switch (o[1].read) {
+                case KIND_CONSTANT: return RunCachedSwitch<KIND_CONSTANT>;
+                case KIND_GLOBAL: return RunCachedSwitch<KIND_GLOBAL>;
+                case KIND_ENTITY_I32: return RunCachedSwitch<KIND_ENTITY_I32>;
+                case KIND_ENTITY_U8: return RunCachedSwitch<KIND_ENTITY_U8>;
+                case KIND_VARIABLE: return RunCachedSwitch<KIND_VARIABLE>;
+                default: break;
+            }
+            break;
         default: break;
-        }
-        break;
-    default: break;
     }
     // Tests do not store; their table index must be a constant.
-    if (ci.opcode >= OP_IFEQUAL && ci.opcode <= OP_WHILENOTEQUAL && ci.opcode != OP_ELSE && ci.opcode != OP_ENDIF &&
-        o[0].read == KIND_CONSTANT) {
+    if (ci.opcode >= OP_IFEQUAL && ci.opcode <= OP_WHILENOTEQUAL && ci.opcode != OP_ELSE &&
+        ci.opcode != OP_ENDIF && o[0].read == KIND_CONSTANT) {
         switch (ci.opcode) {
-        case OP_IFEQUAL: return TestFor<OP_IFEQUAL>(o[1].read, o[2].read);
-        case OP_IFGREATER: return TestFor<OP_IFGREATER>(o[1].read, o[2].read);
-        case OP_IFGREATEROREQUAL: return TestFor<OP_IFGREATEROREQUAL>(o[1].read, o[2].read);
-        case OP_IFLOWER: return TestFor<OP_IFLOWER>(o[1].read, o[2].read);
-        case OP_IFLOWEROREQUAL: return TestFor<OP_IFLOWEROREQUAL>(o[1].read, o[2].read);
-        case OP_IFNOTEQUAL: return TestFor<OP_IFNOTEQUAL>(o[1].read, o[2].read);
-        case OP_WHILEEQUAL: return TestFor<OP_WHILEEQUAL>(o[1].read, o[2].read);
-        case OP_WHILEGREATER: return TestFor<OP_WHILEGREATER>(o[1].read, o[2].read);
-        case OP_WHILEGREATEROREQUAL: return TestFor<OP_WHILEGREATEROREQUAL>(o[1].read, o[2].read);
-        case OP_WHILELOWER: return TestFor<OP_WHILELOWER>(o[1].read, o[2].read);
-        case OP_WHILELOWEROREQUAL: return TestFor<OP_WHILELOWEROREQUAL>(o[1].read, o[2].read);
-        case OP_WHILENOTEQUAL: return TestFor<OP_WHILENOTEQUAL>(o[1].read, o[2].read);
-        default: break;
+            case OP_IFEQUAL: return TestFor<OP_IFEQUAL>(o[1].read, o[2].read);
+            case OP_IFGREATER: return TestFor<OP_IFGREATER>(o[1].read, o[2].read);
+            case OP_IFGREATEROREQUAL: return TestFor<OP_IFGREATEROREQUAL>(o[1].read, o[2].read);
+            case OP_IFLOWER: return TestFor<OP_IFLOWER>(o[1].read, o[2].read);
+            case OP_IFLOWEROREQUAL: return TestFor<OP_IFLOWEROREQUAL>(o[1].read, o[2].read);
+            case OP_IFNOTEQUAL: return TestFor<OP_IFNOTEQUAL>(o[1].read, o[2].read);
+            case OP_WHILEEQUAL: return TestFor<OP_WHILEEQUAL>(o[1].read, o[2].read);
+            case OP_WHILEGREATER: return TestFor<OP_WHILEGREATER>(o[1].read, o[2].read);
+            case OP_WHILEGREATEROREQUAL: return TestFor<OP_WHILEGREATEROREQUAL>(o[1].read, o[2].read);
+            case OP_WHILELOWER: return TestFor<OP_WHILELOWER>(o[1].read, o[2].read);
+            case OP_WHILELOWEROREQUAL: return TestFor<OP_WHILELOWEROREQUAL>(o[1].read, o[2].read);
+            case OP_WHILENOTEQUAL: return TestFor<OP_WHILENOTEQUAL>(o[1].read, o[2].read);
+            default: break;
         }
     }
     return RunCachedGeneric;
@@ -732,68 +775,93 @@ CachedHandler ChooseHandler(const CachedInstruction &ci) {
 // end and the dropping of a finished block.
 enum CachedShape : uint8_t {
     SHAPE_HANDLER, // call `run`
-    SHAPE_SET_GC, SHAPE_SET_GG, SHAPE_SET_GE, SHAPE_SET_EC, SHAPE_SET_EG, SHAPE_SET_EE,
-    SHAPE_ADD_GC, SHAPE_ADD_GG, SHAPE_ADD_GE, SHAPE_ADD_EC, SHAPE_ADD_EG, SHAPE_ADD_EE,
-    SHAPE_SUB_GC, SHAPE_SUB_GG, SHAPE_SUB_GE, SHAPE_SUB_EC, SHAPE_SUB_EG, SHAPE_SUB_EE,
-    SHAPE_INC_G, SHAPE_INC_E, SHAPE_DEC_G, SHAPE_DEC_E,
-    SHAPE_DROP, SHAPE_END,
+    SHAPE_SET_GC,
+    SHAPE_SET_GG,
+    SHAPE_SET_GE,
+    SHAPE_SET_EC,
+    SHAPE_SET_EG,
+    SHAPE_SET_EE,
+    SHAPE_ADD_GC,
+    SHAPE_ADD_GG,
+    SHAPE_ADD_GE,
+    SHAPE_ADD_EC,
+    SHAPE_ADD_EG,
+    SHAPE_ADD_EE,
+    SHAPE_SUB_GC,
+    SHAPE_SUB_GG,
+    SHAPE_SUB_GE,
+    SHAPE_SUB_EC,
+    SHAPE_SUB_EG,
+    SHAPE_SUB_EE,
+    SHAPE_INC_G,
+    SHAPE_INC_E,
+    SHAPE_DEC_G,
+    SHAPE_DEC_E,
+    SHAPE_DROP,
+    SHAPE_END,
     // Tests of a global or an entity field against a constant, with a constant table index; the
     // pops that jump (else, loop, break, with the table word in `jumpSlot`); switch on a global or
     // field with a constant table index.
-    SHAPE_IF_GC, SHAPE_IF_EC, SHAPE_WHILE_GC, SHAPE_WHILE_EC, SHAPE_POP_JUMP, SHAPE_SWITCH_G, SHAPE_SWITCH_E
+    SHAPE_IF_GC,
+    SHAPE_IF_EC,
+    SHAPE_WHILE_GC,
+    SHAPE_WHILE_EC,
+    SHAPE_POP_JUMP,
+    SHAPE_SWITCH_G,
+    SHAPE_SWITCH_E
 };
 
 uint8_t ChooseShape(const CachedInstruction &ci) {
     const CachedOperand *o = ci.operand;
     auto kind = [&](int i) -> int {
         switch (o[i].read) {
-        case KIND_CONSTANT: return 0;
-        case KIND_GLOBAL: return o[i].store == KIND_GLOBAL ? 1 : -1;
-        case KIND_ENTITY_I32: return o[i].store == KIND_ENTITY_I32 ? 2 : -1;
-        default: return -1;
+            case KIND_CONSTANT: return 0;
+            case KIND_GLOBAL: return o[i].store == KIND_GLOBAL ? 1 : -1;
+            case KIND_ENTITY_I32: return o[i].store == KIND_ENTITY_I32 ? 2 : -1;
+            default: return -1;
         }
     };
     switch (ci.opcode) {
-    case OP_END: return SHAPE_END;
-    case OP_ENDIF:
-    case OP_ENDSWITCH: return SHAPE_DROP;
-    case OP_ELSE:
-    case OP_LOOP:
-    case OP_BREAK: return SHAPE_POP_JUMP;
-    case OP_SWITCH:
-        if (kind(0) != 0 || kind(1) < 1) return SHAPE_HANDLER;
-        return kind(1) == 1 ? SHAPE_SWITCH_G : SHAPE_SWITCH_E;
-    case OP_IFEQUAL:
-    case OP_IFGREATER:
-    case OP_IFGREATEROREQUAL:
-    case OP_IFLOWER:
-    case OP_IFLOWEROREQUAL:
-    case OP_IFNOTEQUAL:
-        if (kind(0) != 0 || kind(1) < 1 || kind(2) != 0) return SHAPE_HANDLER;
-        return kind(1) == 1 ? SHAPE_IF_GC : SHAPE_IF_EC;
-    case OP_WHILEEQUAL:
-    case OP_WHILEGREATER:
-    case OP_WHILEGREATEROREQUAL:
-    case OP_WHILELOWER:
-    case OP_WHILELOWEROREQUAL:
-    case OP_WHILENOTEQUAL:
-        if (kind(0) != 0 || kind(1) < 1 || kind(2) != 0) return SHAPE_HANDLER;
-        return kind(1) == 1 ? SHAPE_WHILE_GC : SHAPE_WHILE_EC;
-    case OP_INC:
-    case OP_DEC: {
-        int k0 = kind(0);
-        if (k0 < 1) return SHAPE_HANDLER;
-        return (uint8_t)((ci.opcode == OP_INC ? SHAPE_INC_G : SHAPE_DEC_G) + (k0 - 1));
-    }
-    case OP_SET:
-    case OP_ADD:
-    case OP_SUB: {
-        int k0 = kind(0), k1 = kind(1);
-        if (k0 < 1 || k1 < 0 || (k1 > 0 && !StoreLeavesSecond(o[0], o[1]))) return SHAPE_HANDLER;
-        int base = ci.opcode == OP_SET ? SHAPE_SET_GC : ci.opcode == OP_ADD ? SHAPE_ADD_GC : SHAPE_SUB_GC;
-        return (uint8_t)(base + (k0 - 1) * 3 + k1);
-    }
-    default: return SHAPE_HANDLER;
+        case OP_END: return SHAPE_END;
+        case OP_ENDIF:
+        case OP_ENDSWITCH: return SHAPE_DROP;
+        case OP_ELSE:
+        case OP_LOOP:
+        case OP_BREAK: return SHAPE_POP_JUMP;
+        case OP_SWITCH:
+            if (kind(0) != 0 || kind(1) < 1) return SHAPE_HANDLER;
+            return kind(1) == 1 ? SHAPE_SWITCH_G : SHAPE_SWITCH_E;
+        case OP_IFEQUAL:
+        case OP_IFGREATER:
+        case OP_IFGREATEROREQUAL:
+        case OP_IFLOWER:
+        case OP_IFLOWEROREQUAL:
+        case OP_IFNOTEQUAL:
+            if (kind(0) != 0 || kind(1) < 1 || kind(2) != 0) return SHAPE_HANDLER;
+            return kind(1) == 1 ? SHAPE_IF_GC : SHAPE_IF_EC;
+        case OP_WHILEEQUAL:
+        case OP_WHILEGREATER:
+        case OP_WHILEGREATEROREQUAL:
+        case OP_WHILELOWER:
+        case OP_WHILELOWEROREQUAL:
+        case OP_WHILENOTEQUAL:
+            if (kind(0) != 0 || kind(1) < 1 || kind(2) != 0) return SHAPE_HANDLER;
+            return kind(1) == 1 ? SHAPE_WHILE_GC : SHAPE_WHILE_EC;
+        case OP_INC:
+        case OP_DEC: {
+            int k0 = kind(0);
+            if (k0 < 1) return SHAPE_HANDLER;
+            return (uint8_t)((ci.opcode == OP_INC ? SHAPE_INC_G : SHAPE_DEC_G) + (k0 - 1));
+        }
+        case OP_SET:
+        case OP_ADD:
+        case OP_SUB: {
+            int k0 = kind(0), k1 = kind(1);
+            if (k0 < 1 || k1 < 0 || (k1 > 0 && !StoreLeavesSecond(o[0], o[1]))) return SHAPE_HANDLER;
+            int base = ci.opcode == OP_SET ? SHAPE_SET_GC : ci.opcode == OP_ADD ? SHAPE_ADD_GC : SHAPE_SUB_GC;
+            return (uint8_t)(base + (k0 - 1) * 3 + k1);
+        }
+        default: return SHAPE_HANDLER;
     }
 }
 
@@ -833,10 +901,10 @@ CachedInstruction *CacheInstruction(int32_t pos) {
         bool running = r.mode < 1 || r.mode > 3; // mode 0 and the unknown modes name the running entity
         auto kind = [&](uint8_t access) -> uint8_t {
             switch (access) {
-            case ACCESS_GLOBAL_I32: return KIND_GLOBAL;
-            case ACCESS_ENTITY_I32: return running ? KIND_ENTITY_I32 : KIND_VARIABLE;
-            case ACCESS_ENTITY_U8: return running ? KIND_ENTITY_U8 : KIND_VARIABLE;
-            default: return KIND_VARIABLE;
+                case ACCESS_GLOBAL_I32: return KIND_GLOBAL;
+                case ACCESS_ENTITY_I32: return running ? KIND_ENTITY_I32 : KIND_VARIABLE;
+                case ACCESS_ENTITY_U8: return running ? KIND_ENTITY_U8 : KIND_VARIABLE;
+                default: return KIND_VARIABLE;
             }
         };
         o.read = kind(a.read);
@@ -954,52 +1022,51 @@ void ProcessScript(int32_t *code, int32_t *jumpTable, uint8_t event) {
     // Each form ends by dispatching the next one itself (a GNU "labels as values" jump), so every
     // form has its own jump to predict; the order must match CachedShape.
     static void *const shapes[] = {
-        &&shape_handler,
-        &&shape_set_gc, &&shape_set_gg, &&shape_set_ge, &&shape_set_ec, &&shape_set_eg, &&shape_set_ee,
-        &&shape_add_gc, &&shape_add_gg, &&shape_add_ge, &&shape_add_ec, &&shape_add_eg, &&shape_add_ee,
-        &&shape_sub_gc, &&shape_sub_gg, &&shape_sub_ge, &&shape_sub_ec, &&shape_sub_eg, &&shape_sub_ee,
-        &&shape_inc_g, &&shape_inc_e, &&shape_dec_g, &&shape_dec_e,
-        &&shape_drop, &&shape_end,
-        &&shape_if_gc, &&shape_if_ec, &&shape_while_gc, &&shape_while_ec, &&shape_pop_jump,
+        &&shape_handler,  &&shape_set_gc,   &&shape_set_gg,   &&shape_set_ge,   &&shape_set_ec,
+        &&shape_set_eg,   &&shape_set_ee,   &&shape_add_gc,   &&shape_add_gg,   &&shape_add_ge,
+        &&shape_add_ec,   &&shape_add_eg,   &&shape_add_ee,   &&shape_sub_gc,   &&shape_sub_gg,
+        &&shape_sub_ge,   &&shape_sub_ec,   &&shape_sub_eg,   &&shape_sub_ee,   &&shape_inc_g,
+        &&shape_inc_e,    &&shape_dec_g,    &&shape_dec_e,    &&shape_drop,     &&shape_end,
+        &&shape_if_gc,    &&shape_if_ec,    &&shape_while_gc, &&shape_while_ec, &&shape_pop_jump,
         &&shape_switch_g, &&shape_switch_e,
     };
     static_assert(sizeof(shapes) / sizeof(shapes[0]) == SHAPE_SWITCH_E + 1, "one label per shape");
 
-#define DISPATCH()                                                                                                    \
-    do {                                                                                                              \
-        if (budgeted && --budget < 0) return;                                                                         \
-        if (!ci) goto find;                                                                                           \
-        current = ci;                                                                                                 \
-        o = current->operand;                                                                                         \
-        goto *shapes[current->shape];                                                                                 \
+#define DISPATCH()                                                                                           \
+    do {                                                                                                     \
+        if (budgeted && --budget < 0) return;                                                                \
+        if (!ci) goto find;                                                                                  \
+        current = ci;                                                                                        \
+        o = current->operand;                                                                                \
+        goto *shapes[current->shape];                                                                        \
     } while (0)
-#define FALL_THROUGH()                                                                                                \
-    do {                                                                                                              \
-        pos = current->next;                                                                                          \
-        ci = current->link;                                                                                           \
-        from = current;                                                                                               \
-        fromFellThrough = true;                                                                                       \
-        DISPATCH();                                                                                                   \
+#define FALL_THROUGH()                                                                                       \
+    do {                                                                                                     \
+        pos = current->next;                                                                                 \
+        ci = current->link;                                                                                  \
+        from = current;                                                                                      \
+        fromFellThrough = true;                                                                              \
+        DISPATCH();                                                                                          \
     } while (0)
-#define GO_TO(P)                                                                                                      \
-    do {                                                                                                              \
-        pos = (P);                                                                                                    \
-        if (pos < 0) return;                                                                                          \
-        from = current;                                                                                               \
-        fromFellThrough = pos == current->next;                                                                       \
-        ci = fromFellThrough ? current->link : pos == current->jumpPos ? current->jump : nullptr;                     \
-        DISPATCH();                                                                                                   \
+#define GO_TO(P)                                                                                             \
+    do {                                                                                                     \
+        pos = (P);                                                                                           \
+        if (pos < 0) return;                                                                                 \
+        from = current;                                                                                      \
+        fromFellThrough = pos == current->next;                                                              \
+        ci = fromFellThrough ? current->link : pos == current->jumpPos ? current->jump : nullptr;            \
+        DISPATCH();                                                                                          \
     } while (0)
-#define BINARY(K0, K1, APPLY)                                                                                         \
-    ReadCached<K0>(o[0], op[0]);                                                                                      \
-    ReadCached<K1>(o[1], op[1]);                                                                                      \
-    op[0] = (int32_t)(APPLY);                                                                                         \
-    StoreCached<K0>(o[0], op[0]);                                                                                     \
+#define BINARY(K0, K1, APPLY)                                                                                \
+    ReadCached<K0>(o[0], op[0]);                                                                             \
+    ReadCached<K1>(o[1], op[1]);                                                                             \
+    op[0] = (int32_t)(APPLY);                                                                                \
+    StoreCached<K0>(o[0], op[0]);                                                                            \
     FALL_THROUGH();
-#define UNARY(K0, APPLY)                                                                                              \
-    ReadCached<K0>(o[0], op[0]);                                                                                      \
-    op[0] = (int32_t)(APPLY);                                                                                         \
-    StoreCached<K0>(o[0], op[0]);                                                                                     \
+#define UNARY(K0, APPLY)                                                                                     \
+    ReadCached<K0>(o[0], op[0]);                                                                             \
+    op[0] = (int32_t)(APPLY);                                                                                \
+    StoreCached<K0>(o[0], op[0]);                                                                            \
     FALL_THROUGH();
 
     DISPATCH();
@@ -1036,28 +1103,50 @@ shape_handler:
     }
     GO_TO(pos);
 
-shape_set_gc: BINARY(KIND_GLOBAL, KIND_CONSTANT, op[1])
-shape_set_gg: BINARY(KIND_GLOBAL, KIND_GLOBAL, op[1])
-shape_set_ge: BINARY(KIND_GLOBAL, KIND_ENTITY_I32, op[1])
-shape_set_ec: BINARY(KIND_ENTITY_I32, KIND_CONSTANT, op[1])
-shape_set_eg: BINARY(KIND_ENTITY_I32, KIND_GLOBAL, op[1])
-shape_set_ee: BINARY(KIND_ENTITY_I32, KIND_ENTITY_I32, op[1])
-shape_add_gc: BINARY(KIND_GLOBAL, KIND_CONSTANT, (uint32_t)op[0] + (uint32_t)op[1])
-shape_add_gg: BINARY(KIND_GLOBAL, KIND_GLOBAL, (uint32_t)op[0] + (uint32_t)op[1])
-shape_add_ge: BINARY(KIND_GLOBAL, KIND_ENTITY_I32, (uint32_t)op[0] + (uint32_t)op[1])
-shape_add_ec: BINARY(KIND_ENTITY_I32, KIND_CONSTANT, (uint32_t)op[0] + (uint32_t)op[1])
-shape_add_eg: BINARY(KIND_ENTITY_I32, KIND_GLOBAL, (uint32_t)op[0] + (uint32_t)op[1])
-shape_add_ee: BINARY(KIND_ENTITY_I32, KIND_ENTITY_I32, (uint32_t)op[0] + (uint32_t)op[1])
-shape_sub_gc: BINARY(KIND_GLOBAL, KIND_CONSTANT, (uint32_t)op[0] - (uint32_t)op[1])
-shape_sub_gg: BINARY(KIND_GLOBAL, KIND_GLOBAL, (uint32_t)op[0] - (uint32_t)op[1])
-shape_sub_ge: BINARY(KIND_GLOBAL, KIND_ENTITY_I32, (uint32_t)op[0] - (uint32_t)op[1])
-shape_sub_ec: BINARY(KIND_ENTITY_I32, KIND_CONSTANT, (uint32_t)op[0] - (uint32_t)op[1])
-shape_sub_eg: BINARY(KIND_ENTITY_I32, KIND_GLOBAL, (uint32_t)op[0] - (uint32_t)op[1])
-shape_sub_ee: BINARY(KIND_ENTITY_I32, KIND_ENTITY_I32, (uint32_t)op[0] - (uint32_t)op[1])
-shape_inc_g: UNARY(KIND_GLOBAL, (uint32_t)op[0] + 1u)
-shape_inc_e: UNARY(KIND_ENTITY_I32, (uint32_t)op[0] + 1u)
-shape_dec_g: UNARY(KIND_GLOBAL, (uint32_t)op[0] - 1u)
-shape_dec_e: UNARY(KIND_ENTITY_I32, (uint32_t)op[0] - 1u)
+shape_set_gc:
+    BINARY(KIND_GLOBAL, KIND_CONSTANT, op[1])
+shape_set_gg:
+    BINARY(KIND_GLOBAL, KIND_GLOBAL, op[1])
+shape_set_ge:
+    BINARY(KIND_GLOBAL, KIND_ENTITY_I32, op[1])
+shape_set_ec:
+    BINARY(KIND_ENTITY_I32, KIND_CONSTANT, op[1])
+shape_set_eg:
+    BINARY(KIND_ENTITY_I32, KIND_GLOBAL, op[1])
+shape_set_ee:
+    BINARY(KIND_ENTITY_I32, KIND_ENTITY_I32, op[1])
+shape_add_gc:
+    BINARY(KIND_GLOBAL, KIND_CONSTANT, (uint32_t)op[0] + (uint32_t)op[1])
+shape_add_gg:
+    BINARY(KIND_GLOBAL, KIND_GLOBAL, (uint32_t)op[0] + (uint32_t)op[1])
+shape_add_ge:
+    BINARY(KIND_GLOBAL, KIND_ENTITY_I32, (uint32_t)op[0] + (uint32_t)op[1])
+shape_add_ec:
+    BINARY(KIND_ENTITY_I32, KIND_CONSTANT, (uint32_t)op[0] + (uint32_t)op[1])
+shape_add_eg:
+    BINARY(KIND_ENTITY_I32, KIND_GLOBAL, (uint32_t)op[0] + (uint32_t)op[1])
+shape_add_ee:
+    BINARY(KIND_ENTITY_I32, KIND_ENTITY_I32, (uint32_t)op[0] + (uint32_t)op[1])
+shape_sub_gc:
+    BINARY(KIND_GLOBAL, KIND_CONSTANT, (uint32_t)op[0] - (uint32_t)op[1])
+shape_sub_gg:
+    BINARY(KIND_GLOBAL, KIND_GLOBAL, (uint32_t)op[0] - (uint32_t)op[1])
+shape_sub_ge:
+    BINARY(KIND_GLOBAL, KIND_ENTITY_I32, (uint32_t)op[0] - (uint32_t)op[1])
+shape_sub_ec:
+    BINARY(KIND_ENTITY_I32, KIND_CONSTANT, (uint32_t)op[0] - (uint32_t)op[1])
+shape_sub_eg:
+    BINARY(KIND_ENTITY_I32, KIND_GLOBAL, (uint32_t)op[0] - (uint32_t)op[1])
+shape_sub_ee:
+    BINARY(KIND_ENTITY_I32, KIND_ENTITY_I32, (uint32_t)op[0] - (uint32_t)op[1])
+shape_inc_g:
+    UNARY(KIND_GLOBAL, (uint32_t)op[0] + 1u)
+shape_inc_e:
+    UNARY(KIND_ENTITY_I32, (uint32_t)op[0] + 1u)
+shape_dec_g:
+    UNARY(KIND_GLOBAL, (uint32_t)op[0] - 1u)
+shape_dec_e:
+    UNARY(KIND_ENTITY_I32, (uint32_t)op[0] - 1u)
 
 shape_drop:
     DropJumpTable();
@@ -1076,7 +1165,8 @@ shape_if_ec:
 shape_if:
     op[2] = o[2].value;
     if (!PushJumpTable(op[0])) return;
-    GO_TO(Compare(current->opcode, op[1], op[2]) ? current->next : JumpTarget(c.codeStart, c.jumpTable, op[0], 0));
+    GO_TO(Compare(current->opcode, op[1], op[2]) ? current->next
+                                                 : JumpTarget(c.codeStart, c.jumpTable, op[0], 0));
 
 shape_while_gc:
     op[0] = o[0].value;

@@ -39,8 +39,8 @@ bool EntityInNormalBounds(const Entity *entity) {
 bool EntityInSmallBounds(const Entity *entity) {
     int32_t x = entity->xPos >> 16;
     int32_t y = entity->yPos >> 16;
-    return x > xScrollOffset - OBJECT_BORDER_X3 && x < xScrollOffset + OBJECT_BORDER_X4 && y >= yScrollOffset - 127 &&
-           y <= yScrollOffset + 367;
+    return x > xScrollOffset - OBJECT_BORDER_X3 && x < xScrollOffset + OBJECT_BORDER_X4 &&
+           y >= yScrollOffset - 127 && y <= yScrollOffset + 367;
 }
 
 namespace {
@@ -49,24 +49,25 @@ namespace {
 void UpdateActivity(int32_t i) {
     Entity *e = &objectEntityList[i];
     switch (e->priority) {
-    case PRIORITY_BOUNDS: processObjectFlag[i] = EntityInNormalBounds(e); break;
-    case PRIORITY_ALWAYS:
-    case PRIORITY_ALWAYS_PAUSED:
-    case PRIORITY_ALWAYS_SMALL: processObjectFlag[i] = 1; break;
-    case PRIORITY_XBOUNDS: processObjectFlag[i] = EntityInNormalBoundsX(e); break;
-    case PRIORITY_XBOUNDS_DESTROY:
-        processObjectFlag[i] = EntityInNormalBoundsX(e);
-        if (!processObjectFlag[i]) e->type = 0;
-        break;
-    case PRIORITY_INACTIVE: processObjectFlag[i] = 0; break;
-    case PRIORITY_BOUNDS_SMALL: processObjectFlag[i] = EntityInSmallBounds(e); break;
-    default: break; // keeps the flag of the previous pass
+        case PRIORITY_BOUNDS: processObjectFlag[i] = EntityInNormalBounds(e); break;
+        case PRIORITY_ALWAYS:
+        case PRIORITY_ALWAYS_PAUSED:
+        case PRIORITY_ALWAYS_SMALL: processObjectFlag[i] = 1; break;
+        case PRIORITY_XBOUNDS: processObjectFlag[i] = EntityInNormalBoundsX(e); break;
+        case PRIORITY_XBOUNDS_DESTROY:
+            processObjectFlag[i] = EntityInNormalBoundsX(e);
+            if (!processObjectFlag[i]) e->type = 0;
+            break;
+        case PRIORITY_INACTIVE: processObjectFlag[i] = 0; break;
+        case PRIORITY_BOUNDS_SMALL: processObjectFlag[i] = EntityInSmallBounds(e); break;
+        default: break; // keeps the flag of the previous pass
     }
 }
 
 void RunMainEvent(const Entity *e) {
     ObjectScript *script = &objectScriptList[e->type];
-    if (EventFirstWord(script->mainScript) > 0) ProcessScript(script->mainScript, script->mainJumpTable, EVENT_MAIN);
+    if (EventFirstWord(script->mainScript) > 0)
+        ProcessScript(script->mainScript, script->mainJumpTable, EVENT_MAIN);
 }
 
 void AppendToDrawList(int32_t layer, int32_t entity) {
@@ -101,7 +102,8 @@ void RebuildTypeGroups() {
         if (processObjectFlag[objectEntityPos] != 1 || e->objectInteractions != 1) continue;
         AppendToGroup(0, objectEntityPos);
         AppendToGroup(e->type, objectEntityPos);
-        if (e->groupID >= OBJECT_TYPE_COUNT && e->groupID < TYPE_GROUP_COUNT) AppendToGroup(e->groupID, objectEntityPos);
+        if (e->groupID >= OBJECT_TYPE_COUNT && e->groupID < TYPE_GROUP_COUNT)
+            AppendToGroup(e->groupID, objectEntityPos);
     }
 }
 
@@ -132,9 +134,13 @@ void ProcessActiveObjects(bool frozen) {
 
 } // namespace
 
-void ProcessObjects() { ProcessActiveObjects(false); }
+void ProcessObjects() {
+    ProcessActiveObjects(false);
+}
 
-void ProcessFrozenObjects() { ProcessActiveObjects(true); }
+void ProcessFrozenObjects() {
+    ProcessActiveObjects(true);
+}
 
 void ProcessPausedObjects() {
     ClearDrawLists();
@@ -189,6 +195,7 @@ void DrawObjectList(int32_t layer) {
         Entity *e = ScriptEntity(objectEntityPos);
         if (!e) continue;
         ObjectScript *script = &objectScriptList[e->type];
-        if (EventFirstWord(script->drawScript) > 0) ProcessScript(script->drawScript, script->drawJumpTable, EVENT_DRAW);
+        if (EventFirstWord(script->drawScript) > 0)
+            ProcessScript(script->drawScript, script->drawJumpTable, EVENT_DRAW);
     }
 }

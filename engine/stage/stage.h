@@ -13,25 +13,19 @@ struct FileInfo;
 
 // ---- sizes ----
 enum {
-    LAYER_COUNT = 9,               // 0 foreground, 1-8 backgrounds
-    DRAWLAYER_POSITION_COUNT = 4,  // entries of activeTileLayers
+    LAYER_COUNT = 9,              // 0 foreground, 1-8 backgrounds
+    DRAWLAYER_POSITION_COUNT = 4, // entries of activeTileLayers
     CHUNK_COUNT = 512,
-    CHUNKTILE_COUNT = 32768,       // CHUNK_COUNT x 64 chunk tiles
+    CHUNKTILE_COUNT = 32768, // CHUNK_COUNT x 64 chunk tiles
     COLLISION_TILE_COUNT = 1024,
-    CHUNKMAP_SIZE = 65536,         // 256 x 256 chunks per layer
+    CHUNKMAP_SIZE = 65536, // 256 x 256 chunks per layer
     SCROLLINDEX_SIZE = 32768,
     PARALLAX_COUNT = 256,
     DEFORMATION_SIZE = 576,
     TITLECARD_SIZE = 24
 };
 
-enum LayerKind {
-    LAYER_NONE = 0,
-    LAYER_HSCROLL = 1,
-    LAYER_VSCROLL = 2,
-    LAYER_3DFLOOR = 3,
-    LAYER_3DSKY = 4
-};
+enum LayerKind { LAYER_NONE = 0, LAYER_HSCROLL = 1, LAYER_VSCROLL = 2, LAYER_3DFLOOR = 3, LAYER_3DSKY = 4 };
 
 // ---- records ----
 
@@ -39,8 +33,8 @@ enum LayerKind {
 struct Tiles128x128 {
     int32_t tileGfxOffset[CHUNKTILE_COUNT]; // tileIndex * 256
     uint16_t tileIndex[CHUNKTILE_COUNT];
-    uint8_t tileFlip[CHUNKTILE_COUNT];  // 0 none, 1 left-right, 2 top-bottom, 3 both
-    uint8_t tilePlane[CHUNKTILE_COUNT]; // 0 low, 1 high
+    uint8_t tileFlip[CHUNKTILE_COUNT];          // 0 none, 1 left-right, 2 top-bottom, 3 both
+    uint8_t tilePlane[CHUNKTILE_COUNT];         // 0 low, 1 high
     uint8_t collisionFlags[2][CHUNKTILE_COUNT]; // solidity per collision plane
 };
 
@@ -124,8 +118,8 @@ bool CheckCurrentStageFolder(int32_t index); // true: same folder; false and unc
 void ResetCurrentStageFolder();
 bool LoadStageFile(const char *name, int32_t index, FileInfo *info); // false: not found
 bool LoadActFile(const char *suffix, int32_t index, FileInfo *info); // false: not found; sets actNumber
-void Load128x128Mappings();    // a missing file keeps the previous mappings
-void LoadStageCollisions();    // a missing file keeps the previous masks
-void LoadActLayout();          // a missing file changes nothing
-void LoadStageBackground();    // resets layer kinds and scroll offsets, then reads what it finds
+void Load128x128Mappings(); // a missing file keeps the previous mappings
+void LoadStageCollisions(); // a missing file keeps the previous masks
+void LoadActLayout();       // a missing file changes nothing
+void LoadStageBackground(); // resets layer kinds and scroll offsets, then reads what it finds
 void ResetBackgroundSettings();

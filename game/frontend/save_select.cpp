@@ -340,7 +340,8 @@ static void TurnAway(SaveSelect *screen, float e) {
     TurnTitleAway(&screen->titleAngle, &screen->titleAngleSpeed, screen->titleTargetAngle, e);
     PlaceTitle(screen);
     for (int32_t i = 0; i < SAVESELECT_BUTTON_COUNT; ++i) {
-        TurnButtonAway(&screen->buttonAngles[i], &screen->buttonAngleSpeeds[i], screen->buttonTargetAngles[i], e);
+        TurnButtonAway(&screen->buttonAngles[i], &screen->buttonAngleSpeeds[i], screen->buttonTargetAngles[i],
+                       e);
         PlaceListButton(screen, i);
     }
     MoveCarouselAside(screen, 512.0f, 1024.0f);
@@ -361,7 +362,7 @@ static void TurnBack(SaveSelect *screen, float e) {
     PlaceTitle(screen);
     for (int32_t i = 0; i < SAVESELECT_BUTTON_COUNT; ++i) {
         TurnButtonBack(&screen->buttonAngles[i], &screen->buttonAngleSpeeds[i], screen->buttonTargetAngles[i],
-                     e);
+                       e);
         PlaceListButton(screen, i);
     }
     MoveCarouselAside(screen, 112.0f, 230.0f);

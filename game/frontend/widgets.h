@@ -11,18 +11,9 @@
 #include "engine/render/device/device.h"
 
 // ---- sizes ----
-enum {
-    LABEL_TEXT_SIZE = 64,
-    ZONE_TEXT_SIZE = 32,
-    DIALOG_TEXT_SIZE = 128,
-    MENU_ITEM_COUNT = 8
-};
+enum { LABEL_TEXT_SIZE = 64, ZONE_TEXT_SIZE = 32, DIALOG_TEXT_SIZE = 128, MENU_ITEM_COUNT = 8 };
 
-enum MenuFont {
-    FONT_HEADING = 0,
-    FONT_LABEL = 1,
-    FONT_TEXT = 2
-};
+enum MenuFont { FONT_HEADING = 0, FONT_LABEL = 1, FONT_TEXT = 2 };
 
 // Kinds of the main menu's carousel buttons.
 enum MenuItemKind {

@@ -8,41 +8,41 @@
 #include <string>
 
 // X(class, method, result, argument types...)
-#define QUILL_ENTRIES(X)                                                                                \
-    X(Pelta1Renderer, StartupQuillEngine, void)                                                         \
-    X(Pelta1Renderer, ProcessMainLoop, void)                                                            \
-    X(Pelta1Renderer, SetScreenDimensions, void, jint, jint)                                            \
-    X(Pelta1Renderer, CreateDeviceTextures, void)                                                       \
-    X(Pelta1Renderer, CreateAudioBufferQueue, void)                                                     \
-    X(Pelta1Renderer, StartAudioBufferQueue, void)                                                      \
-    X(Pelta1Renderer, StopAudioBufferQueue, void)                                                       \
-    X(Pelta1Renderer, ReceiveCallbackID, jint)                                                          \
-    X(Pelta1Renderer, GetAchievementID, jint)                                                           \
-    X(Pelta1Renderer, GetHapticEffectNum, jint)                                                         \
-    X(Pelta1Renderer, SetEngineGlobalVariable, void, jint, jint)                                        \
-    X(Pelta1View, SetScreenDimensions, void, jint, jint)                                                \
-    X(Pelta1View, SetSaveFileName, void, jstring)                                                       \
-    X(Pelta1View, SetAPKDirectory, void, jstring, jint)                                                 \
-    X(Pelta1Activity, SetEngineGlobalVariable, void, jint, jint)                                        \
-    X(Pelta1Activity, GetEngineGlobalVariable, jint, jint)                                              \
-    X(Pelta1Activity, ShutdownQuillEngine, void)                                                        \
-    X(Pelta1Activity, SetEngineOnlineCapabilities, void, jint)                                          \
-    X(Pelta1Activity, SetVersionNumber, void, jstring)                                                  \
-    X(Pelta1Activity, SendGameMessage, void, jint)                                                      \
-    X(Pelta1Activity, SetGameMode, void, jint)                                                          \
-    X(Pelta1Activity, SetGameLanguage, void, jint)                                                      \
-    X(Pelta1Activity, SetQuillBufferBitDepth, void, jint)                                               \
-    X(Pelta1Activity, AddTouch, void, jfloat, jfloat, jint)                                             \
-    X(Pelta1Activity, SetTouch, void, jfloat, jfloat, jint)                                             \
-    X(Pelta1Activity, RemoveTouch, void, jint)                                                          \
-    X(Pelta1Activity, ClearTouchData, void)                                                             \
+#define QUILL_ENTRIES(X)                                                                                     \
+    X(Pelta1Renderer, StartupQuillEngine, void)                                                              \
+    X(Pelta1Renderer, ProcessMainLoop, void)                                                                 \
+    X(Pelta1Renderer, SetScreenDimensions, void, jint, jint)                                                 \
+    X(Pelta1Renderer, CreateDeviceTextures, void)                                                            \
+    X(Pelta1Renderer, CreateAudioBufferQueue, void)                                                          \
+    X(Pelta1Renderer, StartAudioBufferQueue, void)                                                           \
+    X(Pelta1Renderer, StopAudioBufferQueue, void)                                                            \
+    X(Pelta1Renderer, ReceiveCallbackID, jint)                                                               \
+    X(Pelta1Renderer, GetAchievementID, jint)                                                                \
+    X(Pelta1Renderer, GetHapticEffectNum, jint)                                                              \
+    X(Pelta1Renderer, SetEngineGlobalVariable, void, jint, jint)                                             \
+    X(Pelta1View, SetScreenDimensions, void, jint, jint)                                                     \
+    X(Pelta1View, SetSaveFileName, void, jstring)                                                            \
+    X(Pelta1View, SetAPKDirectory, void, jstring, jint)                                                      \
+    X(Pelta1Activity, SetEngineGlobalVariable, void, jint, jint)                                             \
+    X(Pelta1Activity, GetEngineGlobalVariable, jint, jint)                                                   \
+    X(Pelta1Activity, ShutdownQuillEngine, void)                                                             \
+    X(Pelta1Activity, SetEngineOnlineCapabilities, void, jint)                                               \
+    X(Pelta1Activity, SetVersionNumber, void, jstring)                                                       \
+    X(Pelta1Activity, SendGameMessage, void, jint)                                                           \
+    X(Pelta1Activity, SetGameMode, void, jint)                                                               \
+    X(Pelta1Activity, SetGameLanguage, void, jint)                                                           \
+    X(Pelta1Activity, SetQuillBufferBitDepth, void, jint)                                                    \
+    X(Pelta1Activity, AddTouch, void, jfloat, jfloat, jint)                                                  \
+    X(Pelta1Activity, SetTouch, void, jfloat, jfloat, jint)                                                  \
+    X(Pelta1Activity, RemoveTouch, void, jint)                                                               \
+    X(Pelta1Activity, ClearTouchData, void)                                                                  \
     X(Pelta1Activity, SetKeyData, void, jint, jint)
 
 #define QUILL_ENTRY_SYMBOL(cls, name) "Java_com_tovi_pelta1_" #cls "_" #name
 
 struct EngineLibrary {
     void *handle = nullptr;
-#define QUILL_ENTRY_FIELD(cls, name, result, ...)                                                       \
+#define QUILL_ENTRY_FIELD(cls, name, result, ...)                                                            \
     result (*cls##_##name)(JNIEnv *, jobject __VA_OPT__(, ) __VA_ARGS__) = nullptr;
     QUILL_ENTRIES(QUILL_ENTRY_FIELD)
 #undef QUILL_ENTRY_FIELD

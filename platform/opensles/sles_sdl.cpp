@@ -14,7 +14,8 @@ static SDL_AudioDeviceID sdlDevices[SLES_PLAYER_COUNT];
 static struct {
     int(SDLCALL *InitSubSystem)(Uint32);
     void(SDLCALL *QuitSubSystem)(Uint32);
-    SDL_AudioDeviceID(SDLCALL *OpenAudioDevice)(const char *, int, const SDL_AudioSpec *, SDL_AudioSpec *, int);
+    SDL_AudioDeviceID(SDLCALL *OpenAudioDevice)(const char *, int, const SDL_AudioSpec *, SDL_AudioSpec *,
+                                                int);
     void(SDLCALL *PauseAudioDevice)(SDL_AudioDeviceID, int);
     void(SDLCALL *CloseAudioDevice)(SDL_AudioDeviceID);
 } sdl;

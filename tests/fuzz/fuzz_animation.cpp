@@ -38,7 +38,8 @@ void CheckTables() {
         fuzzeng::CheckTerminated(f.name, sizeof(f.name));
         if (!f.name[0]) continue;
         Check(f.animationCount >= 0 && f.animationCount <= ANIMATION_COUNT);
-        Check(f.animations >= animationList && f.animations + f.animationCount <= animationList + ANIMATION_COUNT);
+        Check(f.animations >= animationList &&
+              f.animations + f.animationCount <= animationList + ANIMATION_COUNT);
         Check(f.hitboxes >= collisionBoxList && f.hitboxes < collisionBoxList + HITBOX_COUNT);
         for (int k = 0; k < f.animationCount; ++k) {
             const Animation &a = f.animations[k];

@@ -20,7 +20,9 @@ inline void Check(bool ok) {
 }
 
 // The text ends inside its buffer.
-inline void CheckTerminated(const char *text, size_t size) { Check(memchr(text, 0, size) != nullptr); }
+inline void CheckTerminated(const char *text, size_t size) {
+    Check(memchr(text, 0, size) != nullptr);
+}
 
 // Every load closes its file and leaves the reader inside its buffer.
 inline void CheckReaderIdle() {

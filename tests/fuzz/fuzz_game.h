@@ -73,7 +73,11 @@ inline void End() {
 }
 
 // The host's touch coordinates for two input bytes: the whole surface, edges included.
-inline float SurfaceX(uint8_t b) { return float(b) * float(DISPLAY_WIDTH) / 255.0f; }
-inline float SurfaceY(uint8_t b) { return float(b) * float(DISPLAY_HEIGHT) / 255.0f; }
+inline float SurfaceX(uint8_t b) {
+    return float(b) * float(DISPLAY_WIDTH) / 255.0f;
+}
+inline float SurfaceY(uint8_t b) {
+    return float(b) * float(DISPLAY_HEIGHT) / 255.0f;
+}
 
 } // namespace fuzzgame

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (cFileHandle) __builtin_trap(); // the configuration is closed behind itself
     CheckTerminated(gameWindowText, sizeof(gameWindowText));
     CheckTerminated(gameDescriptionText, sizeof(gameDescriptionText));
-    for (int i = 0; i < NO_GLOBALVARIABLES; ++i) CheckTerminated(globalVariableNames[i], sizeof(globalVariableNames[i]));
+    for (int i = 0; i < NO_GLOBALVARIABLES; ++i)
+        CheckTerminated(globalVariableNames[i], sizeof(globalVariableNames[i]));
     CheckList(pStageList, noPresentationStages, STAGELIST_SIZE);
     CheckList(rStageList, noZoneStages, STAGELIST_REGULAR_SIZE);
     CheckList(sStageList, noSpecialStages, STAGELIST_SIZE);

@@ -23,7 +23,8 @@ bool SetUpOnce() {
 void CheckSurfaces() {
     Check(gfxDataPosition >= 0 && gfxDataPosition <= GRAPHIC_DATA_SIZE);
     for (const GraphicsSurface &s : gfxSurface) fuzzeng::CheckTerminated(s.name, sizeof(s.name));
-    Check(gfxPalette16 >= &gfxPalette16_Data[0][0] && gfxPalette16 <= &gfxPalette16_Data[PALETTE_BANK_COUNT - 1][0]);
+    Check(gfxPalette16 >= &gfxPalette16_Data[0][0] &&
+          gfxPalette16 <= &gfxPalette16_Data[PALETTE_BANK_COUNT - 1][0]);
 }
 
 // Every primitive that reads a sheet, over a rectangle the input chooses.
@@ -45,7 +46,8 @@ void DrawFromSheet(fuzzeng::Params &p, int32_t surface) {
         DrawScaledTintMask(direction, x, y, pivotX, pivotY, scale, scale, w, h, sx, sy, surface);
         DrawRotatedSprite(direction, x, y, pivotX, pivotY, sx, sy, w, h, angle, surface);
         DrawRotoZoomSprite(direction, x, y, pivotX, pivotY, sx, sy, w, h, angle, scale, surface);
-        Vertex quad[4] = {{x, y, sx, sy}, {x + w, y, sx + w, sy}, {x, y + h, sx, sy + h}, {x + w, y + h, sx + w, sy + h}};
+        Vertex quad[4] = {
+            {x, y, sx, sy}, {x + w, y, sx + w, sy}, {x, y + h, sx, sy + h}, {x + w, y + h, sx + w, sy + h}};
         DrawTexturedQuad(quad, surface);
     }
 }

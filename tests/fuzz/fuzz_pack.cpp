@@ -11,8 +11,14 @@ enum { OPERATION_COUNT = 16, HEADER_BYTES = 1 + OPERATION_COUNT };
 
 // The entries the seeds hold; the last one is the fuzz file itself, opened as a loose file when the
 // pack is refused.
-const char *kPaths[] = {"Data/Game/GameConfig.bin", "Data/Big.bin", "Data/Small.txt", "Data/Empty.bin",
-                        "Data/Missing.bin", "data/big.BIN", "", nullptr};
+const char *kPaths[] = {"Data/Game/GameConfig.bin",
+                        "Data/Big.bin",
+                        "Data/Small.txt",
+                        "Data/Empty.bin",
+                        "Data/Missing.bin",
+                        "data/big.BIN",
+                        "",
+                        nullptr};
 constexpr int kPathCount = int(sizeof(kPaths) / sizeof(kPaths[0]));
 
 } // namespace
@@ -35,25 +41,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         static uint8_t scratch[40 * 1024];
         char line[STRING_LINE_SIZE];
         switch (op >> 5) {
-        case 0: LoadFile(kPaths[arg % kPathCount], &info); break;
-        case 1: FileRead(scratch, arg * 1297 + 1); break; // up to 40 KiB: several blocks
-        case 2: FileSkip(arg * 613 - 50); break;
-        case 3: SetFilePosition(arg * 1021 - 100); break;
-        case 4: {
-            GetFileInfo(&info);
-            CloseFile();
-            FileInfo inner;
-            if (LoadFile(kPaths[arg % kPathCount], &inner)) FileRead(scratch, arg * 211);
-            CloseFile();
-            SetFileInfo(&info);
-            break;
-        }
-        case 5: ReadStringLine(line); break;
-        case 6:
-            if (ReachedEndOfFile() != (FileEOFCallback(nullptr) == 1)) __builtin_trap();
-            FileReadCallback(nullptr, reinterpret_cast<char *>(scratch), arg);
-            break;
-        default: AddToCASKContainer(pack.c_str(), uint8_t(arg)); break; // a second registration of the same file
+            case 0: LoadFile(kPaths[arg % kPathCount], &info); break;
+            case 1: FileRead(scratch, arg * 1297 + 1); break; // up to 40 KiB: several blocks
+            case 2: FileSkip(arg * 613 - 50); break;
+            case 3: SetFilePosition(arg * 1021 - 100); break;
+            case 4: {
+                GetFileInfo(&info);
+                CloseFile();
+                FileInfo inner;
+                if (LoadFile(kPaths[arg % kPathCount], &inner)) FileRead(scratch, arg * 211);
+                CloseFile();
+                SetFileInfo(&info);
+                break;
+            }
+            case 5: ReadStringLine(line); break;
+            case 6:
+                if (ReachedEndOfFile() != (FileEOFCallback(nullptr) == 1)) __builtin_trap();
+                FileReadCallback(nullptr, reinterpret_cast<char *>(scratch), arg);
+                break;
+            default:
+                AddToCASKContainer(pack.c_str(), uint8_t(arg));
+                break; // a second registration of the same file
         }
         fuzzio::CheckReaderBounds();
     }

@@ -51,30 +51,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (size_t i = 0; i + 3 <= eventBytes && frames < FRAME_LIMIT; i += 3) {
         const uint8_t kind = events[i] & 7, a = events[i + 1], b = events[i + 2];
         switch (kind) {
-        case 0:
-            for (int n = 0; n <= a % 16 && frames < FRAME_LIMIT; ++n, ++frames) fuzzgame::Frame();
-            break;
-        case 1: AddTouch(fuzzgame::SurfaceX(a), fuzzgame::SurfaceY(b), 0); break;
-        case 2: SetTouch(fuzzgame::SurfaceX(a), fuzzgame::SurfaceY(b), 0); break;
-        case 3: RemoveTouch(0); break;
-        case 4: SetKeyData(a % KEY_COUNT, 1); break;
-        case 5: SetKeyData(a % KEY_COUNT, 0); break;
-        case 6:
-            AddTouch(fuzzgame::SurfaceX(a), fuzzgame::SurfaceY(b), 1);
-            fuzzgame::Frame();
-            RemoveTouch(1);
-            ++frames;
-            break;
-        default:
-            if (start & 1) OpenPause();
-            break;
+            case 0:
+                for (int n = 0; n <= a % 16 && frames < FRAME_LIMIT; ++n, ++frames) fuzzgame::Frame();
+                break;
+            case 1: AddTouch(fuzzgame::SurfaceX(a), fuzzgame::SurfaceY(b), 0); break;
+            case 2: SetTouch(fuzzgame::SurfaceX(a), fuzzgame::SurfaceY(b), 0); break;
+            case 3: RemoveTouch(0); break;
+            case 4: SetKeyData(a % KEY_COUNT, 1); break;
+            case 5: SetKeyData(a % KEY_COUNT, 0); break;
+            case 6:
+                AddTouch(fuzzgame::SurfaceX(a), fuzzgame::SurfaceY(b), 1);
+                fuzzgame::Frame();
+                RemoveTouch(1);
+                ++frames;
+                break;
+            default:
+                if (start & 1) OpenPause();
+                break;
         }
     }
     for (int n = 0; n < 8; ++n) fuzzgame::Frame();
 
     // the save file is whole: the engine writes all of it or leaves what was there
     struct stat st;
-    if (stat(savePath.c_str(), &st) == 0 && size_t(st.st_size) != saveSize) Check(st.st_size == SAVERAM_WORD_COUNT * 4);
+    if (stat(savePath.c_str(), &st) == 0 && size_t(st.st_size) != saveSize)
+        Check(st.st_size == SAVERAM_WORD_COUNT * 4);
     fuzzgame::End();
     return 0;
 }

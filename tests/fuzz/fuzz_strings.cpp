@@ -11,15 +11,63 @@ using fuzzeng::Check;
 
 namespace {
 
-uint16_t **const kTexts[] = {
-    &strPressStart, &strTouchToStart, &strStartGame, &strTimeAttack, &strAchievements, &strLeaderboards,
-    &strHelpAndOptions, &strSoundTest, &strSaveSelect, &strPlayerSelect, &strNoSave, &strNewGame, &strDelete,
-    &strDeleteMessage, &strYes, &strNo, &strPelta, &strFerro, &strMaulwerk, &strPause, &strContinue, &strRestart,
-    &strExit, &strDevMenu, &strRestartMessage, &strExitMessage, &strNSRestartMessage, &strNSExitMessage,
-    &strExitGame, &strNetworkMessage, &strNewBestTime, &strRecords, &strNextAct, &strPlay, &strTotalTime,
-    &strInstructions, &strSettings, &strStaffCredits, &strAbout, &strMusic, &strSoundFX, &strSpindash, &strBoxArt,
-    &strControls, &strOn, &strOff, &strCustomizeDPad, &strDPadSize, &strDPadOpacity, &strHelpText1, &strHelpText2,
-    &strHelpText3, &strHelpText4, &strHelpText5, &strVersionName, &strPrivacy, &strTerms};
+uint16_t **const kTexts[] = {&strPressStart,
+                             &strTouchToStart,
+                             &strStartGame,
+                             &strTimeAttack,
+                             &strAchievements,
+                             &strLeaderboards,
+                             &strHelpAndOptions,
+                             &strSoundTest,
+                             &strSaveSelect,
+                             &strPlayerSelect,
+                             &strNoSave,
+                             &strNewGame,
+                             &strDelete,
+                             &strDeleteMessage,
+                             &strYes,
+                             &strNo,
+                             &strPelta,
+                             &strFerro,
+                             &strMaulwerk,
+                             &strPause,
+                             &strContinue,
+                             &strRestart,
+                             &strExit,
+                             &strDevMenu,
+                             &strRestartMessage,
+                             &strExitMessage,
+                             &strNSRestartMessage,
+                             &strNSExitMessage,
+                             &strExitGame,
+                             &strNetworkMessage,
+                             &strNewBestTime,
+                             &strRecords,
+                             &strNextAct,
+                             &strPlay,
+                             &strTotalTime,
+                             &strInstructions,
+                             &strSettings,
+                             &strStaffCredits,
+                             &strAbout,
+                             &strMusic,
+                             &strSoundFX,
+                             &strSpindash,
+                             &strBoxArt,
+                             &strControls,
+                             &strOn,
+                             &strOff,
+                             &strCustomizeDPad,
+                             &strDPadSize,
+                             &strDPadOpacity,
+                             &strHelpText1,
+                             &strHelpText2,
+                             &strHelpText3,
+                             &strHelpText4,
+                             &strHelpText5,
+                             &strVersionName,
+                             &strPrivacy,
+                             &strTerms};
 
 // Inside the store, and a 0 before its end.
 void CheckStored(const uint16_t *text) {
@@ -38,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (listSize > size - 3) listSize = size - 3;
     iofix::Bytes list(data + 3, data + 3 + listSize);
     iofix::Bytes credits(data + 3 + listSize, data + size);
-    fuzzeng::InstallPack({{"Data/Game/StringList.txt", list}, {"Data/Game/CreditsMobile.txt", credits, true}});
+    fuzzeng::InstallPack(
+        {{"Data/Game/StringList.txt", list}, {"Data/Game/CreditsMobile.txt", credits, true}});
 
     gameLanguage = data[0];
     creditsListSize = 0;

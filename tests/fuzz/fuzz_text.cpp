@@ -30,7 +30,8 @@ void CheckMenu(const TextMenu &m) {
     Check(m.rowCount <= TEXTMENU_ROW_COUNT);
     Check(m.textDataPos >= 0 && m.textDataPos <= TEXTMENU_DATA_SIZE);
     for (int32_t r = 0; r < m.rowCount; ++r)
-        Check(m.entryStart[r] >= 0 && m.entrySize[r] >= 0 && m.entryStart[r] + m.entrySize[r] <= TEXTMENU_DATA_SIZE);
+        Check(m.entryStart[r] >= 0 && m.entrySize[r] >= 0 &&
+              m.entryStart[r] + m.entrySize[r] <= TEXTMENU_DATA_SIZE);
 }
 
 void Draw(TextMenu &m, fuzzeng::Params &p) {
@@ -45,7 +46,8 @@ void Draw(TextMenu &m, fuzzeng::Params &p) {
     DrawStageTextEntry(&m, p.S16(), 10, 20, p.U8());
     DrawBlendedTextMenuEntry(&m, p.S16(), 10, 30, p.U8());
     textMenuSurfaceNo = 1;
-    DrawBitmapText(&m, p.S16() % 200, p.S16() % 200, 256 + (p.S16() & 1023), p.S16() % 64, p.S16() % 600, p.S16());
+    DrawBitmapText(&m, p.S16() % 200, p.S16() % 200, 256 + (p.S16() & 1023), p.S16() % 64, p.S16() % 600,
+                   p.S16());
     textMenuSurfaceNo = 0;
 }
 
@@ -58,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t mode = data[0];
     fuzzeng::Split input = fuzzeng::SplitInput(data + 1, size - 1, 24);
     const int kind = mode & 3;
-    const char *path = kind == 3 ? "Data/Game/GameConfig.bin" : kind == 2 ? "Data/Game/Font.bin" : "Data/Game/Text.txt";
+    const char *path = kind == 3   ? "Data/Game/GameConfig.bin"
+                       : kind == 2 ? "Data/Game/Font.bin"
+                                   : "Data/Game/Text.txt";
     fuzzeng::InstallPack({{path, input.file, (mode & 4) != 0}});
 
     TextMenu &menu = gameMenu[0];
@@ -69,10 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     fuzzeng::Params &p = input.params;
     switch (kind) {
-    case 0:
-    case 1: LoadTextFile(&menu, path, uint8_t(kind)); break;
-    case 2: LoadFontFile(path); break;
-    default: LoadConfigListText(&menu, int32_t(int8_t(p.U8())) % 6); break;
+        case 0:
+        case 1: LoadTextFile(&menu, path, uint8_t(kind)); break;
+        case 2: LoadFontFile(path); break;
+        default: LoadConfigListText(&menu, int32_t(int8_t(p.U8())) % 6); break;
     }
     fuzzeng::CheckReaderIdle();
     CheckMenu(menu);

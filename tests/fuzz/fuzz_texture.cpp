@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t mode = data[0];
     fuzzeng::Split input = fuzzeng::SplitInput(data + 1, size - 1, 8);
     static const iofix::Bytes small = SmallPng();
-    fuzzeng::InstallPack({{"Data/Game/Menu/Fuzz.png", input.file, (mode & 4) != 0},
-                          {"Data/Game/Menu/Small.png", small}});
+    fuzzeng::InstallPack(
+        {{"Data/Game/Menu/Fuzz.png", input.file, (mode & 4) != 0}, {"Data/Game/Menu/Small.png", small}});
     const int32_t format = mode & 3;
 
     ClearTextures();

@@ -72,7 +72,8 @@ std::string ReadText(const std::string &path) {
     return text.str();
 }
 
-bool LoadScript(const std::string &path, const std::string &name, ReplayScript *script, std::string *problem) {
+bool LoadScript(const std::string &path, const std::string &name, ReplayScript *script,
+                std::string *problem) {
     std::string text = ReadText(path);
     std::vector<std::string> errors;
     if (!ParseReplay(name, text, &script->events, &errors)) {
@@ -124,12 +125,12 @@ bool LoadScript(const std::string &path, const std::string &name, ReplayScript *
 
 void ApplyEvent(const ReplayEvent &e) {
     switch (e.action) {
-    case ReplayAction::Touch: AddTouch(e.x, e.y, e.id); break;
-    case ReplayAction::Move: SetTouch(e.x, e.y, e.id); break;
-    case ReplayAction::Release: RemoveTouch(e.id); break;
-    case ReplayAction::Clear: ClearTouchData(); break;
-    case ReplayAction::Key: SetKeyData(e.id, e.value); break;
-    case ReplayAction::SurfaceLost: StartupQuillEngine(); break;
+        case ReplayAction::Touch: AddTouch(e.x, e.y, e.id); break;
+        case ReplayAction::Move: SetTouch(e.x, e.y, e.id); break;
+        case ReplayAction::Release: RemoveTouch(e.id); break;
+        case ReplayAction::Clear: ClearTouchData(); break;
+        case ReplayAction::Key: SetKeyData(e.id, e.value); break;
+        case ReplayAction::SurfaceLost: StartupQuillEngine(); break;
     }
 }
 
@@ -139,12 +140,13 @@ uint64_t RenderStateHash(uint64_t seed) {
     for (int i = 0; i < renderStateCount && i < RENDERSTATE_COUNT; ++i) {
         const RenderState &s = renderStateList[i];
         const uint32_t fields[7] = {s.indexCount, s.textureId, s.blendMode, s.useTexture,
-                                    s.useColors, s.depthTest, s.useNormals};
+                                    s.useColors,  s.depthTest, s.useNormals};
         h = golden::HashBytes(fields, sizeof(fields), h);
         if (s.matrix) h = golden::HashBytes(s.matrix, 16 * sizeof(float), h);
         // quads use four vertices for six indices; meshes their own vertex count
         int vertices = s.indices == drawIndexList ? s.indexCount / 6 * 4 : 0;
-        if (s.vertices && vertices > 0) h = golden::HashBytes(s.vertices, size_t(vertices) * sizeof(DrawVertex), h);
+        if (s.vertices && vertices > 0)
+            h = golden::HashBytes(s.vertices, size_t(vertices) * sizeof(DrawVertex), h);
     }
     return h;
 }
@@ -197,7 +199,8 @@ TEST_P(PlayReplay, MatchesItsCheckpoints) {
 
     // the host's start-up, in the order the library expects, with a fresh save file
     CloseCASKContainers();
-    ASSERT_TRUE(AddToCASKContainer(QUILL_DEMO_PACK, 0)) << "the demo pack " << QUILL_DEMO_PACK << " is missing";
+    ASSERT_TRUE(AddToCASKContainer(QUILL_DEMO_PACK, 0))
+        << "the demo pack " << QUILL_DEMO_PACK << " is missing";
     std::memset(saveRAM, 0, sizeof(saveRAM));
     StrCopy(saveFileName, (folder_ + "/SaveData.bin").c_str());
     if (!script.saveWords.empty()) {
@@ -227,7 +230,8 @@ TEST_P(PlayReplay, MatchesItsCheckpoints) {
     uint64_t audio = 0xcbf29ce484222325ull;
     int failures = 0;
     for (int frame = 0; frame < script.frames; ++frame) {
-        while (next < script.events.size() && script.events[next].frame == frame) ApplyEvent(script.events[next++]);
+        while (next < script.events.size() && script.events[next].frame == frame)
+            ApplyEvent(script.events[next++]);
         ProcessMainLoop();
         ProcessAudioMixing();
         audio = golden::HashBytes(mixBuffer, sizeof(mixBuffer), audio);
@@ -235,13 +239,14 @@ TEST_P(PlayReplay, MatchesItsCheckpoints) {
         if (trace > 0 && done % trace == 0) {
             const Entity &leader = objectEntityList[1];
             const Entity &control = objectEntityList[3];
-            std::printf("%6d  mode %d list %d pos %d  leader type %d state %d at %d,%d  rings %d score %d lives %d"
-                        "  view %d,%d  control %d state %d value1 %d at %d,%d value4 %d\n",
-                        done, gameMode, activeStageList, stageListPosition, leader.type, leader.state, leader.xPos >> 16,
-                        leader.yPos >> 16, GetGlobalVariableByName("player.rings"),
-                        GetGlobalVariableByName("player.score"), GetGlobalVariableByName("player.lives"), xScrollOffset,
-                        yScrollOffset, control.type, control.state, control.values[1], control.xPos >> 16,
-                        control.yPos >> 16, control.values[4]);
+            std::printf(
+                "%6d  mode %d list %d pos %d  leader type %d state %d at %d,%d  rings %d score %d lives %d"
+                "  view %d,%d  control %d state %d value1 %d at %d,%d value4 %d\n",
+                done, gameMode, activeStageList, stageListPosition, leader.type, leader.state,
+                leader.xPos >> 16, leader.yPos >> 16, GetGlobalVariableByName("player.rings"),
+                GetGlobalVariableByName("player.score"), GetGlobalVariableByName("player.lives"),
+                xScrollOffset, yScrollOffset, control.type, control.state, control.values[1],
+                control.xPos >> 16, control.yPos >> 16, control.values[4]);
         }
         for (int check : script.checks) {
             if (check != done) continue;
@@ -264,7 +269,8 @@ std::vector<std::string> Replays() {
     if (DIR *dir = opendir(QUILL_GOLDEN_REPLAYS)) {
         while (dirent *entry = readdir(dir)) {
             std::string file = entry->d_name;
-            if (file.size() > 4 && file.compare(file.size() - 4, 4, ".txt") == 0) names.push_back(file.substr(0, file.size() - 4));
+            if (file.size() > 4 && file.compare(file.size() - 4, 4, ".txt") == 0)
+                names.push_back(file.substr(0, file.size() - 4));
         }
         closedir(dir);
     }

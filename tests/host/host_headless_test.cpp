@@ -102,8 +102,8 @@ TEST_F(Headless, AGameWithMusicPlaysFromTheDeveloperMenuAndShutsDownCleanly) {
                         "/content/examples/first-game/manifest.json' -o '" + pack + "' --quiet 2>&1";
     ASSERT_EQ(std::system(build.c_str()), 0) << build;
     Write("start.txt", "30 key start 1\n32 key start 0\n");
-    ProgramRun run = Pelta1("--headless --dev-menu --quiet --data '" + pack + "' --frames 240 --input '" + dir_ +
-                            "/start.txt' --wav '" + dir_ + "/run.wav'");
+    ProgramRun run = Pelta1("--headless --dev-menu --quiet --data '" + pack + "' --frames 240 --input '" +
+                            dir_ + "/start.txt' --wav '" + dir_ + "/run.wav'");
     ASSERT_EQ(run.status, 0) << run.output;
     std::string wav = Slurp(dir_ + "/run.wav");
     ASSERT_EQ(wav.size(), 44u + 240u * 735u * 4u);

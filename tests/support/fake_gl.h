@@ -45,8 +45,8 @@ struct State {
     // what was done, for tests that want to see that drawing happened
     uint64_t drawCalls;
     uint64_t indicesDrawn;
-    uint64_t uploads;  // images and sub-images
-    uint64_t images;   // whole images (glTexImage2D) with pixels: pictures loaded
+    uint64_t uploads; // images and sub-images
+    uint64_t images;  // whole images (glTexImage2D) with pixels: pictures loaded
     Upload lastUpload;
     // broken promises seen while abortOnFault is off, and the last one's description
     uint64_t faults;
@@ -76,16 +76,17 @@ inline void Touch(const void *data, uint64_t bytes) {
 }
 
 inline int32_t BytesPerPixel(GLenum format, GLenum type) {
-    if (type == GL_UNSIGNED_SHORT_4_4_4_4 || type == GL_UNSIGNED_SHORT_5_5_5_1 || type == GL_UNSIGNED_SHORT_5_6_5)
+    if (type == GL_UNSIGNED_SHORT_4_4_4_4 || type == GL_UNSIGNED_SHORT_5_5_5_1 ||
+        type == GL_UNSIGNED_SHORT_5_6_5)
         return 2;
     if (type != GL_UNSIGNED_BYTE) Fail("unknown pixel type");
     switch (format) {
-    case GL_RGBA: return 4;
-    case GL_RGB: return 3;
-    case GL_LUMINANCE_ALPHA: return 2;
-    case GL_ALPHA:
-    case GL_LUMINANCE: return 1;
-    default: Fail("unknown pixel format"); return 0;
+        case GL_RGBA: return 4;
+        case GL_RGB: return 3;
+        case GL_LUMINANCE_ALPHA: return 2;
+        case GL_ALPHA:
+        case GL_LUMINANCE: return 1;
+        default: Fail("unknown pixel format"); return 0;
     }
 }
 
@@ -119,11 +120,11 @@ inline void SetArray(ClientArray &array, GLint size, GLenum type, GLsizei stride
 
 inline ClientArray *ArrayFor(GLenum array) {
     switch (array) {
-    case GL_VERTEX_ARRAY: return &state.vertex;
-    case GL_COLOR_ARRAY: return &state.colour;
-    case GL_TEXTURE_COORD_ARRAY: return &state.texCoord;
-    case GL_NORMAL_ARRAY: return &state.normal;
-    default: return nullptr;
+        case GL_VERTEX_ARRAY: return &state.vertex;
+        case GL_COLOR_ARRAY: return &state.colour;
+        case GL_TEXTURE_COORD_ARRAY: return &state.texCoord;
+        case GL_NORMAL_ARRAY: return &state.normal;
+        default: return nullptr;
     }
 }
 
@@ -254,10 +255,16 @@ GL_API void GL_APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum type, 
     fakegl::state.indicesDrawn += uint64_t(count);
 }
 
-GL_API void GL_APIENTRY glLoadMatrixf(const GLfloat *m) { fakegl::Touch(m, 16 * sizeof(GLfloat)); }
-GL_API void GL_APIENTRY glMultMatrixf(const GLfloat *m) { fakegl::Touch(m, 16 * sizeof(GLfloat)); }
+GL_API void GL_APIENTRY glLoadMatrixf(const GLfloat *m) {
+    fakegl::Touch(m, 16 * sizeof(GLfloat));
+}
+GL_API void GL_APIENTRY glMultMatrixf(const GLfloat *m) {
+    fakegl::Touch(m, 16 * sizeof(GLfloat));
+}
 GL_API void GL_APIENTRY glLightfv(GLenum, GLenum pname, const GLfloat *params) {
-    fakegl::Touch(params, (pname == GL_SPOT_DIRECTION ? 3 : pname == GL_SPOT_EXPONENT || pname == GL_SPOT_CUTOFF ? 1 : 4) *
+    fakegl::Touch(params, (pname == GL_SPOT_DIRECTION                             ? 3
+                           : pname == GL_SPOT_EXPONENT || pname == GL_SPOT_CUTOFF ? 1
+                                                                                  : 4) *
                               sizeof(GLfloat));
 }
 

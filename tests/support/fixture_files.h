@@ -31,9 +31,9 @@ class Bytes {
 struct GifOptions {
     bool interlaced = false;
     int minCodeSize = 8;
-    bool localTable = false;       // writes a 128-entry local colour table
-    bool extensionBlock = false;   // a graphic control extension before the image descriptor
-    ByteVector palette;            // 768 bytes for the global table; zeros when empty
+    bool localTable = false;     // writes a 128-entry local colour table
+    bool extensionBlock = false; // a graphic control extension before the image descriptor
+    ByteVector palette;          // 768 bytes for the global table; zeros when empty
 };
 
 // A GIF whose logical screen and image are width x height, pixels given line by line from the top.

@@ -105,8 +105,8 @@ inline Bytes BuildPack(const std::vector<PackEntry> &entries, size_t prefix = 0)
         for (char &c : lower)
             if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
         int32_t words[4];
-        GenerateMD5FromString(reinterpret_cast<const uint8_t *>(lower.data()), int32_t(lower.size()), &words[0],
-                              &words[1], &words[2], &words[3]);
+        GenerateMD5FromString(reinterpret_cast<const uint8_t *>(lower.data()), int32_t(lower.size()),
+                              &words[0], &words[1], &words[2], &words[3]);
         for (int w = 0; w < 4; ++w)
             for (int b = 0; b < 4; ++b) out[record + 4 * w + b] = uint8_t(uint32_t(words[w]) >> (24 - 8 * b));
         uint32_t size = uint32_t(e.data.size());
@@ -142,12 +142,13 @@ struct GameConfigSource {
     std::string title = "Test Game", description = "A game made in a test.";
     std::vector<std::string> objects = {"Ring", "Player"}, scripts = {"Global/Ring.txt", "Global/Player.txt"};
     std::vector<ConfigVariable> variables = {{"options.gameMode", {1, 0, 0, 0}}};
-    std::vector<std::string> sfxNames = {"Jump", "Ring Get"}, sfxPaths = {"Global/Jump.wav", "Global/Ring.wav"};
+    std::vector<std::string> sfxNames = {"Jump", "Ring Get"},
+                             sfxPaths = {"Global/Jump.wav", "Global/Ring.wav"};
     std::vector<std::string> players = {"Runner"};
     std::vector<ConfigStageRecord> lists[4] = {{{"Title", "1", "TITLE", 0}},
-                                         {{"Zone1", "1", "ZONE 1-1", 1}, {"Zone1", "2", "ZONE 1-2", 0}},
-                                         {{"Special", "1", "SPECIAL 1", 0}},
-                                         {}};
+                                               {{"Zone1", "1", "ZONE 1-1", 1}, {"Zone1", "2", "ZONE 1-2", 0}},
+                                               {{"Special", "1", "SPECIAL 1", 0}},
+                                               {}};
 
     Bytes Build() const {
         Bytes out;

@@ -68,30 +68,30 @@ Block &Block::Op(int32_t opcode, const std::vector<Operand> &operands) {
     for (const Operand &o : operands) {
         code.push_back(o.type);
         switch (o.type) {
-        case SCRIPTOPERAND_CONSTANT: code.push_back(o.value); break;
-        case SCRIPTOPERAND_VARIABLE:
-            code.push_back(o.mode);
-            if (o.mode >= 1 && o.mode <= 3) {
-                code.push_back(o.indexKind);
-                code.push_back(o.indexValue);
-            }
-            code.push_back(o.id);
-            break;
-        case SCRIPTOPERAND_STRING: {
-            int32_t length = (int32_t)o.text.size();
-            code.push_back(length);
-            for (int32_t w = 0; w <= length / 4; ++w) {
-                uint32_t word = 0;
-                for (int32_t b = 0; b < 4; ++b) {
-                    int32_t c = w * 4 + b;
-                    uint8_t ch = c < length ? (uint8_t)o.text[c] : 0;
-                    word |= (uint32_t)ch << (24 - 8 * b);
+            case SCRIPTOPERAND_CONSTANT: code.push_back(o.value); break;
+            case SCRIPTOPERAND_VARIABLE:
+                code.push_back(o.mode);
+                if (o.mode >= 1 && o.mode <= 3) {
+                    code.push_back(o.indexKind);
+                    code.push_back(o.indexValue);
                 }
-                code.push_back((int32_t)word);
+                code.push_back(o.id);
+                break;
+            case SCRIPTOPERAND_STRING: {
+                int32_t length = (int32_t)o.text.size();
+                code.push_back(length);
+                for (int32_t w = 0; w <= length / 4; ++w) {
+                    uint32_t word = 0;
+                    for (int32_t b = 0; b < 4; ++b) {
+                        int32_t c = w * 4 + b;
+                        uint8_t ch = c < length ? (uint8_t)o.text[c] : 0;
+                        word |= (uint32_t)ch << (24 - 8 * b);
+                    }
+                    code.push_back((int32_t)word);
+                }
+                break;
             }
-            break;
-        }
-        default: break;
+            default: break;
         }
     }
     return *this;
@@ -158,9 +158,13 @@ int32_t Block::Switch(const Operand &value, int32_t low, int32_t high) {
     return k;
 }
 
-void Block::Case(int32_t k, int32_t value) { SetTable(k, 4 + value - table[k], Here()); }
+void Block::Case(int32_t k, int32_t value) {
+    SetTable(k, 4 + value - table[k], Here());
+}
 
-void Block::Default(int32_t k) { SetTable(k, 2, Here()); }
+void Block::Default(int32_t k) {
+    SetTable(k, 2, Here());
+}
 
 void Block::EndSwitch(int32_t k) {
     if (!tableSet[k + 2]) SetTable(k, 2, Here());
@@ -295,7 +299,9 @@ void FillSheet(int32_t sheet, int32_t x, int32_t y, int32_t width, int32_t heigh
         for (int32_t i = 0; i < width; ++i) graphicData[s.dataPosition + (y + j) * s.width + x + i] = index;
 }
 
-void ClearFrame() { memset(frameBuffer, 0, sizeof(frameBuffer)); }
+void ClearFrame() {
+    memset(frameBuffer, 0, sizeof(frameBuffer));
+}
 
 Drawn FindDrawn(uint8_t index) {
     Drawn d;

@@ -23,10 +23,10 @@ struct Operand {
     std::string text;
 };
 
-Operand C(int32_t value);                                 // constant
-Operand Var(int32_t id);                                  // the running entity (mode 0)
-Operand Var(int32_t id, int32_t index);                   // fixed entity or element (mode 1)
-Operand VarAt(int32_t id, int32_t reg);                   // index from arrayPosition[reg] (mode 1)
+Operand C(int32_t value);                                    // constant
+Operand Var(int32_t id);                                     // the running entity (mode 0)
+Operand Var(int32_t id, int32_t index);                      // fixed entity or element (mode 1)
+Operand VarAt(int32_t id, int32_t reg);                      // index from arrayPosition[reg] (mode 1)
 Operand VarOffset(int32_t id, int32_t mode, int32_t offset); // mode 2 (running + offset) or 3 (minus)
 Operand Str(const std::string &text);
 
@@ -50,7 +50,10 @@ class Block {
     int32_t Switch(const Operand &value, int32_t low, int32_t high);
     void Case(int32_t k, int32_t value);
     void Default(int32_t k);
-    void Break(int32_t k) { (void)k; Op(OP_BREAK); }
+    void Break(int32_t k) {
+        (void)k;
+        Op(OP_BREAK);
+    }
     void EndSwitch(int32_t k);
 
     int32_t NewTable(int32_t words); // raw table entry of `words` unset words
@@ -80,7 +83,8 @@ struct Program {
 void ResetScriptState();
 
 // Drawing fixture: a 320 x 240 frame cleared to 0, palette bank 0 on every line with index i showing as
-// colour 0x100 + i, the trigonometry tables built, and a 256 x 256 surface `sheet` that FillSheet paints with uniform rectangles.
+// colour 0x100 + i, the trigonometry tables built, and a 256 x 256 surface `sheet` that FillSheet paints with
+// uniform rectangles.
 void SetUpDrawing(int32_t sheet);
 void FillSheet(int32_t sheet, int32_t x, int32_t y, int32_t width, int32_t height, uint8_t index);
 void ClearFrame();

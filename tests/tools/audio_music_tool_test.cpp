@@ -19,7 +19,9 @@ namespace {
 
 const int R = 44100;
 
-std::vector<uint8_t> Text(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Text(const std::string &s) {
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 // Zero crossings per second over a stretch of one channel of interleaved stereo.
 double CrossingRate(const std::vector<float> &s, int channel, size_t from, size_t to) {
@@ -87,7 +89,8 @@ std::vector<uint8_t> TwoToneWave(int rate, size_t frames, double leftHz, double 
     a.channels = 2;
     for (size_t i = 0; i < frames; ++i) {
         a.samples.push_back(float(0.5 * std::sin(2 * M_PI * leftHz * double(i) / rate)));
-        a.samples.push_back(rightHz > 0 ? float(0.5 * std::sin(2 * M_PI * rightHz * double(i) / rate)) : 0.0f);
+        a.samples.push_back(rightHz > 0 ? float(0.5 * std::sin(2 * M_PI * rightHz * double(i) / rate))
+                                        : 0.0f);
     }
     return quill::WriteWave16(a);
 }
@@ -111,7 +114,8 @@ TEST_F(MusicTool, EncodedWaveStreamsWithItsLengthPitchAndChannels) {
         std::vector<float> s = Stream(music->ogg, false, 0, 1000);
         EXPECT_EQ(musicStatus, MUSIC_STOPPED) << c.name << ": a track without a loop ends";
         const size_t blocks = (c.frames + MIX_BUFFER_FRAMES - 1) / MIX_BUFFER_FRAMES;
-        ASSERT_EQ(s.size(), blocks * MIX_BUFFER_FRAMES * 2) << c.name << ": the stream is as long as the source";
+        ASSERT_EQ(s.size(), blocks * MIX_BUFFER_FRAMES * 2)
+            << c.name << ": the stream is as long as the source";
         EXPECT_NEAR(CrossingRate(s, 0, 1000, c.frames - 1000), c.left, c.left * 0.01) << c.name;
         if (c.right > 0) {
             EXPECT_NEAR(CrossingRate(s, 1, 1000, c.frames - 1000), c.right, c.right * 0.01) << c.name;
@@ -146,7 +150,8 @@ TEST_F(MusicTool, SongLoopPointIsWhereTheEngineReturnsTo) {
     ASSERT_GE(s.size(), size_t(2 * 132000));
     EXPECT_NEAR(CrossingRate(s, 0, 2000, 42000), 440, 5) << "the intro";
     EXPECT_NEAR(CrossingRate(s, 0, 46000, 86000), 659.26, 6) << "the looped part";
-    EXPECT_NEAR(CrossingRate(s, 0, 90000, 130000), 659.26, 6) << "after the end the looped part again, not the intro";
+    EXPECT_NEAR(CrossingRate(s, 0, 90000, 130000), 659.26, 6)
+        << "after the end the looped part again, not the intro";
 }
 
 TEST_F(MusicTool, SongNotesSoundAtTheirStepsWithTheirPitch) {
@@ -164,8 +169,10 @@ TEST_F(MusicTool, SongNotesSoundAtTheirStepsWithTheirPitch) {
         {"new-note-ends-the-held-one", "A3 - C5 - - - - -", 523.25, false},
     };
     for (const Case &c : cases) {
-        std::string text = std::string("tempo 120\ninstrument tone wave=sine note=E4 attack=0 decay=0 sustain=1 release=0\n") +
-                           "pattern p\n  tone " + c.track + "\nsong p\nloop off\n";
+        std::string text =
+            std::string(
+                "tempo 120\ninstrument tone wave=sine note=E4 attack=0 decay=0 sustain=1 release=0\n") +
+            "pattern p\n  tone " + c.track + "\nsong p\nloop off\n";
         quill::Diagnostics diag;
         auto song = quill::audio::RenderSong(text, "t.song", diag);
         ASSERT_TRUE(song) << c.name;
@@ -200,7 +207,8 @@ loop off
     EXPECT_EQ(Rms(s, 1, 0, R), 0.0) << "pan -1 is the left channel only";
     EXPECT_EQ(Rms(s, 0, size_t(1.6 * R), 2 * R), 0.0) << "the left note has released by then";
     EXPECT_GT(Rms(s, 0, R, size_t(1.2 * R)), 0.1) << "the release rings into the next step";
-    EXPECT_NEAR(Rms(s, 1, R, 2 * R), 0.5 * 0.8 / std::sqrt(2.0), 0.01) << "the instrument and the song volume";
+    EXPECT_NEAR(Rms(s, 1, R, 2 * R), 0.5 * 0.8 / std::sqrt(2.0), 0.01)
+        << "the instrument and the song volume";
 }
 
 TEST_F(MusicTool, BadSongsAndMusicAreReportedAtTheirLine) {
@@ -210,15 +218,19 @@ TEST_F(MusicTool, BadSongsAndMusicAreReportedAtTheirLine) {
         std::string text;
         const char *message;
     } cases[] = {
-        {"unknown-instrument", head + "pattern p\n  b C4\nsong p\n", "t.song:4: unknown instrument or directive 'b'"},
-        {"tracks-of-different-lengths", head + "pattern p\n  a C4 -\n  a C4\nsong p\n", "t.song:5: this track has 1 steps"},
+        {"unknown-instrument", head + "pattern p\n  b C4\nsong p\n",
+         "t.song:4: unknown instrument or directive 'b'"},
+        {"tracks-of-different-lengths", head + "pattern p\n  a C4 -\n  a C4\nsong p\n",
+         "t.song:5: this track has 1 steps"},
         {"hold-without-a-note", head + "pattern p\n  a - C4\nsong p\n", "t.song:4: step 1: '-' holds a note"},
         {"no-note-name", head + "pattern p\n  a H4\nsong p\n", "t.song:4: step 1: 'H4' is no note"},
         {"unknown-pattern", head + "pattern p\n  a C4\nsong p q\n", "t.song:5: unknown pattern 'q'"},
         {"no-song", head + "pattern p\n  a C4\n", "t.song: no song line"},
-        {"two-loop-marks", head + "pattern p\n  a C4\nsong | p | p\n", "t.song:5: the song has more than one loop mark"},
+        {"two-loop-marks", head + "pattern p\n  a C4\nsong | p | p\n",
+         "t.song:5: the song has more than one loop mark"},
         {"tempo-out-of-range", "tempo 5\n", "t.song:1: tempo 5 is outside 20 to 1000"},
-        {"unknown-instrument-key", "instrument a wave=sine glide=2\n", "t.song:1: unknown instrument key 'glide'"},
+        {"unknown-instrument-key", "instrument a wave=sine glide=2\n",
+         "t.song:1: unknown instrument key 'glide'"},
         {"track-outside-a-pattern", head + "a C4\n", "t.song:3: a track line belongs inside a pattern"},
         {"empty-pattern", head + "pattern p\nsong p\n", "t.song:3: pattern 'p' has no tracks"},
     };
@@ -235,8 +247,9 @@ TEST_F(MusicTool, BadSongsAndMusicAreReportedAtTheirLine) {
     quill::audio::MusicOptions past;
     past.loopFrame = 30000;
     EXPECT_FALSE(quill::audio::MakeMusic("short.wav", TwoToneWave(R, 30000, 440, 440), past, diag));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("short.wav: the loop point 30000 is not before the end"),
-              std::string::npos);
+    EXPECT_NE(
+        testing::internal::GetCapturedStderr().find("short.wav: the loop point 30000 is not before the end"),
+        std::string::npos);
 }
 
 } // namespace

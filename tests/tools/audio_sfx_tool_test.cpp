@@ -121,19 +121,23 @@ TEST_F(SfxTool, EveryWaveLayoutArrivesInTheEngineAsItsSamples) {
         std::vector<int8_t> expected;
     } cases[] = {
         {"u8-mono-passes-through", Wave(1, 1, 44100, 8, {0, 128, 255, 1, 200}), {-128, 0, 127, -127, 72}},
-        {"s16-rounds-to-the-nearest-step", Wave(1, 1, 44100, 16, Pcm16({-32768, 0, 32767, 256, -384, 127})),
+        {"s16-rounds-to-the-nearest-step",
+         Wave(1, 1, 44100, 16, Pcm16({-32768, 0, 32767, 256, -384, 127})),
          {-128, 0, 127, 1, -2, 0}},
-        {"s16-stereo-mixes-to-the-average", Wave(1, 2, 44100, 16, Pcm16({1000, -1000, 25600, 25600, -12800, 0})),
+        {"s16-stereo-mixes-to-the-average",
+         Wave(1, 2, 44100, 16, Pcm16({1000, -1000, 25600, 25600, -12800, 0})),
          {0, 100, -25}},
         {"s24", Wave(1, 1, 44100, 24, Pcm24({-8388608, 65536, 8388607})), {-128, 1, 127}},
         {"s32", Wave(1, 1, 44100, 32, Pcm32({-2147483648LL, 16777216, 0})), {-128, 1, 0}},
-        {"float32-clips-beyond-full-level", Wave(3, 1, 44100, 32, Float32({0.5f, -0.25f, 1.5f, -2.0f})),
+        {"float32-clips-beyond-full-level",
+         Wave(3, 1, 44100, 32, Float32({0.5f, -0.25f, 1.5f, -2.0f})),
          {64, -32, 127, -128}},
         {"float64", Wave(3, 1, 44100, 64, Float64({0.75, -1.0})), {96, -128}},
         {"extensible-pcm16", Wave(1, 1, 44100, 16, Pcm16({512, -512}), true), {2, -2}},
         {"extensible-float", Wave(3, 1, 44100, 32, Float32({0.125f}), true), {16}},
         {"data-behind-a-long-chunk-is-moved-where-the-engine-finds-it",
-         Wave(1, 1, 44100, 8, {10, 20, 30}, false, farChunk.data()), {-118, -108, -98}},
+         Wave(1, 1, 44100, 8, {10, 20, 30}, false, farChunk.data()),
+         {-118, -108, -98}},
     };
     for (const Case &c : cases) {
         std::string err;
@@ -156,7 +160,8 @@ TEST_F(SfxTool, OtherRatesAreResampledKeepingLengthPitchAndLevel) {
     for (int rate : {8000, 22050, 32000, 48000, 96000}) {
         const size_t frames = size_t(rate / 2); // half a second of 440 Hz at 0.8
         std::vector<float> tone(frames);
-        for (size_t i = 0; i < frames; ++i) tone[i] = float(0.8 * std::sin(2 * M_PI * 440.0 * double(i) / rate));
+        for (size_t i = 0; i < frames; ++i)
+            tone[i] = float(0.8 * std::sin(2 * M_PI * 440.0 * double(i) / rate));
         quill::Diagnostics diag;
         auto audio = quill::ReadWave(Wave(3, 1, uint32_t(rate), 32, Float32(tone)), diag, "tone.wav");
         ASSERT_TRUE(audio);
@@ -220,24 +225,29 @@ TEST_F(SfxTool, SynthesisedSoundsHaveTheirLengthPitchAndShape) {
     struct Case {
         const char *name;
         const char *text;
-        size_t frames;                 // expected length
-        double from, to, hz;           // seconds of a stretch and its pitch (hz 0: not checked)
-        double from2, to2, hz2;        // a second stretch
+        size_t frames;          // expected length
+        double from, to, hz;    // seconds of a stretch and its pitch (hz 0: not checked)
+        double from2, to2, hz2; // a second stretch
     } cases[] = {
-        {"square-440-lasts-attack-sustain-decay", "wave = square\nfrequency = 440\nsustain = 0.2\ndecay = 0.1\n",
-         size_t(0.3 * R), 0.0, 0.2, 440, 0, 0, 0},
-        {"note-name-frequency", "wave = sine\nfrequency = A5\nsustain = 0.2\ndecay = 0\n", size_t(0.2 * R), 0.0, 0.2, 880, 0, 0, 0},
-        {"sharp-note-before-a-comment", "wave = sine\nfrequency = C#5  # a comment\nsustain = 0.2\ndecay = 0\n", size_t(0.2 * R),
-         0.0, 0.2, 554.37, 0, 0, 0},
-        {"slide-of-one-octave-per-second", "wave = saw\nfrequency = 220\nslide = 1\nsustain = 1\ndecay = 0\n", size_t(R),
-         0.0, 0.1, 220 * std::exp2(0.05), 0.9, 1.0, 220 * std::exp2(0.95)},
-        {"arpeggio-steps-up-an-octave", "wave = square\nfrequency = 440\narpeggio = 12\narpeggio_time = 0.1\nsustain = 0.2\ndecay = 0\n",
+        {"square-440-lasts-attack-sustain-decay",
+         "wave = square\nfrequency = 440\nsustain = 0.2\ndecay = 0.1\n", size_t(0.3 * R), 0.0, 0.2, 440, 0, 0,
+         0},
+        {"note-name-frequency", "wave = sine\nfrequency = A5\nsustain = 0.2\ndecay = 0\n", size_t(0.2 * R),
+         0.0, 0.2, 880, 0, 0, 0},
+        {"sharp-note-before-a-comment",
+         "wave = sine\nfrequency = C#5  # a comment\nsustain = 0.2\ndecay = 0\n", size_t(0.2 * R), 0.0, 0.2,
+         554.37, 0, 0, 0},
+        {"slide-of-one-octave-per-second", "wave = saw\nfrequency = 220\nslide = 1\nsustain = 1\ndecay = 0\n",
+         size_t(R), 0.0, 0.1, 220 * std::exp2(0.05), 0.9, 1.0, 220 * std::exp2(0.95)},
+        {"arpeggio-steps-up-an-octave",
+         "wave = square\nfrequency = 440\narpeggio = 12\narpeggio_time = 0.1\nsustain = 0.2\ndecay = 0\n",
          size_t(0.2 * R), 0.0, 0.1, 440, 0.1, 0.2, 880},
-        {"repeat-restarts-the-slide", "wave = square\nfrequency = 300\nslide = 2\nrepeat = 0.25\nsustain = 0.5\ndecay = 0\n",
+        {"repeat-restarts-the-slide",
+         "wave = square\nfrequency = 300\nslide = 2\nrepeat = 0.25\nsustain = 0.5\ndecay = 0\n",
          size_t(0.5 * R), 0.0, 0.05, 300 * std::exp2(0.05), 0.25, 0.3, 300 * std::exp2(0.05)},
         {"falling-slide-ends-at-min-frequency",
-         "wave = square\nfrequency = 400\nslide = -2\nmin_frequency = 100\nsustain = 3\ndecay = 0\n", size_t(R), 0.0, 0.05,
-         400 * std::exp2(-0.05), 0, 0, 0},
+         "wave = square\nfrequency = 400\nslide = -2\nmin_frequency = 100\nsustain = 3\ndecay = 0\n",
+         size_t(R), 0.0, 0.05, 400 * std::exp2(-0.05), 0, 0, 0},
     };
     for (const Case &c : cases) {
         quill::Diagnostics diag;
@@ -247,10 +257,12 @@ TEST_F(SfxTool, SynthesisedSoundsHaveTheirLengthPitchAndShape) {
         std::vector<float> s = AsFloats(LoadThroughEngine(*wav));
         EXPECT_NEAR(double(s.size()), double(c.frames), 2.0) << c.name;
         if (c.hz > 0) {
-            EXPECT_NEAR(CrossingRate(s, size_t(c.from * R), size_t(c.to * R), R), c.hz, c.hz * 0.03) << c.name;
+            EXPECT_NEAR(CrossingRate(s, size_t(c.from * R), size_t(c.to * R), R), c.hz, c.hz * 0.03)
+                << c.name;
         }
         if (c.hz2 > 0) {
-            EXPECT_NEAR(CrossingRate(s, size_t(c.from2 * R), size_t(c.to2 * R), R), c.hz2, c.hz2 * 0.03) << c.name;
+            EXPECT_NEAR(CrossingRate(s, size_t(c.from2 * R), size_t(c.to2 * R), R), c.hz2, c.hz2 * 0.03)
+                << c.name;
         }
     }
 }
@@ -279,7 +291,8 @@ TEST_F(SfxTool, EnvelopeDutyVolumeAndNoiseSeed) {
     EXPECT_NEAR(level(punched, 0.0), 1.0f, 0.02f);
     EXPECT_NEAR(level(punched, 0.195), 0.5f, 0.03f);
     // duty: the share of each period a square wave is high
-    std::vector<float> quarter = synth("wave = square\nduty = 0.25\nfrequency = 100\nsustain = 0.5\ndecay = 0\n");
+    std::vector<float> quarter =
+        synth("wave = square\nduty = 0.25\nfrequency = 100\nsustain = 0.5\ndecay = 0\n");
     size_t high = size_t(std::count_if(quarter.begin(), quarter.end(), [](float v) { return v > 0; }));
     EXPECT_NEAR(double(high) / double(quarter.size()), 0.25, 0.01);
     // noise: the same seed gives the same sound, another seed another

@@ -67,9 +67,11 @@ class BuildGame : public ::testing::Test {
         Write("game/stages/Zone1/stage.json", R"({"objects": [{"name": "Crab", "script": "Zone1/Crab.txt"}],
             "tiles": {"sheets": ["tiles.pix"]},
             "acts": [{"id": "1", "layers": [{"rows": ["", "##"], "legend": {"#": 1}}]}]})");
-        Write("game/sfx/Jump.sfx", "wave = square\nfrequency = 300\nslide = 2\nsustain = 0.05\ndecay = 0.05\n");
+        Write("game/sfx/Jump.sfx",
+              "wave = square\nfrequency = 300\nslide = 2\nsustain = 0.05\ndecay = 0.05\n");
         Write("game/sfx/Coin.sfx", "wave = sine\nfrequency = E6\nsustain = 0.05\ndecay = 0.05\n");
-        Write("game/music/Title.song", "tempo 240\ninstrument a wave=sine\npattern p\n  a C5 E5 G5 C6\nsong | p\n");
+        Write("game/music/Title.song",
+              "tempo 240\ninstrument a wave=sine\npattern p\n  a C5 E5 G5 C6\nsong | p\n");
         Write("game/models/Panel.shape", "shape = panel\nwidth = 64\nheight = 16\n");
         Write("game/text/strings.txt", "[StartGame]\nen: START\nfr: JOUER\n");
         Write("game/text/credits.txt", "title Design\nname Jo\n");
@@ -118,25 +120,29 @@ TEST_F(BuildGame, OneBuildMakesAPackTheEngineLoads) {
     ASSERT_TRUE(Build(&report, &err)) << err;
     EXPECT_TRUE(report.written);
     EXPECT_EQ(report.built, report.jobs);
-    EXPECT_EQ(report.jobs, 12u) << "config, scripts, a stage, two sounds, music, font, mesh, texture, strings, credits, a file";
+    EXPECT_EQ(report.jobs, 12u)
+        << "config, scripts, a stage, two sounds, music, font, mesh, texture, strings, credits, a file";
 
     auto names = quill::ReadTextFile(Pack() + ".index");
     ASSERT_TRUE(names);
     const std::vector<std::string> expected = {
-        "Bytecode/GlobalCode.bin", "Bytecode/Zone1.bin", "Data/Game/CreditsMobile.txt", "Data/Game/GameConfig.bin",
-        "Data/Game/Menu/BG1.png", "Data/Game/Menu/BG1@1x.png", "Data/Game/Menu/Text_EN.fnt", "Data/Game/Menu/Text_EN.png",
-        "Data/Game/Menu/Text_EN@1x.png", "Data/Game/Models/Panel.bin", "Data/Game/Readme.txt", "Data/Game/StringList.txt",
-        "Data/Music/Title.ogg", "Data/SoundFX/Global/Coin.wav", "Data/SoundFX/Global/Jump.wav"};
+        "Bytecode/GlobalCode.bin",    "Bytecode/Zone1.bin",           "Data/Game/CreditsMobile.txt",
+        "Data/Game/GameConfig.bin",   "Data/Game/Menu/BG1.png",       "Data/Game/Menu/BG1@1x.png",
+        "Data/Game/Menu/Text_EN.fnt", "Data/Game/Menu/Text_EN.png",   "Data/Game/Menu/Text_EN@1x.png",
+        "Data/Game/Models/Panel.bin", "Data/Game/Readme.txt",         "Data/Game/StringList.txt",
+        "Data/Music/Title.ogg",       "Data/SoundFX/Global/Coin.wav", "Data/SoundFX/Global/Jump.wav"};
     for (const std::string &path : expected) EXPECT_NE(names->find(path + "\n"), std::string::npos) << path;
     EXPECT_NE(names->find("Data/Stages/Zone1/Act1.bin\n"), std::string::npos);
     EXPECT_NE(names->find("Data/Stages/Zone1/16x16Tiles.gif\n"), std::string::npos);
 
     ASSERT_TRUE(AddToCASKContainer(Pack().c_str(), 0));
     for (const std::string &path : expected) EXPECT_TRUE(EngineRead(path)) << path;
-    EXPECT_EQ(*EngineRead("Data/Game/Readme.txt"), std::vector<uint8_t>({'m', 'a', 'd', 'e', ' ', 'b', 'y', ' ', 'h', 'a', 'n', 'd', '\n'}));
+    EXPECT_EQ(*EngineRead("Data/Game/Readme.txt"),
+              std::vector<uint8_t>({'m', 'a', 'd', 'e', ' ', 'b', 'y', ' ', 'h', 'a', 'n', 'd', '\n'}));
     // the same bytes the sound tool makes on its own
     quill::Diagnostics diag;
-    auto jump = quill::audio::MakeSoundEffect("Jump.sfx", *quill::ReadWholeFile(Path("game/sfx/Jump.sfx")), {}, diag);
+    auto jump =
+        quill::audio::MakeSoundEffect("Jump.sfx", *quill::ReadWholeFile(Path("game/sfx/Jump.sfx")), {}, diag);
     ASSERT_TRUE(jump);
     EXPECT_EQ(*EngineRead("Data/SoundFX/Global/Jump.wav"), *jump);
     // loaders through the pack
@@ -150,7 +156,8 @@ TEST_F(BuildGame, OneBuildMakesAPackTheEngineLoads) {
     ClearMeshData();
     ResetBitmapFonts();
     LoadBitmapFont("Data/Game/Menu/Text_EN.fnt", 1, 2);
-    EXPECT_EQ(fontList[1].glyphCount, 2 + 95) << "printable ASCII and the strings' characters, which it holds already";
+    EXPECT_EQ(fontList[1].glyphCount, 2 + 95)
+        << "printable ASCII and the strings' characters, which it holds already";
     std::fill(std::begin(stringStorage), std::end(stringStorage), uint16_t(0));
     stringStorePos = 0;
     const uint16_t *start = ReadLocalizedString("StartGame", "fr", "Data/Game/StringList.txt");
@@ -207,11 +214,14 @@ TEST_F(BuildGame, RebuildsOnlyWhatChanged) {
         std::function<void()> change;
         std::set<std::string> rebuilt;
     } steps[] = {
-        {"a-sound-source", [&] { Write("game/sfx/Jump.sfx", "wave = saw\nsustain = 0.05\n"); },
+        {"a-sound-source",
+         [&] { Write("game/sfx/Jump.sfx", "wave = saw\nsustain = 0.05\n"); },
          {"sounds:Data/SoundFX/Global/Jump.wav"}},
-        {"a-script-read-through-the-configuration", [&] { Write("game/scripts/Zone1/Crab.txt", "event draw {\n}\n"); },
+        {"a-script-read-through-the-configuration",
+         [&] { Write("game/scripts/Zone1/Crab.txt", "event draw {\n}\n"); },
          {"scripts:"}},
-        {"a-stage-picture", [&] {
+        {"a-stage-picture",
+         [&] {
              std::string tile = "legend:\n# #404040\npixels:\n";
              for (int y = 0; y < 16; ++y) tile += "################\n";
              Write("game/stages/Zone1/tiles.pix", tile);
@@ -224,19 +234,22 @@ TEST_F(BuildGame, RebuildsOnlyWhatChanged) {
              Write("game/manifest.json", m);
          },
          {"music:Data/Music/Title.ogg"}},
-        {"the-strings-that-a-font-takes-its-characters-from", [&] { Write("game/text/strings.txt", "[StartGame]\nen: START\nfr: JOUÉ\n"); },
+        {"the-strings-that-a-font-takes-its-characters-from",
+         [&] { Write("game/text/strings.txt", "[StartGame]\nen: START\nfr: JOUÉ\n"); },
          {"strings:Data/Game/StringList.txt", "fonts:Data/Game/Menu/Text_EN.fnt"}},
         // the scripts job reads the manifest's stage entries: a new one brings a new stage bytecode
         {"a-new-stage-entry",
          [&] {
              Write("game/scripts/Zone2/Snail.txt", "event main {\n}\n");
              Write("game/stages/Zone2/tiles.pix", *quill::ReadTextFile(Path("game/stages/Zone1/tiles.pix")));
-             Write("game/stages/Zone2/stage.json", R"({"objects": [{"name": "Snail", "script": "Zone2/Snail.txt"}],
+             Write("game/stages/Zone2/stage.json",
+                   R"({"objects": [{"name": "Snail", "script": "Zone2/Snail.txt"}],
                  "tiles": {"sheets": ["tiles.pix"]}, "acts": [{"id": "1", "layers": [{"rows": ["#"], "legend": {"#": 1}}]}]})");
              std::string m = *quill::ReadTextFile(Path("game/manifest.json"));
              const std::string one = R"("stages": [{"source": "stages/Zone1/stage.json"}])";
-             m.replace(m.find(one), one.size(),
-                       R"("stages": [{"source": "stages/Zone1/stage.json"}, {"source": "stages/Zone2/stage.json"}])");
+             m.replace(
+                 m.find(one), one.size(),
+                 R"("stages": [{"source": "stages/Zone1/stage.json"}, {"source": "stages/Zone2/stage.json"}])");
              Write("game/manifest.json", m);
          },
          {"scripts:", "stages:" + Path("game/stages/Zone2/stage.json")}},
@@ -244,7 +257,8 @@ TEST_F(BuildGame, RebuildsOnlyWhatChanged) {
          [&] {
              std::string m = *quill::ReadTextFile(Path("game/manifest.json"));
              const std::string two = R"({"source": "stages/Zone2/stage.json"})";
-             m.replace(m.find(two), two.size(), R"({"source": "stages/Zone2/stage.json", "folder": "Zone3"})");
+             m.replace(m.find(two), two.size(),
+                       R"({"source": "stages/Zone2/stage.json", "folder": "Zone3"})");
              Write("game/manifest.json", m);
          },
          {"scripts:", "stages:" + Path("game/stages/Zone2/stage.json")}},
@@ -277,25 +291,34 @@ TEST_F(BuildGame, BadManifestsAreReportedAtTheirLineAndWriteNothing) {
     } cases[] = {
         {"not-json", "{\n  \"sounds\": [\n", "manifest.json:3: not valid JSON"},
         {"unknown-key", "{\n  \"sound\": []\n}", "manifest.json:2: unknown key 'sound'"},
-        {"unknown-entry-key", "{\"sounds\": [\n {\"source\": \"sfx/Jump.sfx\", \"to\": \"Data/SoundFX/J.wav\",\n  \"volume\": 1}]}",
+        {"unknown-entry-key",
+         "{\"sounds\": [\n {\"source\": \"sfx/Jump.sfx\", \"to\": \"Data/SoundFX/J.wav\",\n  \"volume\": "
+         "1}]}",
          "manifest.json:3: an entry of 'sounds': unknown key 'volume'"},
-        {"no-output", "{\"sounds\": [\n {\"source\": \"sfx/Jump.sfx\"}]}", "manifest.json:2: an entry of 'sounds' needs \"to\""},
+        {"no-output", "{\"sounds\": [\n {\"source\": \"sfx/Jump.sfx\"}]}",
+         "manifest.json:2: an entry of 'sounds' needs \"to\""},
         {"made-twice",
-         "{\"sounds\": [{\"source\": \"sfx/Jump.sfx\", \"to\": \"Data/SoundFX/J.wav\"},\n {\"source\": \"sfx/Coin.sfx\", \"to\": "
+         "{\"sounds\": [{\"source\": \"sfx/Jump.sfx\", \"to\": \"Data/SoundFX/J.wav\"},\n {\"source\": "
+         "\"sfx/Coin.sfx\", \"to\": "
          "\"data/soundfx/j.wav\"}]}",
          "manifest.json:2: 'data/soundfx/j.wav' is already made by the entry on line 1"},
-        {"pattern-without-name", "{\"sounds\": [\n {\"source\": \"sfx/*.sfx\", \"to\": \"Data/SoundFX/J.wav\"}]}",
-         "needs {name}"},
-        {"pattern-matching-nothing", "{\"sounds\": [\n {\"source\": \"sfx/*.wav\", \"to\": \"Data/{name}.wav\"}]}",
+        {"pattern-without-name",
+         "{\"sounds\": [\n {\"source\": \"sfx/*.sfx\", \"to\": \"Data/SoundFX/J.wav\"}]}", "needs {name}"},
+        {"pattern-matching-nothing",
+         "{\"sounds\": [\n {\"source\": \"sfx/*.wav\", \"to\": \"Data/{name}.wav\"}]}",
          "manifest.json:2: 'sfx/*.wav' matches no file"},
-        {"path-too-long", "{\"files\": [\n {\"source\": \"extra/readme.txt\", \"to\": \"Data/" + std::string(60, 'x') + "\"}]}",
+        {"path-too-long",
+         "{\"files\": [\n {\"source\": \"extra/readme.txt\", \"to\": \"Data/" + std::string(60, 'x') +
+             "\"}]}",
          "the engine opens paths of at most 63"},
-        {"outside-the-pack", "{\"files\": [\n {\"source\": \"extra/readme.txt\", \"to\": \"../readme.txt\"}]}",
+        {"outside-the-pack",
+         "{\"files\": [\n {\"source\": \"extra/readme.txt\", \"to\": \"../readme.txt\"}]}",
          "is no path inside the pack"},
         {"nothing-to-build", "{}", "manifest.json:1: the manifest names nothing to build"},
         {"generated-folder-outside-the-manifests", "{\"generated\": [\n \"../out\"], \"files\": []}",
          "manifest.json:2: '../out' is no folder inside the manifest's"},
-        {"system-font-neither-true-nor-options", "{\"systemFont\":\n \"SystemText.pix\"}", "manifest.json:2: 'systemFont' is true"},
+        {"system-font-neither-true-nor-options", "{\"systemFont\":\n \"SystemText.pix\"}",
+         "manifest.json:2: 'systemFont' is true"},
     };
     for (const Case &c : cases) {
         Write("game/manifest.json", c.manifest);
@@ -324,7 +347,8 @@ TEST_F(BuildGame, FailingJobsKeepThePreviousPackAndTheGoodJobsCached) {
     EXPECT_EQ(quill::ReadWholeFile(Pack()), before);
     EXPECT_EQ(fs::last_write_time(Pack()), time);
     for (const auto &e : fs::directory_iterator(Path("out")))
-        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << "no temporary file is left";
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos)
+            << "no temporary file is left";
 
     Write("game/sfx/Jump.sfx", "wave = square\nsustain = 0.1\n");
     Write("game/scripts/Player.txt", "event main {\n}\n");
@@ -343,7 +367,8 @@ TEST_F(BuildGame, EachProblemIsPrintedOnce) {
         std::string message;
     } cases[] = {
         {"configuration-read-by-config-scripts-and-stage", "game/game.json",
-         "{\"title\": \"Tiny\",\n \"bogus\": 1}", Path("game/game.json") + ":2: the game configuration: unknown key 'bogus'"},
+         "{\"title\": \"Tiny\",\n \"bogus\": 1}",
+         Path("game/game.json") + ":2: the game configuration: unknown key 'bogus'"},
         {"stage-source-read-by-stage-and-scripts", "game/stages/Zone1/stage.json", "{\"objects\": [\n",
          Path("game/stages/Zone1/stage.json") + ":2: not valid JSON"},
     };
@@ -358,7 +383,8 @@ TEST_F(BuildGame, EachProblemIsPrintedOnce) {
         EXPECT_EQ(err.find(c.message, first + 1), std::string::npos) << c.name << ": printed twice:\n" << err;
         std::set<std::string> lines;
         std::istringstream in(err);
-        for (std::string line; std::getline(in, line);) EXPECT_TRUE(lines.insert(line).second) << c.name << ": " << line;
+        for (std::string line; std::getline(in, line);)
+            EXPECT_TRUE(lines.insert(line).second) << c.name << ": " << line;
     }
 }
 
@@ -382,7 +408,9 @@ TEST_F(BuildGame, GeneratedFoldersAreReadFromTheBuildFolder) {
     EXPECT_FALSE(fs::exists(Path("game/art"))) << "nothing generated beside the sources";
     ASSERT_TRUE(AddToCASKContainer(Pack().c_str(), 0));
     ASSERT_TRUE(EngineRead("Data/Game/Note.txt"));
-    EXPECT_EQ(*EngineRead("Data/Game/Note.txt"), std::vector<uint8_t>({'b', 'e', 's', 'i', 'd', 'e', ' ', 't', 'h', 'e', ' ', 'p', 'a', 'c', 'k', '\n'}));
+    EXPECT_EQ(*EngineRead("Data/Game/Note.txt"),
+              std::vector<uint8_t>(
+                  {'b', 'e', 's', 'i', 'd', 'e', ' ', 't', 'h', 'e', ' ', 'p', 'a', 'c', 'k', '\n'}));
     EXPECT_TRUE(EngineRead("Data/Game/Menu/BG2.png"));
     EXPECT_TRUE(EngineRead("Data/Readme.txt")) << "other sources stay beside the manifest";
     CloseCASKContainers();
@@ -396,8 +424,9 @@ TEST_F(BuildGame, GeneratedFoldersAreReadFromTheBuildFolder) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(quill::build::BuildGame(Path("game/manifest.json"), Pack(), options, diag, &report));
     err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(Path("elsewhere/art/out/BG2.png") + ": cannot read the file, which the manifest's generated "
-                                                             "folder 'art/out' should hold"),
+    EXPECT_NE(err.find(Path("elsewhere/art/out/BG2.png") +
+                       ": cannot read the file, which the manifest's generated "
+                       "folder 'art/out' should hold"),
               std::string::npos)
         << err;
     generate(Path("elsewhere"), "elsewhere\n");
@@ -410,7 +439,8 @@ TEST_F(BuildGame, GeneratedFoldersAreReadFromTheBuildFolder) {
 }
 
 TEST_F(BuildGame, ScriptsFromAProjectFile) {
-    Write("game/scripts/project.json", R"({"variables": ["player.lives"], "objects": [{"name": "Player", "script": "Player.txt"}],
+    Write("game/scripts/project.json",
+          R"({"variables": ["player.lives"], "objects": [{"name": "Player", "script": "Player.txt"}],
         "shared": ["Common.txt"], "stages": [{"folder": "Zone1", "objects": [{"name": "Crab", "script": "Zone1/Crab.txt"}]}]})");
     Write("game/manifest.json", R"({"scripts": "scripts/project.json"})");
     quill::build::BuildReport report;
@@ -438,7 +468,8 @@ TEST_F(BuildGame, WarnsAboutSoundsTheEngineWouldNotPlay) {
     big.resize(big.size() + samples, 128);
     dir.Write("game/extra/Big.wav", big);
     std::string m = kManifest;
-    m.replace(m.find("\"files\": ["), 10, "\"files\": [{\"source\": \"extra/Big.wav\", \"to\": \"Data/SoundFX/Global/Big.wav\"},");
+    m.replace(m.find("\"files\": ["), 10,
+              "\"files\": [{\"source\": \"extra/Big.wav\", \"to\": \"Data/SoundFX/Global/Big.wav\"},");
     Write("game/manifest.json", m);
     Write("game/game.json", R"({"title": "Tiny", "objects": [{"name": "Player", "script": "Player.txt"}],
         "variables": ["player.lives"],
@@ -450,13 +481,16 @@ TEST_F(BuildGame, WarnsAboutSoundsTheEngineWouldNotPlay) {
     quill::build::BuildReport report;
     std::string err;
     ASSERT_TRUE(Build(&report, &err)) << err;
-    EXPECT_NE(err.find("game.json: warning: the sound 'Boom' is loaded from Data/SoundFX/Global/Boom.wav, which the "
-                       "manifest does not make"),
-              std::string::npos)
+    EXPECT_NE(
+        err.find(
+            "game.json: warning: the sound 'Boom' is loaded from Data/SoundFX/Global/Boom.wav, which the "
+            "manifest does not make"),
+        std::string::npos)
         << err;
     EXPECT_EQ(err.find("'Big' is loaded"), std::string::npos) << err;
     EXPECT_EQ(err.find("the global sounds hold"), std::string::npos) << "Big alone fits: " << err;
-    EXPECT_NE(err.find("stage.json: warning: the global sounds and this stage's hold"), std::string::npos) << err;
+    EXPECT_NE(err.find("stage.json: warning: the global sounds and this stage's hold"), std::string::npos)
+        << err;
 }
 
 } // namespace

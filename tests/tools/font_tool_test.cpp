@@ -64,7 +64,8 @@ class FontTool : public ::testing::Test {
 
     // The descriptor loaded by the engine into font 0 with texture slot 7.
     void Load(const quill::font::BakedFont &baked) {
-        files.Write("Data/Game/Menu/T.fnt", std::vector<uint8_t>(baked.descriptor.begin(), baked.descriptor.end()));
+        files.Write("Data/Game/Menu/T.fnt",
+                    std::vector<uint8_t>(baked.descriptor.begin(), baked.descriptor.end()));
         LoadBitmapFont("Data/Game/Menu/T.fnt", 0, 7);
     }
 
@@ -232,12 +233,14 @@ TEST_F(FontTool, CharacterSetsAndFontsItRefuses) {
     quill::Diagnostics diag;
     testing::internal::CaptureStderr();
     auto baked = quill::font::BakeFont(ttf, "DejaVuSans.ttf", options, diag);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("warning: the font has no glyph for U+3042"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("warning: the font has no glyph for U+3042"),
+              std::string::npos);
     ASSERT_TRUE(baked);
     EXPECT_EQ(baked->glyphCount, 1u);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(quill::font::BakeFont(std::vector<uint8_t>(100, 7), "junk.ttf", options, diag));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("junk.ttf: not a TrueType font"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("junk.ttf: not a TrueType font"),
+              std::string::npos);
 
     std::string error;
     std::u32string out;
@@ -262,11 +265,11 @@ int RunFont(std::vector<std::string> args, std::string *err) {
 TEST_F(FontTool, CommandWritesDescriptorAndPagesOrNothing) {
     namespace fs = std::filesystem;
     const std::string dir = files.root() + "/out";
-    {
-        std::ofstream(files.root() + "/chars.txt") << "Héllo\nWorld\n";
-    }
+    { std::ofstream(files.root() + "/chars.txt") << "Héllo\nWorld\n"; }
     std::string err;
-    ASSERT_EQ(RunFont({kFont, "--size", "20", "--chars-file", files.root() + "/chars.txt", "--half", "-o", dir + "/Label.fnt"}, &err),
+    ASSERT_EQ(RunFont({kFont, "--size", "20", "--chars-file", files.root() + "/chars.txt", "--half", "-o",
+                       dir + "/Label.fnt"},
+                      &err),
               0)
         << err;
     EXPECT_TRUE(fs::exists(dir + "/Label.png"));
@@ -274,8 +277,8 @@ TEST_F(FontTool, CommandWritesDescriptorAndPagesOrNothing) {
     auto descriptor = quill::ReadTextFile(dir + "/Label.fnt");
     ASSERT_TRUE(descriptor);
     EXPECT_EQ(descriptor->find('\r'), std::string::npos) << "one-character line ends";
-    EXPECT_NE(descriptor->find("chars count=7\n"), std::string::npos) << "H, é, l, o, W, r and d: "
-                                                                        << *descriptor;
+    EXPECT_NE(descriptor->find("chars count=7\n"), std::string::npos)
+        << "H, é, l, o, W, r and d: " << *descriptor;
     EXPECT_NE(descriptor->find("file=\"Label.png\""), std::string::npos);
 
     EXPECT_EQ(RunFont({kFont, "--size", "20", "--chars", "0x3042", "-o", dir + "/Bad.fnt"}, &err), 1);

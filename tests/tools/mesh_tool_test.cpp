@@ -19,11 +19,21 @@ namespace {
 
 using Vec3 = std::array<float, 3>;
 
-Vec3 Pos(const DrawVertex &v) { return {v.x, v.y, v.z}; }
-Vec3 Nrm(const DrawVertex &v) { return {v.nx, v.ny, v.nz}; }
-Vec3 Sub(Vec3 a, Vec3 b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec3 Cross(Vec3 a, Vec3 b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
-float Dot(Vec3 a, Vec3 b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec3 Pos(const DrawVertex &v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 Nrm(const DrawVertex &v) {
+    return {v.nx, v.ny, v.nz};
+}
+Vec3 Sub(Vec3 a, Vec3 b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+Vec3 Cross(Vec3 a, Vec3 b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+float Dot(Vec3 a, Vec3 b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 class MeshTool : public ::testing::Test {
   protected:
@@ -39,7 +49,8 @@ class MeshTool : public ::testing::Test {
 
     std::optional<quill::mesh::Mesh> Obj(const std::vector<std::string> &frames, std::string *err = nullptr) {
         std::vector<quill::mesh::ObjSource> sources;
-        for (size_t i = 0; i < frames.size(); ++i) sources.push_back({"f" + std::to_string(i) + ".obj", frames[i]});
+        for (size_t i = 0; i < frames.size(); ++i)
+            sources.push_back({"f" + std::to_string(i) + ".obj", frames[i]});
         quill::Diagnostics diag;
         testing::internal::CaptureStderr();
         auto mesh = quill::mesh::MeshFromObj(sources, diag);
@@ -70,7 +81,8 @@ void ExpectEveryTriangleFacesItsNormal(const MeshInfo *m, const std::string &lab
         Vec3 cross = Cross(Sub(Pos(b), Pos(a)), Sub(Pos(c), Pos(a)));
         Vec3 n = Nrm(a);
         for (int k = 0; k < 3; ++k) n[size_t(k)] += Nrm(b)[size_t(k)] + Nrm(c)[size_t(k)];
-        ASSERT_LT(Dot(cross, n), 0) << label << ": triangle " << i / 3 << " would be culled from the side it faces";
+        ASSERT_LT(Dot(cross, n), 0) << label << ": triangle " << i / 3
+                                    << " would be culled from the side it faces";
     }
 }
 
@@ -188,9 +200,12 @@ TEST_F(MeshTool, ObjCornerFormsAndPolygons) {
         {"negative-indices", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -3 -2 -1\n", 3, 3},
         {"position-and-normal", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\n", 3, 3},
         {"pentagon-is-a-fan-of-three", "v 0 0 0\nv 1 0 0\nv 2 1 0\nv 1 2 0\nv 0 1 0\nf 1 2 3 4 5\n", 5, 9},
-        {"smoothed-corners-are-shared", "s 1\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/1\nf 1/1 3/1 4/1\n", 4, 6},
-        {"flat-faces-keep-their-own-corners", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/1\nf 1/1 3/1 4/1\n", 6, 6},
-        {"other-statements-are-ignored", "mtllib m.mtl\no thing\ng part\nusemtl red\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", 3, 3},
+        {"smoothed-corners-are-shared",
+         "s 1\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/1\nf 1/1 3/1 4/1\n", 4, 6},
+        {"flat-faces-keep-their-own-corners",
+         "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/1\nf 1/1 3/1 4/1\n", 6, 6},
+        {"other-statements-are-ignored",
+         "mtllib m.mtl\no thing\ng part\nusemtl red\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", 3, 3},
     };
     for (const Case &c : cases) {
         std::string err;
@@ -230,7 +245,8 @@ TEST_F(MeshTool, ObjKeyFramesAnimateInTheEngine) {
     EXPECT_FALSE(Obj({f0, other}, &err));
     EXPECT_NE(err.find("f1.obj:6: this face's corners differ"), std::string::npos) << err;
     EXPECT_FALSE(Obj({f0, f0 + "f 1//1 3//1 2//1\n"}, &err));
-    EXPECT_NE(err.find("f1.obj: 2 triangles, but the first key frame (f0.obj) has 1"), std::string::npos) << err;
+    EXPECT_NE(err.find("f1.obj: 2 triangles, but the first key frame (f0.obj) has 1"), std::string::npos)
+        << err;
 }
 
 TEST_F(MeshTool, BadObjIsReportedAtItsLine) {
@@ -242,7 +258,8 @@ TEST_F(MeshTool, BadObjIsReportedAtItsLine) {
         {"bad-number", "v 0 0 zero\n", "f0.obj:1: 'zero' is not a number"},
         {"too-few-numbers", "v 0 0\n", "f0.obj:1: 'v' takes 3 to 4 numbers"},
         {"index-past-the-list", "v 0 0 0\nv 1 0 0\nf 1 2 3\n", "f0.obj:3: '3' names position 3, but only 2"},
-        {"normal-past-the-list", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1//1 2//1 3//1\n", "names normal 1, but only 0"},
+        {"normal-past-the-list", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1//1 2//1 3//1\n",
+         "names normal 1, but only 0"},
         {"two-corners", "v 0 0 0\nv 1 0 0\nf 1 2\n", "f0.obj:3: a face needs at least three corners"},
         {"index-zero", "v 0 0 0\nf 0 1 1\n", "f0.obj:2: '0' is no face corner"},
         {"no-faces", "v 0 0 0\n", "f0.obj: no faces"},
@@ -263,13 +280,28 @@ TEST_F(MeshTool, GeneratedShapesHaveTheirSizeAndFaceTheViewer) {
     } cases[] = {
         {"panel", "shape = panel\nwidth = 64\nheight = 24\n", 4, 6, {64, 24, 0}},
         {"box", "shape = box\nwidth = 40\nheight = 20\ndepth = 10\n", 24, 36, {40, 20, 10}},
-        {"flat-rounded-button", "shape = rounded\nwidth = 120\nheight = 32\nradius = 8\nsegments = 4\n", 21, 60, {120, 32, 0}},
-        {"thick-rounded-button", "shape = rounded\nwidth = 120\nheight = 32\nradius = 8\nsegments = 4\ndepth = 6\n", 84,
-         120 + 120, {120, 32, 6}},
-        {"square-cornered-button", "shape = rounded\nwidth = 10\nheight = 10\nradius = 0\ndepth = 2\n", 36, 48, {10, 10, 2}},
+        {"flat-rounded-button",
+         "shape = rounded\nwidth = 120\nheight = 32\nradius = 8\nsegments = 4\n",
+         21,
+         60,
+         {120, 32, 0}},
+        {"thick-rounded-button",
+         "shape = rounded\nwidth = 120\nheight = 32\nradius = 8\nsegments = 4\ndepth = 6\n",
+         84,
+         120 + 120,
+         {120, 32, 6}},
+        {"square-cornered-button",
+         "shape = rounded\nwidth = 10\nheight = 10\nradius = 0\ndepth = 2\n",
+         36,
+         48,
+         {10, 10, 2}},
         {"ring", "shape = ring\nouter = 50\ninner = 40\nsegments = 16\n", 32, 96, {100, 100, 0}},
         {"disc", "shape = ring\nouter = 10\nsegments = 8\n", 9, 24, {20, 20, 0}},
-        {"half-ring", "shape = ring\nouter = 10\ninner = 5\nsegments = 8\nstart = 0\nend = 180\n", 18, 48, {20, 10, 0}},
+        {"half-ring",
+         "shape = ring\nouter = 10\ninner = 5\nsegments = 8\nstart = 0\nend = 180\n",
+         18,
+         48,
+         {20, 10, 0}},
     };
     for (const Case &c : cases) {
         std::string err;
@@ -320,10 +352,14 @@ TEST_F(MeshTool, BadShapesAreReported) {
         {"no-shape", "width = 2\n", "s.shape: no 'shape = panel | box | rounded | ring' line"},
         {"unknown-shape", "shape = star\n", "s.shape:1: shape must be one of panel, box, rounded, ring"},
         {"box-without-depth", "shape = box\nwidth = 1\nheight = 1\n", "shape box needs 'depth = ...'"},
-        {"radius-too-big", "shape = rounded\nwidth = 10\nheight = 4\nradius = 3\n", "s.shape:4: the radius is more than half"},
-        {"inner-not-inside", "shape = ring\nouter = 5\ninner = 5\n", "s.shape:3: inner must be smaller than outer"},
-        {"arc-backwards", "shape = ring\nouter = 5\nstart = 90\nend = 10\n", "s.shape:4: end must lie after start"},
-        {"key-of-another-shape", "shape = panel\nwidth = 1\nheight = 1\nradius = 2\n", "s.shape:4: unknown key 'radius'"},
+        {"radius-too-big", "shape = rounded\nwidth = 10\nheight = 4\nradius = 3\n",
+         "s.shape:4: the radius is more than half"},
+        {"inner-not-inside", "shape = ring\nouter = 5\ninner = 5\n",
+         "s.shape:3: inner must be smaller than outer"},
+        {"arc-backwards", "shape = ring\nouter = 5\nstart = 90\nend = 10\n",
+         "s.shape:4: end must lie after start"},
+        {"key-of-another-shape", "shape = panel\nwidth = 1\nheight = 1\nradius = 2\n",
+         "s.shape:4: unknown key 'radius'"},
         {"bad-uv", "shape = panel\nwidth = 1\nheight = 1\nuv = 0 0 1\n", "s.shape:4: uv takes four numbers"},
     };
     for (const Case &c : cases) {
@@ -360,7 +396,8 @@ TEST_F(MeshTool, CommandWritesTheMeshOrNothing) {
     EXPECT_EQ(RunMesh({"obj", dir + "/bad.obj", "-o", dir + "/out/Bad.bin"}, &err), 1);
     EXPECT_NE(err.find("bad.obj:2:"), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(dir + "/out/Bad.bin"));
-    EXPECT_EQ(RunMesh({"gen", "ring", "-o", dir + "/out/Ring2.bin"}, &err), 1) << "a ring needs its outer radius";
+    EXPECT_EQ(RunMesh({"gen", "ring", "-o", dir + "/out/Ring2.bin"}, &err), 1)
+        << "a ring needs its outer radius";
     EXPECT_FALSE(fs::exists(dir + "/out/Ring2.bin"));
     EXPECT_EQ(RunMesh({"shape", "--template"}, &err), 0);
 }

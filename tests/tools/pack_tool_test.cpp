@@ -70,15 +70,16 @@ TEST_F(PackTool, EngineReadsBackWhatCreateWrote) {
     for (uint32_t offset : {0u, 17u, 255u}) {
         iofix::ResetReader();
         std::string out = tree.dir.Path("out/game" + std::to_string(offset) + ".pack");
-        RunResult r = RunPack({"create", out, "--root", tree.Root(), "--encipher", "data/scripts/*", "--encipher",
-                               "*.GIF", "--offset", std::to_string(offset)});
+        RunResult r = RunPack({"create", out, "--root", tree.Root(), "--encipher", "data/scripts/*",
+                               "--encipher", "*.GIF", "--offset", std::to_string(offset)});
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_TRUE(AddToCASKContainer(out.c_str(), uint8_t(offset)));
         for (auto &[path, bytes] : tree.files) {
             std::string label = path + " offset " + std::to_string(offset);
             FileInfo info;
             ASSERT_TRUE(LoadFile(path.c_str(), &info)) << label;
-            bool enciphered = path.find("Scripts") != std::string::npos || path.find(".gif") != std::string::npos;
+            bool enciphered =
+                path.find("Scripts") != std::string::npos || path.find(".gif") != std::string::npos;
             EXPECT_EQ(info.eNybbleSwap != 2, enciphered) << label;
             // odd chunk sizes so reads straddle every block boundary
             Bytes got;
@@ -95,7 +96,8 @@ TEST_F(PackTool, EngineReadsBackWhatCreateWrote) {
 
 TEST_F(PackTool, SkipsSeeksAndNestedLoadsInsidePackedEntries) {
     std::string out = tree.dir.Path("game.pack");
-    ASSERT_EQ(RunPack({"create", out, "--root", tree.Root(), "--encipher", "*.bin", "--offset", "3"}).status, 0);
+    ASSERT_EQ(RunPack({"create", out, "--root", tree.Root(), "--encipher", "*.bin", "--offset", "3"}).status,
+              0);
     ASSERT_TRUE(AddToCASKContainer(out.c_str(), 3));
     const Bytes &plain = tree.files[1].second; // enciphered, three blocks and a bit
     const int32_t B = FILE_BUFFER_SIZE;
@@ -147,7 +149,8 @@ TEST_F(PackTool, ListExtractAndVerify) {
     RunResult listed = RunPack({"list", out});
     ASSERT_EQ(listed.status, 0) << listed.err;
     EXPECT_NE(listed.out.find("Data/Music/Theme.ogg"), std::string::npos) << listed.out;
-    EXPECT_NE(listed.out.find(std::to_string(FILE_BUFFER_SIZE) + " enciphered"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find(std::to_string(FILE_BUFFER_SIZE) + " enciphered"), std::string::npos)
+        << listed.out;
     EXPECT_NE(listed.out.find("300 plain"), std::string::npos) << listed.out;
 
     // without an index the entries show as digests
@@ -163,13 +166,15 @@ TEST_F(PackTool, ListExtractAndVerify) {
     // extract with a name list: only the named entries, deciphered
     std::string names = tree.dir.Write("names.txt", Bytes{});
     {
-        std::string text = "# two of them\nData/Music/Theme.ogg\n\ndata/game/gameconfig.bin\r\nData/Not/There.bin\n";
+        std::string text =
+            "# two of them\nData/Music/Theme.ogg\n\ndata/game/gameconfig.bin\r\nData/Not/There.bin\n";
         tree.dir.Write("names.txt", Bytes(text.begin(), text.end()));
     }
     RunResult extracted = RunPack({"extract", out, "--to", tree.dir.Path("x"), "--names", names});
     ASSERT_EQ(extracted.status, 0) << extracted.err;
     EXPECT_NE(extracted.err.find("names.txt:5:"), std::string::npos) << extracted.err; // the missing name
-    EXPECT_EQ(FilesUnder(tree.dir.Path("x")), (std::vector<std::string>{"Data/Music/Theme.ogg", "data/game/gameconfig.bin"}));
+    EXPECT_EQ(FilesUnder(tree.dir.Path("x")),
+              (std::vector<std::string>{"Data/Music/Theme.ogg", "data/game/gameconfig.bin"}));
     EXPECT_EQ(iofix::ReadFile(tree.dir.Path("x/Data/Music/Theme.ogg")), tree.files[3].second);
 
     // extract with the index restores the whole tree, and verify accepts it

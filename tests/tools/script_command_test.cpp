@@ -105,9 +105,11 @@ TEST_F(ScriptCommand, BuildsTheScriptsOfAManifest) {
              "objects": [{"name": "Player", "script": "scripts/Player.txt"}, {"name": "Marker"}],
              "shared": ["scripts/Common.txt"],
              "stages": [{"folder": "Zone1", "sounds": ["Splash"], "objects": [{"name": "Crab", "script": "scripts/Crab.txt"}]}]})"}});
-    ASSERT_EQ(Run({"build", (dir / "game/manifest.json").string(), "-o", (dir / "a").string(), "--quiet"}), 0) << err;
+    ASSERT_EQ(Run({"build", (dir / "game/manifest.json").string(), "-o", (dir / "a").string(), "--quiet"}), 0)
+        << err;
     EXPECT_EQ(err, "");
-    ASSERT_EQ(Run({"build", (dir / "project.json").string(), "-o", (dir / "b").string(), "--quiet"}), 0) << err;
+    ASSERT_EQ(Run({"build", (dir / "project.json").string(), "-o", (dir / "b").string(), "--quiet"}), 0)
+        << err;
     auto bytes = [](const fs::path &path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});

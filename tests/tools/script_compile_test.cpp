@@ -442,7 +442,8 @@ TEST(ScriptCompile, AProblemOfASharedFileIsReportedOnceForAllItsUnits) {
         StageSources s;
         s.folder = folder;
         s.shared = {shared};
-        s.objects = {{"Ball", {std::string(folder) + "/ball.txt", "event main {\n  CallFunction(Spin)\n}\n"}}};
+        s.objects = {
+            {"Ball", {std::string(folder) + "/ball.txt", "event main {\n  CallFunction(Spin)\n}\n"}}};
         g.stages.push_back(s);
     }
     CompileResult r = CompileGame(g);

@@ -334,7 +334,8 @@ TEST_F(ScriptRun, EachEventLandsInItsSlot) {
     Load(Game("event startup {\n  TempValue0 = 3\n}\nevent main {\n  TempValue0 = 1\n}\n"
               "event draw {\n  TempValue0 = 2\n}\n"));
     const ObjectScript &s = objectScriptList[1];
-    const std::pair<int32_t *, int32_t> events[] = {{s.mainScript, 1}, {s.drawScript, 2}, {s.startupScript, 3}};
+    const std::pair<int32_t *, int32_t> events[] = {
+        {s.mainScript, 1}, {s.drawScript, 2}, {s.startupScript, 3}};
     for (auto [code, value] : events) {
         scriptEng.tempValue[0] = 0;
         ProcessScript(code, s.mainJumpTable, EVENT_MAIN);

@@ -325,11 +325,13 @@ TEST_F(StageBuild, TheCommandWritesFilesTheLooseReaderFinds) {
         "backgrounds": {"layers": [{"layer": 1, "rows": ["#"], "legend": {"#": 1}}]},
         "acts": [{"id": "1", "title": "LOOSE-ZONE", "layers": [{"rows": ["", "##########"], "legend": {"#": 1}}]}]})");
     std::string err;
-    ASSERT_EQ(RunStage({"src/stage.json", "--config", "game.json", "-o", "data/stages/zone1"}, &err), 0) << err;
+    ASSERT_EQ(RunStage({"src/stage.json", "--config", "game.json", "-o", "data/stages/zone1"}, &err), 0)
+        << err;
     std::set<std::string> names;
-    for (const auto &e : fs::directory_iterator(Root() / "data/stages/zone1")) names.insert(e.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"stageconfig.bin", "16x16tiles.gif", "128x128tiles.bin", "collisionmasks.bin",
-                                            "backgrounds.bin", "act1.bin"}));
+    for (const auto &e : fs::directory_iterator(Root() / "data/stages/zone1"))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"stageconfig.bin", "16x16tiles.gif", "128x128tiles.bin",
+                                            "collisionmasks.bin", "backgrounds.bin", "act1.bin"}));
     quill::Diagnostics diag;
     auto config = config::ReadGameConfig("game.json", diag);
     ASSERT_TRUE(config);
@@ -418,8 +420,10 @@ TEST_F(StageBuild, MistakesAreReportedAtTheirLineAndWriteNothing) {
              act + "}",
          "src/stage.json:2: the bands cover 200 lines; the layer has 128"},
         {"acts-disagreeing-on-the-foreground-wave",
-         "{\"tiles\": {\"sheets\": [\"tiles.pix\"]}, \"acts\": [{\"id\": \"1\", \"layers\": [{\"rows\": [\"#\"], "
-         "\"legend\": {\"#\": 1}, \"wave\": true}]},\n {\"id\": \"2\", \"layers\": [{\"rows\": [\"#\"], \"legend\": "
+         "{\"tiles\": {\"sheets\": [\"tiles.pix\"]}, \"acts\": [{\"id\": \"1\", \"layers\": [{\"rows\": "
+         "[\"#\"], "
+         "\"legend\": {\"#\": 1}, \"wave\": true}]},\n {\"id\": \"2\", \"layers\": [{\"rows\": [\"#\"], "
+         "\"legend\": "
          "{\"#\": 1}}]}]}",
          "src/stage.json:2: 'wave' of the foreground of act 2 differs from the foreground of act 1"},
         {"misspelt-layer-property",

@@ -126,8 +126,9 @@ TEST_F(StringsTool, StoreTakesWhatTheToolPredicts) {
 
 TEST_F(StringsTool, CreditsArriveWithTheirStylesAndSpacing) {
     std::string err;
-    ASSERT_TRUE(WriteCredits("# staff\ntitle Game Design\nname  Jo Example\n\n\nname Zoë \"Z\" Müller\nlogos\n[2] tagged\nsmall\n",
-                             &err))
+    ASSERT_TRUE(WriteCredits(
+        "# staff\ntitle Game Design\nname  Jo Example\n\n\nname Zoë \"Z\" Müller\nlogos\n[2] tagged\nsmall\n",
+        &err))
         << err;
     ReadCreditsList("Data/Game/CreditsMobile.txt");
     struct Line {
@@ -135,8 +136,8 @@ TEST_F(StringsTool, CreditsArriveWithTheirStylesAndSpacing) {
         float advance;
         std::u16string text;
     } expected[] = {
-        {1, 24, u"Game Design"}, {2, 24, u"Jo Example"}, {2, 72, u"Zoë \"Z\" Müller"},
-        {3, 24, u""},            {2, 24, u"tagged"},     {0, 24, u""},
+        {1, 24, u"Game Design"}, {2, 24, u"Jo Example"}, {2, 72, u"Zoë \"Z\" Müller"}, {3, 24, u""},
+        {2, 24, u"tagged"},      {0, 24, u""},
     };
     ASSERT_EQ(creditsListSize, 6);
     for (int i = 0; i < 6; ++i) {
@@ -144,7 +145,8 @@ TEST_F(StringsTool, CreditsArriveWithTheirStylesAndSpacing) {
         EXPECT_EQ(creditsAdvanceY[i], expected[i].advance) << i;
         EXPECT_EQ(Read(strCreditsList[i]), expected[i].text) << i;
     }
-    EXPECT_NE(err.find("warning: 6 credit lines: the staff credits screen needs at least 16"), std::string::npos);
+    EXPECT_NE(err.find("warning: 6 credit lines: the staff credits screen needs at least 16"),
+              std::string::npos);
 }
 
 TEST_F(StringsTool, SourcesItRefusesAreReportedAtTheirLine) {
@@ -156,7 +158,8 @@ TEST_F(StringsTool, SourcesItRefusesAreReportedAtTheirLine) {
         {"unknown-language", "[Yes]\nen: YES\nxx: JA\n", "strings.txt:3: unknown language 'xx'"},
         {"tab-in-text", "[Yes]\nen: Y\tES\n", "strings.txt:2: a tab in the text"},
         {"key-given-twice", "[Yes]\nen: YES\n[Yes]\nfr: OUI\n", "strings.txt:3: [Yes] is given twice"},
-        {"language-given-twice", "[Yes]\nen: YES\nen: YEP\n", "strings.txt:3: en of [Yes] is given twice (first on line 2)"},
+        {"language-given-twice", "[Yes]\nen: YES\nen: YEP\n",
+         "strings.txt:3: en of [Yes] is given twice (first on line 2)"},
         {"text-before-a-key", "en: YES\n", "strings.txt:1: a text before the first [Key] heading"},
         {"key-with-a-space", "[Start Game]\n", "strings.txt:1: 'Start Game' is no usable key"},
         {"key-too-long", "[" + std::string(65, 'K') + "]\n", "strings.txt:1: the key is 65 characters long"},
@@ -180,7 +183,8 @@ TEST_F(StringsTool, SourcesItRefusesAreReportedAtTheirLine) {
         {"unknown-style", "title A\nheading B\n", "credits.txt:2: 'heading' is no credit style"},
         {"beyond-one-byte", "name Ωmega\n", "credits.txt:1: 'Ω' cannot be written in the credits"},
         {"logos-with-text", "logos Studio\n", "credits.txt:1: a logos line shows pictures and takes no text"},
-        {"too-long", "name " + std::string(520, 'x') + "\n", "credits.txt:1: the line is 520 characters long"},
+        {"too-long", "name " + std::string(520, 'x') + "\n",
+         "credits.txt:1: the line is 520 characters long"},
         {"more-than-the-engine-reads", many, "credits.txt:513: more than 512 credit lines"},
     };
     for (const CreditCase &c : creditCases) {
@@ -228,8 +232,11 @@ TEST_F(StringsTool, CommandWritesListsAndListsCharacters) {
     EXPECT_EQ(RunStrings({"list", dir + "/bad.txt", "-o", dir + "/out/Bad.txt"}, &out, &err), 1);
     EXPECT_NE(err.find("bad.txt:2: unknown language 'zz'"), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(dir + "/out/Bad.txt"));
-    EXPECT_EQ(RunStrings({"chars", dir + "/s.txt", "--lang", "ja", "--credits", dir + "/c.txt"}, &out, &err), 0) << err;
-    EXPECT_EQ(out, "Zoëゲスタトムー\n") << "the characters of the Japanese texts and the credits, in code order";
+    EXPECT_EQ(RunStrings({"chars", dir + "/s.txt", "--lang", "ja", "--credits", dir + "/c.txt"}, &out, &err),
+              0)
+        << err;
+    EXPECT_EQ(out, "Zoëゲスタトムー\n")
+        << "the characters of the Japanese texts and the credits, in code order";
 }
 
 } // namespace

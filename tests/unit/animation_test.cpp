@@ -64,7 +64,8 @@ TEST_F(AnimationTest, StepAdvancesOneFrameEachTimeTheTimerPasses240) {
         Entity &e = objectEntityList[0];
         e.animationSpeed = c.animationSpeed;
         e.animationTimer = c.startTimer;
-        for (int32_t i = 0; i < c.steps; ++i) ProcessObjectAnimation(GetDefaultAnimationRef()->animations, &e);
+        for (int32_t i = 0; i < c.steps; ++i)
+            ProcessObjectAnimation(GetDefaultAnimationRef()->animations, &e);
         EXPECT_EQ(e.frame, c.frame) << c.name;
         EXPECT_EQ(e.animationTimer, c.timer) << c.name;
         EXPECT_EQ(e.animationSpeed, c.speedAfter) << c.name;
@@ -106,9 +107,9 @@ TEST_F(AnimationTest, RotationSnapsToEighthTurns) {
     struct Case {
         int32_t rotation, snapped, step;
     } cases[] = {
-        {0, 0, 0},     {43, 0, 0},     {44, 64, 1},    {107, 64, 1},   {108, 128, 2},  {172, 192, 3},
-        {235, 192, 3}, {236, 256, 4},  {255, 256, 4},  {256, 256, 4},  {276, 256, 4},  {277, 320, 5},
-        {341, 384, 6}, {405, 448, 7},  {468, 448, 7},  {469, 512, 8},  {511, 512, 8},
+        {0, 0, 0},     {43, 0, 0},    {44, 64, 1},   {107, 64, 1},  {108, 128, 2}, {172, 192, 3},
+        {235, 192, 3}, {236, 256, 4}, {255, 256, 4}, {256, 256, 4}, {276, 256, 4}, {277, 320, 5},
+        {341, 384, 6}, {405, 448, 7}, {468, 448, 7}, {469, 512, 8}, {511, 512, 8},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(SnapRotationTo64(c.rotation), c.snapped) << c.rotation;
@@ -282,7 +283,8 @@ std::vector<uint8_t> TestAnimationFile() {
         for (const char *p = n; *p; ++p) f.push_back((uint8_t)*p);
     };
     auto frame = [&](int i) {
-        uint8_t bytes[8] = {0, (uint8_t)(i % 2), (uint8_t)(10 + i), 20, 16, 24, (uint8_t)-8, (uint8_t)(-12 - i)};
+        uint8_t bytes[8] = {0,  (uint8_t)(i % 2), (uint8_t)(10 + i), 20, 16,
+                            24, (uint8_t)-8,      (uint8_t)(-12 - i)};
         f.insert(f.end(), bytes, bytes + 8);
     };
     name("Walk");
@@ -294,7 +296,8 @@ std::vector<uint8_t> TestAnimationFile() {
     for (int i = 0; i < 9; ++i) frame(i);
     f.push_back(2);
     for (int h = 0; h < 2; ++h)
-        for (int box = 0; box < 8; ++box) f.insert(f.end(), {(uint8_t)(-box - h), (uint8_t)-16, (uint8_t)box, 16});
+        for (int box = 0; box < 8; ++box)
+            f.insert(f.end(), {(uint8_t)(-box - h), (uint8_t)-16, (uint8_t)box, 16});
     return f;
 }
 

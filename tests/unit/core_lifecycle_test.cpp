@@ -160,7 +160,8 @@ TEST(CoreLifecycle, AHostAskingForTheDeveloperMenuBeforeStartupSkipsTheSplashScr
     const struct {
         uint8_t modeBeforeStartup;
         NativeFunction firstMain;
-    } cases[] = {{ENGINE_DEVMENU, ToviSplash_Main}, {ENGINE_INITDEVMENU, QuillGameLoop_Main},
+    } cases[] = {{ENGINE_DEVMENU, ToviSplash_Main},
+                 {ENGINE_INITDEVMENU, QuillGameLoop_Main},
                  {ENGINE_MAINGAME, ToviSplash_Main}};
     for (const auto &c : cases) {
         gameMode = c.modeBeforeStartup;

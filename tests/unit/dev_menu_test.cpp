@@ -13,32 +13,28 @@
 #include <cstring>
 #include <string>
 
-using fixture::ByteVector;
 using fixture::Bytes;
+using fixture::ByteVector;
 using fixture::LooseFiles;
 
 namespace {
 
-std::string RowText(const TextMenu &m, int row)
-{
+std::string RowText(const TextMenu &m, int row) {
     std::string s;
-    for (int i = 0; i < m.entrySize[row]; ++i)
-        s += char(m.textData[m.entryStart[row] + i]);
+    for (int i = 0; i < m.entrySize[row]; ++i) s += char(m.textData[m.entryStart[row] + i]);
     return s;
 }
 
 class DevMenu : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SetScreenRenderSize(320, 320);
         touchWidth = 320;
         touchHeight = 240;
         touchWidthF = 320.0f;
         touchHeightF = 240.0f;
         ClearTouchData();
-        for (int k = 0; k < KEY_COUNT; ++k)
-            SetKeyData(k, 0);
+        for (int k = 0; k < KEY_COUNT; ++k) SetKeyData(k, 0);
         memset(&gKeyDown, 0, sizeof(gKeyDown));
         memset(&gKeyPress, 0, sizeof(gKeyPress));
         memset(&inputPress, 0, sizeof(inputPress));
@@ -55,32 +51,27 @@ class DevMenu : public ::testing::Test {
         Bytes config;
         config.Str("Demo").Str("").Fill(96 * 3, 0x40).U8(0).U8(0).U8(0);
         config.U8(2).Str("QUILL").Str("FERN");
-        config.U8(0);                                          // presentation: none
-        config.U8(30);                                         // regular: 30 stages
+        config.U8(0);  // presentation: none
+        config.U8(30); // regular: 30 stages
         for (int i = 0; i < 30; ++i)
             config.Str("Zone").Str(std::to_string(i)).Str("STAGE " + std::to_string(i)).U8(i % 10 == 0);
-        config.U8(0).U8(0);                                    // special, bonus
+        config.U8(0).U8(0); // special, bonus
         files.Write("Data/Game/GameConfig.bin", config);
         noPresentationStages = 0;
         noZoneStages = 30;
         noSpecialStages = 0;
         noBonusStages = 0;
-        for (int i = 0; i < 256; ++i)
-            gfxPalette16_Data[0][i] = uint16_t((i << 1) | 1);
+        for (int i = 0; i < 256; ++i) gfxPalette16_Data[0][i] = uint16_t((i << 1) | 1);
         InitStageSelectMenu();
     }
 
     // One frame with the given host keys held (and released afterwards unless kept).
-    void Frame(std::initializer_list<int> keys = {})
-    {
-        for (int k = 0; k < KEY_COUNT; ++k)
-            SetKeyData(k, 0);
-        for (int k : keys)
-            SetKeyData(k, 1);
+    void Frame(std::initializer_list<int> keys = {}) {
+        for (int k = 0; k < KEY_COUNT; ++k) SetKeyData(k, 0);
+        for (int k : keys) SetKeyData(k, 1);
         ProcessStageSelectMenu();
     }
-    void Press(int key)
-    {
+    void Press(int key) {
         Frame({key});
         Frame();
     }
@@ -88,8 +79,7 @@ class DevMenu : public ::testing::Test {
     LooseFiles files;
 };
 
-TEST_F(DevMenu, OpeningShowsTheTitle)
-{
+TEST_F(DevMenu, OpeningShowsTheTitle) {
     EXPECT_EQ(gameMode, ENGINE_DEVMENU);
     EXPECT_EQ(stageMode, 0);
     EXPECT_STREQ(gfxSurface[0].name, "Data/Game/SystemText.gif");
@@ -104,8 +94,7 @@ TEST_F(DevMenu, OpeningShowsTheTitle)
     EXPECT_TRUE(golden::MatchesGolden("dev_menu", "title", golden::FrameBufferHash()));
 }
 
-TEST_F(DevMenu, TitleSelectionAndPlay)
-{
+TEST_F(DevMenu, TitleSelectionAndPlay) {
     Press(KEY_DOWN);
     EXPECT_EQ(gameMenu[0].selection2, 9);
     Press(KEY_DOWN);
@@ -125,8 +114,7 @@ TEST_F(DevMenu, TitleSelectionAndPlay)
     EXPECT_EQ(stageListPosition, 0);
 }
 
-TEST_F(DevMenu, TouchZonesActAsKeys)
-{
+TEST_F(DevMenu, TouchZonesActAsKeys) {
     // Left half above line 120: up, once per touch however long it is held.
     AddTouch(40, 60, 1);
     Frame();
@@ -152,8 +140,7 @@ TEST_F(DevMenu, TouchZonesActAsKeys)
     EXPECT_EQ(gameMode, ENGINE_MAINGAME);
 }
 
-TEST_F(DevMenu, StageSelectFlow)
-{
+TEST_F(DevMenu, StageSelectFlow) {
     Press(KEY_DOWN);
     Press(KEY_START);
     EXPECT_EQ(stageMode, 1);
@@ -191,16 +178,14 @@ TEST_F(DevMenu, StageSelectFlow)
     Press(KEY_DOWN);
     EXPECT_EQ(stages.selection1, 0);
     EXPECT_EQ(stages.visibleRowOffset, 0);
-    for (int i = 0; i < 17; ++i)
-        Press(KEY_DOWN);
+    for (int i = 0; i < 17; ++i) Press(KEY_DOWN);
     EXPECT_EQ(stages.visibleRowOffset, 0);
     Press(KEY_DOWN);
     EXPECT_EQ(stages.selection1, 18);
     EXPECT_EQ(stages.visibleRowOffset, 1) << "moving down from row 17 scrolls by one";
     Press(KEY_UP);
     EXPECT_EQ(stages.visibleRowOffset, 1);
-    for (int i = 0; i < 17; ++i)
-        Press(KEY_UP);
+    for (int i = 0; i < 17; ++i) Press(KEY_UP);
     EXPECT_EQ(stages.selection1, 0);
     EXPECT_EQ(stages.visibleRowOffset, 0) << "moving up to the first visible row scrolls back";
 
@@ -211,8 +196,7 @@ TEST_F(DevMenu, StageSelectFlow)
     EXPECT_EQ(debugMode, 1) << "A held while starting";
 }
 
-TEST_F(DevMenu, HeldDownRepeatsEveryFifthFrame)
-{
+TEST_F(DevMenu, HeldDownRepeatsEveryFifthFrame) {
     Press(KEY_DOWN);
     Press(KEY_START);
     Press(KEY_START);
@@ -235,8 +219,7 @@ TEST_F(DevMenu, HeldDownRepeatsEveryFifthFrame)
     EXPECT_EQ(gameMenu[1].timer, 0);
 }
 
-TEST_F(DevMenu, ErrorScreen)
-{
+TEST_F(DevMenu, ErrorScreen) {
     SetupTextMenu(&gameMenu[0], 0);
     AddTextMenuEntry(&gameMenu[0], "SCRIPT ERROR");
     AddTextMenuEntry(&gameMenu[0], "LINE 4");

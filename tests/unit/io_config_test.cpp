@@ -33,8 +33,10 @@ void ExpectLists(const ConfigSource &source, const std::string &label) {
         size_t kept = std::min(source.lists[l].size(), capacity[l]);
         EXPECT_EQ(size_t(*kLists[l].count), kept) << label << " list " << l;
         for (size_t i = 0; i < kept; ++i) {
-            EXPECT_EQ(kLists[l].entries[i].folder, source.lists[l][i].folder.substr(0, 15)) << label << " list " << l;
-            EXPECT_EQ(kLists[l].entries[i].actID, source.lists[l][i].act.substr(0, 3)) << label << " list " << l;
+            EXPECT_EQ(kLists[l].entries[i].folder, source.lists[l][i].folder.substr(0, 15))
+                << label << " list " << l;
+            EXPECT_EQ(kLists[l].entries[i].actID, source.lists[l][i].act.substr(0, 3))
+                << label << " list " << l;
         }
     }
 }
@@ -75,7 +77,8 @@ TEST_F(IoConfig, FillsTitleVariablesSoundCountAndStageLists) {
         if (packed) {
             // sound effects load in the middle of the file: the reader must come back to the same
             // byte of an enciphered entry, cipher included
-            std::string pack = dir.Write("game.pack", iofix::BuildPack({{"Data/Game/GameConfig.bin", source.Build(), true}}));
+            std::string pack = dir.Write(
+                "game.pack", iofix::BuildPack({{"Data/Game/GameConfig.bin", source.Build(), true}}));
             ASSERT_TRUE(AddToCASKContainer(pack.c_str(), 0));
             LoadGameConfig("Data/Game/GameConfig.bin");
         } else {

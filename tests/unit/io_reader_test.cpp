@@ -28,7 +28,8 @@ class IoReader : public ::testing::Test {
     void SetUp() override { iofix::ResetReader(); }
     void TearDown() override { iofix::ResetReader(); }
 
-    std::string WritePack(const std::string &name, const std::vector<iofix::PackEntry> &entries, size_t prefix = 0) {
+    std::string WritePack(const std::string &name, const std::vector<iofix::PackEntry> &entries,
+                          size_t prefix = 0) {
         return dir.Write(name, iofix::BuildPack(entries, prefix));
     }
 
@@ -75,8 +76,8 @@ TEST_F(IoReader, RegistrationAcceptsPacksAndRefusesDamagedOnesUnchanged) {
 
 TEST_F(IoReader, LookupByLowerCasePathAcrossPacks) {
     std::string first = WritePack("first.pack", {{"Data/Game/GameConfig.bin", Bytes{'o', 'n', 'e'}}}, 17);
-    std::string second =
-        WritePack("second.pack", {{"data/game/gameconfig.bin", Bytes{'t', 'w', 'o'}}, {"Other.bin", Bytes{'x'}}});
+    std::string second = WritePack(
+        "second.pack", {{"data/game/gameconfig.bin", Bytes{'t', 'w', 'o'}}, {"Other.bin", Bytes{'x'}}});
     ASSERT_TRUE(AddToCASKContainer(first.c_str(), 17));
     ASSERT_TRUE(AddToCASKContainer(second.c_str(), 0));
 
@@ -88,10 +89,8 @@ TEST_F(IoReader, LookupByLowerCasePathAcrossPacks) {
     };
     const Case cases[] = {
         {"Data/Game/GameConfig.bin", true, "one", 0}, // the first matching record wins
-        {"DATA/GAME/GAMECONFIG.BIN", true, "one", 0},
-        {"other.bin", true, "x", 1},
-        {"Data/Game/GameConfig.bi", false, "", 0},
-        {"", false, "", 0},
+        {"DATA/GAME/GAMECONFIG.BIN", true, "one", 0}, {"other.bin", true, "x", 1},
+        {"Data/Game/GameConfig.bi", false, "", 0},    {"", false, "", 0},
     };
     for (const Case &c : cases) {
         FileInfo info;
@@ -159,33 +158,33 @@ void RunScenario(const Scenario &s, const Bytes &plain, const std::string &label
         const Step &step = s.steps[i];
         std::string where = label + " step " + std::to_string(i);
         switch (step.kind) {
-        case Step::READ: {
-            Bytes got(size_t(step.amount));
-            FileRead(got.data(), step.amount);
-            Bytes want(plain.begin() + pos, plain.begin() + pos + step.amount);
-            EXPECT_EQ(got, want) << where;
-            pos += step.amount;
-            break;
-        }
-        case Step::SKIP:
-            FileSkip(step.amount);
-            if (step.amount > 0) pos += step.amount;
-            break;
-        case Step::SEEK:
-            SetFilePosition(step.amount);
-            pos = step.amount;
-            break;
-        case Step::NESTED: {
-            GetFileInfo(&info);
-            CloseFile();
-            FileInfo inner;
-            ASSERT_TRUE(LoadFile("Data/Other.bin", &inner)) << where;
-            uint8_t scratch[9000];
-            FileRead(scratch, int32_t(sizeof(scratch)));
-            CloseFile();
-            SetFileInfo(&info);
-            break;
-        }
+            case Step::READ: {
+                Bytes got(size_t(step.amount));
+                FileRead(got.data(), step.amount);
+                Bytes want(plain.begin() + pos, plain.begin() + pos + step.amount);
+                EXPECT_EQ(got, want) << where;
+                pos += step.amount;
+                break;
+            }
+            case Step::SKIP:
+                FileSkip(step.amount);
+                if (step.amount > 0) pos += step.amount;
+                break;
+            case Step::SEEK:
+                SetFilePosition(step.amount);
+                pos = step.amount;
+                break;
+            case Step::NESTED: {
+                GetFileInfo(&info);
+                CloseFile();
+                FileInfo inner;
+                ASSERT_TRUE(LoadFile("Data/Other.bin", &inner)) << where;
+                uint8_t scratch[9000];
+                FileRead(scratch, int32_t(sizeof(scratch)));
+                CloseFile();
+                SetFileInfo(&info);
+                break;
+            }
         }
         EXPECT_EQ(GetFilePosition(), pos) << where;
         EXPECT_EQ(ReachedEndOfFile(), pos >= int32_t(plain.size())) << where;
@@ -197,8 +196,10 @@ TEST_F(IoReader, PositionRulesAcrossBlocksPlainAndEnciphered) {
     const int32_t B = FILE_BUFFER_SIZE;
     const Scenario scenarios[] = {
         {"read-across-a-block-boundary", {{Step::READ, B - 3}, {Step::READ, 10}, {Step::READ, B + 5}}},
-        {"byte-by-byte-over-the-boundary", {{Step::READ, B - 2}, {Step::READ, 1}, {Step::READ, 1}, {Step::READ, 1}}},
-        {"skip-then-read-equals-reading", {{Step::SKIP, 5}, {Step::READ, 7}, {Step::SKIP, B * 2}, {Step::READ, 300}}},
+        {"byte-by-byte-over-the-boundary",
+         {{Step::READ, B - 2}, {Step::READ, 1}, {Step::READ, 1}, {Step::READ, 1}}},
+        {"skip-then-read-equals-reading",
+         {{Step::SKIP, 5}, {Step::READ, 7}, {Step::SKIP, B * 2}, {Step::READ, 300}}},
         {"skip-nothing-or-negative", {{Step::READ, 4}, {Step::SKIP, 0}, {Step::SKIP, -7}, {Step::READ, 4}}},
         {"seek-forward-into-a-later-block", {{Step::SEEK, B * 2 + 11}, {Step::READ, 40}}},
         {"seek-back-into-the-first-block", {{Step::READ, B + 100}, {Step::SEEK, 3}, {Step::READ, B}}},
@@ -206,7 +207,8 @@ TEST_F(IoReader, PositionRulesAcrossBlocksPlainAndEnciphered) {
         {"nested-right-after-opening", {{Step::NESTED, 0}, {Step::READ, 20}}},
         {"nested-in-the-middle-of-a-block", {{Step::READ, B - 5}, {Step::NESTED, 0}, {Step::READ, 20}}},
         {"nested-exactly-at-a-block-end", {{Step::READ, B}, {Step::NESTED, 0}, {Step::READ, 20}}},
-        {"nested-after-a-seek-and-skip", {{Step::SEEK, B + 7}, {Step::SKIP, B}, {Step::NESTED, 0}, {Step::READ, 99}}},
+        {"nested-after-a-seek-and-skip",
+         {{Step::SEEK, B + 7}, {Step::SKIP, B}, {Step::NESTED, 0}, {Step::READ, 99}}},
         {"read-to-the-exact-end", {{Step::READ, B * 3}, {Step::READ, 1000}}},
     };
     const Bytes plain = iofix::Pattern(3 * B + 1000, 7);
@@ -214,12 +216,12 @@ TEST_F(IoReader, PositionRulesAcrossBlocksPlainAndEnciphered) {
         iofix::ResetReader();
         // the entry sits behind another one and the pack behind a prefix: every offset is non-zero;
         // the inner file of a nested load is enciphered, so it moves the cipher state as well
-        std::string pack = WritePack("big.pack",
-                                     {{"Data/Other.bin", iofix::Pattern(9500, 3), true},
-                                      {"Data/Big.bin", plain, enciphered}},
-                                     33);
+        std::string pack = WritePack(
+            "big.pack",
+            {{"Data/Other.bin", iofix::Pattern(9500, 3), true}, {"Data/Big.bin", plain, enciphered}}, 33);
         ASSERT_TRUE(AddToCASKContainer(pack.c_str(), 33));
-        for (const Scenario &s : scenarios) RunScenario(s, plain, std::string(s.name) + (enciphered ? " enciphered" : " plain"));
+        for (const Scenario &s : scenarios)
+            RunScenario(s, plain, std::string(s.name) + (enciphered ? " enciphered" : " plain"));
     }
 }
 
@@ -299,7 +301,8 @@ TEST_F(IoReader, ReadingPastThePhysicalEndGivesZerosInsideTheBuffer) {
             FileRead(got.data(), c.count);
             int32_t real = std::max(0, std::min(c.count, 100 - c.before));
             EXPECT_TRUE(std::equal(got.begin(), got.begin() + real, plain.begin() + c.before)) << label;
-            EXPECT_TRUE(std::all_of(got.begin() + real, got.end(), [](uint8_t b) { return b == 0; })) << label;
+            EXPECT_TRUE(std::all_of(got.begin() + real, got.end(), [](uint8_t b) { return b == 0; }))
+                << label;
             EXPECT_EQ(GetFilePosition(), 100) << label;
             EXPECT_TRUE(ReachedEndOfFile()) << label;
             FileSkip(3 * FILE_BUFFER_SIZE);
@@ -371,7 +374,7 @@ TEST_F(IoReader, LooseFilesOpenByLowerCasePath) {
     dir.Write("Data/Game/Upper.bin", Bytes{1});
 
     FileInfo info;
-    EXPECT_FALSE(LoadFile("Data/Game/Upper.bin", &info)); // opened as data/game/upper.bin
+    EXPECT_FALSE(LoadFile("Data/Game/Upper.bin", &info));                    // opened as data/game/upper.bin
     EXPECT_FALSE(LoadFile(std::string(FILE_NAME_SIZE, 'a').c_str(), &info)); // does not fit fileName
     ASSERT_TRUE(LoadFile("Data/Game/Loose.bin", &info));
     EXPECT_STREQ(info.fileName, "data/game/loose.bin");
@@ -416,7 +419,8 @@ TEST_F(IoReader, CipherKnownAnswer) {
     std::string stored;
     for (int i = 0; i < 40; ++i) {
         char hex[3];
-        snprintf(hex, sizeof(hex), "%02x", CaskEncipherByte(uint8_t(i), keyA, keyB, s.posA, s.posB, s.stringNo, s.swap));
+        snprintf(hex, sizeof(hex), "%02x",
+                 CaskEncipherByte(uint8_t(i), keyA, keyB, s.posA, s.posB, s.stringNo, s.swap));
         stored += hex;
         CaskCipherAdvance(s);
     }

@@ -23,7 +23,8 @@ class IoSave : public ::testing::Test {
     void TearDown() override { saveFileName[0] = 0; }
 
     void FillPattern(int32_t seed) {
-        for (int32_t w = 0; w < SAVERAM_WORD_COUNT; ++w) saveRAM[w] = int32_t(0x9E3779B9u * uint32_t(w + seed));
+        for (int32_t w = 0; w < SAVERAM_WORD_COUNT; ++w)
+            saveRAM[w] = int32_t(0x9E3779B9u * uint32_t(w + seed));
     }
 
     bool NoTemporaryLeft() const {
@@ -41,7 +42,7 @@ TEST_F(IoSave, ReadFillsTheWordsTheFileHas) {
     struct Case {
         const char *name;
         bool exists;
-        size_t bytes;       // taken from the front of `full`, or more than it holds
+        size_t bytes;        // taken from the front of `full`, or more than it holds
         int32_t wordsFilled; // words read; the others keep the sentinel
     };
     const Case cases[] = {
@@ -67,7 +68,8 @@ TEST_F(IoSave, ReadFillsTheWordsTheFileHas) {
                 expected = int32_t(uint32_t(full[w * 4]) | uint32_t(full[w * 4 + 1]) << 8 |
                                    uint32_t(full[w * 4 + 2]) << 16 | uint32_t(full[w * 4 + 3]) << 24);
             if (saveRAM[w] != expected) {
-                ADD_FAILURE() << c.name << ": word " << w << " is " << saveRAM[w] << ", expected " << expected;
+                ADD_FAILURE() << c.name << ": word " << w << " is " << saveRAM[w] << ", expected "
+                              << expected;
                 break;
             }
         }
@@ -81,7 +83,8 @@ TEST_F(IoSave, WriteStoresEveryWordLittleEndianAndReadsBack) {
     ASSERT_TRUE(WriteSaveRAMData());
     Bytes file = iofix::ReadFile(saveFileName);
     ASSERT_EQ(file.size(), size_t(SAVERAM_WORD_COUNT * 4));
-    EXPECT_EQ((Bytes{file[41 * 4], file[41 * 4 + 1], file[41 * 4 + 2], file[41 * 4 + 3]}), (Bytes{0xC8, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ((Bytes{file[41 * 4], file[41 * 4 + 1], file[41 * 4 + 2], file[41 * 4 + 3]}),
+              (Bytes{0xC8, 0xFF, 0xFF, 0xFF}));
     EXPECT_TRUE(NoTemporaryLeft());
 
     int32_t written[SAVERAM_WORD_COUNT];

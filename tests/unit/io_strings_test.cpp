@@ -57,14 +57,12 @@ TEST(IoStrings, FindStringToken) {
         int32_t expected;
     };
     const Case cases[] = {
-        {"a,b,c", ",", 1, 1},  {"a,b,c", ",", 2, 3},  {"a,b,c", ",", 3, -1}, {"a,b,c", "c", 1, 4},
-        {"aaa", "aa", 2, 1},   // matches may overlap
-        {"Abc", "a", 1, -1},   // exact case
-        {"abc", "cd", 1, -1},  // the text ends inside the token
-        {"", "x", 1, -1},      {"", "", 1, -1},
-        {"abc", "", 1, 0},     {"abc", "", 3, 2},     {"abc", "", 4, -1},
-        {"abc", "a", 0, -1},   {"abc", "a", -1, -1},
-        {"img@2x.png", "@2", 1, 3},
+        {"a,b,c", ",", 1, 1}, {"a,b,c", ",", 2, 3}, {"a,b,c", ",", 3, -1}, {"a,b,c", "c", 1, 4},
+        {"aaa", "aa", 2, 1},  // matches may overlap
+        {"Abc", "a", 1, -1},  // exact case
+        {"abc", "cd", 1, -1}, // the text ends inside the token
+        {"", "x", 1, -1},     {"", "", 1, -1},      {"abc", "", 1, 0},     {"abc", "", 3, 2},
+        {"abc", "", 4, -1},   {"abc", "a", 0, -1},  {"abc", "a", -1, -1},  {"img@2x.png", "@2", 1, 3},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FindStringToken(c.text, c.token, c.occurrence), c.expected)
@@ -84,10 +82,10 @@ TEST(IoStrings, ConvertStringToInteger) {
         {"-12", true, -12},
         {"+7", true, 7},
         {"0", true, 0},
-        {"12a", false, 12},       // keeps the digits before the bad character
-        {"-12a", false, 12},      // ... not negated
+        {"12a", false, 12},  // keeps the digits before the bad character
+        {"-12a", false, 12}, // ... not negated
         {"0x1g", false, 1},
-        {"0X1F", false, 0},       // only a lower-case x starts hexadecimal
+        {"0X1F", false, 0}, // only a lower-case x starts hexadecimal
         {"", false, 0},
         {"x1", false, 0},
         {" 1", false, 0},
@@ -109,8 +107,12 @@ TEST(IoStrings, ConvertIntegerToString) {
         uint32_t value;
         const char *expected;
     };
-    const Case cases[] = {{0, "0"},          {7, "7"},          {1005, "1005"},
-                          {999999999, "999999999"}, {1000000000, "0"}, {1234567890, "234567890"},
+    const Case cases[] = {{0, "0"},
+                          {7, "7"},
+                          {1005, "1005"},
+                          {999999999, "999999999"},
+                          {1000000000, "0"},
+                          {1234567890, "234567890"},
                           {4294967295u, "294967295"}};
     for (const Case &c : cases) {
         char text[16];
@@ -132,7 +134,8 @@ TEST(IoStrings, MD5MatchesTheRfcSuite) {
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
@@ -148,10 +151,11 @@ TEST(IoStrings, MD5MatchesTheRfcSuite) {
     all.insert(all.end(), std::begin(boundaries), std::end(boundaries));
     for (const Case &c : all) {
         int32_t w[4];
-        GenerateMD5FromString(reinterpret_cast<const uint8_t *>(c.message), int32_t(strlen(c.message)), &w[0], &w[1],
-                              &w[2], &w[3]);
+        GenerateMD5FromString(reinterpret_cast<const uint8_t *>(c.message), int32_t(strlen(c.message)), &w[0],
+                              &w[1], &w[2], &w[3]);
         char text[33];
-        for (int i = 0; i < 16; ++i) snprintf(text + 2 * i, 3, "%02x", (uint32_t(w[i / 4]) >> (8 * (i % 4))) & 255);
+        for (int i = 0; i < 16; ++i)
+            snprintf(text + 2 * i, 3, "%02x", (uint32_t(w[i / 4]) >> (8 * (i % 4))) & 255);
         EXPECT_STREQ(text, c.digest) << "'" << c.message << "'";
     }
 }
@@ -167,7 +171,8 @@ TEST(IoStrings, ReadStringLine) {
         {"cr-lf-gives-an-empty-line", "ab\r\ncd", {"ab", "", "cd"}},
         {"final-line-without-end", "first\nlast", {"first", "last"}},
         {"final-line-end-is-not-a-line", "only\n", {"only"}},
-        {"long-line-is-cut-and-consumed", std::string(600, 'q') + "\nnext",
+        {"long-line-is-cut-and-consumed",
+         std::string(600, 'q') + "\nnext",
          {std::string(STRING_LINE_SIZE - 1, 'q'), "next"}},
     };
     iofix::ResetReader();

@@ -15,43 +15,35 @@ namespace {
 
 class PerfFastPaths : public ::testing::Test {
   protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         GenerateBlendLookupTable();
         CalculateTrigAngles();
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         rng.seed(11);
         SetScreenRenderSize(424, 432);
         for (int b = 0; b < PALETTE_BANK_COUNT; ++b) {
-            for (int i = 0; i < 256; ++i)
-                gfxPalette16_Data[b][i] = uint16_t(rng()) | 1;
+            for (int i = 0; i < 256; ++i) gfxPalette16_Data[b][i] = uint16_t(rng()) | 1;
         }
-        for (int line = 0; line < 256; ++line)
-            gfxPaletteLineBuffer[line] = uint8_t(rng() % 8);
+        for (int line = 0; line < 256; ++line) gfxPaletteLineBuffer[line] = uint8_t(rng() % 8);
         ClearGraphicsData();
     }
     void TearDown() override { SetScreenRenderSize(320, 320); }
 
     // A sheet of random indices, about a third of them transparent, at the start of graphicData.
-    void RandomSheet(int width, int height)
-    {
+    void RandomSheet(int width, int height) {
         GraphicsSurface &s = gfxSurface[0];
         s.width = width;
         s.height = height;
         s.widthShift = 0;
         s.dataPosition = 0;
         strcpy(s.name, "noise");
-        for (int i = 0; i < width * height; ++i)
-            graphicData[i] = (rng() % 3 == 0) ? 0 : uint8_t(rng());
+        for (int i = 0; i < width * height; ++i) graphicData[i] = (rng() % 3 == 0) ? 0 : uint8_t(rng());
     }
 
     // The frame filled with noise, returned as the reference's starting point.
-    std::vector<uint16_t> NoisyFrame()
-    {
-        for (int i = 0; i < FRAMEBUFFER_SIZE; ++i)
-            frameBuffer[i] = uint16_t(rng());
+    std::vector<uint16_t> NoisyFrame() {
+        for (int i = 0; i < FRAMEBUFFER_SIZE; ++i) frameBuffer[i] = uint16_t(rng());
         return std::vector<uint16_t>(frameBuffer, frameBuffer + FRAMEBUFFER_SIZE);
     }
 
@@ -59,15 +51,13 @@ class PerfFastPaths : public ::testing::Test {
 };
 
 // The scaled sampler step by step as the drawing rules give it, one pixel at a time.
-void ReferenceScaled(bool tint, int direction, int xpos, int ypos, int pivotX, int pivotY, int scaleX, int scaleY,
-                     int width, int height, std::vector<uint16_t> &fb)
-{
+void ReferenceScaled(bool tint, int direction, int xpos, int ypos, int pivotX, int pivotY, int scaleX,
+                     int scaleY, int width, int height, std::vector<uint16_t> &fb) {
     const int64_t stepX = int64_t(2048.0f / float(int64_t(scaleX) * 4) * 2048.0f);
     const int64_t stepY = int64_t(2048.0f / float(int64_t(scaleY) * 4) * 2048.0f);
     int64_t x = xpos - ((int64_t(pivotX) * scaleX * 4) >> 11);
     int64_t drawWidth = (int64_t(width) * scaleX * 4) >> 11;
-    if (x + drawWidth > GFX_LINESIZE)
-        drawWidth = GFX_LINESIZE - x;
+    if (x + drawWidth > GFX_LINESIZE) drawWidth = GFX_LINESIZE - x;
     int64_t count = drawWidth, fraction0 = 0, start = direction ? width - 1 : 0;
     if (x < 0) {
         const int64_t skip = -x * stepX;
@@ -78,8 +68,7 @@ void ReferenceScaled(bool tint, int direction, int xpos, int ypos, int pivotX, i
     }
     int64_t y = ypos - ((int64_t(pivotY) * scaleY * 4) >> 11);
     int64_t drawHeight = (int64_t(height) * scaleY * 4) >> 11;
-    if (y + drawHeight > 240)
-        drawHeight = 240 - y;
+    if (y + drawHeight > 240) drawHeight = 240 - y;
     int64_t row = 0, lineFraction = 0;
     if (y < 0) {
         row = (-y * stepY) >> 11;
@@ -87,16 +76,14 @@ void ReferenceScaled(bool tint, int direction, int xpos, int ypos, int pivotX, i
         drawHeight += y;
         y = 0;
     }
-    if (drawHeight <= 0 || count <= 0)
-        return;
+    if (drawHeight <= 0 || count <= 0) return;
     for (int64_t j = 0; j < drawHeight; ++j) {
         const uint16_t *pal = gfxPalette16_Data[gfxPaletteLineBuffer[y + j]];
         int64_t col = start, fraction = fraction0;
         for (int64_t i = 0; i < count; ++i) {
             const uint8_t index = graphicData[row * width + col];
             uint16_t &pixel = fb[size_t((y + j) * GFX_LINESIZE + x + i)];
-            if (index)
-                pixel = tint ? tintTable[pixel] : pal[index];
+            if (index) pixel = tint ? tintTable[pixel] : pal[index];
             fraction += stepX;
             col += direction ? -(fraction >> 11) : (fraction >> 11);
             fraction &= 0x7FF;
@@ -107,19 +94,17 @@ void ReferenceScaled(bool tint, int direction, int xpos, int ypos, int pivotX, i
     }
 }
 
-std::string FirstDifference(const std::vector<uint16_t> &expected)
-{
+std::string FirstDifference(const std::vector<uint16_t> &expected) {
     for (int i = 0; i < FRAMEBUFFER_SIZE; ++i) {
         if (expected[size_t(i)] != frameBuffer[i])
             return "first difference at line " + std::to_string(i / GFX_LINESIZE) + " pixel " +
-                   std::to_string(i % GFX_LINESIZE) + ": expected " + std::to_string(expected[size_t(i)]) + ", saw " +
-                   std::to_string(frameBuffer[i]);
+                   std::to_string(i % GFX_LINESIZE) + ": expected " + std::to_string(expected[size_t(i)]) +
+                   ", saw " + std::to_string(frameBuffer[i]);
     }
     return "";
 }
 
-TEST_F(PerfFastPaths, ScaledSamplersMatchThePerPixelRule)
-{
+TEST_F(PerfFastPaths, ScaledSamplersMatchThePerPixelRule) {
     // Scales below 512 leave gaps between the columns a group of eight reads, so the shuffle path must
     // step aside for them; widths past a group and partial last groups take the edges of every path.
     const struct {
@@ -142,20 +127,22 @@ TEST_F(PerfFastPaths, ScaledSamplersMatchThePerPixelRule)
             const bool tint = n % 4 == 3;
             std::vector<uint16_t> expected = NoisyFrame();
             if (tint)
-                DrawScaledTintMask(uint8_t(direction), x, y, pivotX, pivotY, scaleX, scaleY, width, height, 0, 0, 0);
+                DrawScaledTintMask(uint8_t(direction), x, y, pivotX, pivotY, scaleX, scaleY, width, height, 0,
+                                   0, 0);
             else
-                DrawScaledSprite(uint8_t(direction), x, y, pivotX, pivotY, scaleX, scaleY, width, height, 0, 0, 0);
+                DrawScaledSprite(uint8_t(direction), x, y, pivotX, pivotY, scaleX, scaleY, width, height, 0,
+                                 0, 0);
             ReferenceScaled(tint, direction, x, y, pivotX, pivotY, scaleX, scaleY, width, height, expected);
             const std::string difference = FirstDifference(expected);
-            ASSERT_EQ(difference, "") << band.name << " case " << n << ": " << width << "x" << height << " scale "
-                                      << scaleX << "," << scaleY << " at " << x << "," << y << " pivot " << pivotX
-                                      << "," << pivotY << " dir " << direction << (tint ? " tint" : "");
+            ASSERT_EQ(difference, "")
+                << band.name << " case " << n << ": " << width << "x" << height << " scale " << scaleX << ","
+                << scaleY << " at " << x << "," << y << " pivot " << pivotX << "," << pivotY << " dir "
+                << direction << (tint ? " tint" : "");
         }
     }
 }
 
-TEST_F(PerfFastPaths, WideBlitsMatchThePerPixelRule)
-{
+TEST_F(PerfFastPaths, WideBlitsMatchThePerPixelRule) {
     // Rows of several 16-pixel groups, an 8-pixel group and single pixels, forwards and mirrored.
     RandomSheet(96, 40);
     for (int n = 0; n < 300; ++n) {
@@ -170,17 +157,17 @@ TEST_F(PerfFastPaths, WideBlitsMatchThePerPixelRule)
         for (int j = 0; j < h; ++j) {
             for (int i = 0; i < w; ++i) {
                 const int px = x + i, py = y + j;
-                if (px < 0 || px >= GFX_LINESIZE || py < 0 || py >= 240)
-                    continue;
+                if (px < 0 || px >= GFX_LINESIZE || py < 0 || py >= 240) continue;
                 const int col = (direction & 1) ? w - 1 - i : i, row = (direction & 2) ? h - 1 - j : j;
                 const uint8_t index = graphicData[row * 96 + col];
                 if (index)
-                    expected[size_t(py * GFX_LINESIZE + px)] = gfxPalette16_Data[gfxPaletteLineBuffer[py]][index];
+                    expected[size_t(py * GFX_LINESIZE + px)] =
+                        gfxPalette16_Data[gfxPaletteLineBuffer[py]][index];
             }
         }
         const std::string difference = FirstDifference(expected);
-        ASSERT_EQ(difference, "") << "case " << n << ": " << w << "x" << h << " at " << x << "," << y << " dir "
-                                  << direction;
+        ASSERT_EQ(difference, "") << "case " << n << ": " << w << "x" << h << " at " << x << "," << y
+                                  << " dir " << direction;
     }
 }
 

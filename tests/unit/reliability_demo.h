@@ -29,7 +29,8 @@ namespace reliability {
 
 // QUILL_DEMO_PACK, else the pack the build made beside the tests (build/data/Data.pack); "" when none.
 inline std::string DemoPack() {
-    if (const char *path = std::getenv("QUILL_DEMO_PACK"); path && *path) return access(path, R_OK) == 0 ? path : "";
+    if (const char *path = std::getenv("QUILL_DEMO_PACK"); path && *path)
+        return access(path, R_OK) == 0 ? path : "";
     char exe[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
     if (n <= 0) return "";

@@ -25,7 +25,8 @@ class Findings : public ::testing::Test {
         fakegl::abortOnFault = true;
     }
     void ExpectNoFault(const char *name) {
-        EXPECT_EQ(fakegl::state.faults, 0u) << name << ": " << (fakegl::state.lastFault ? fakegl::state.lastFault : "");
+        EXPECT_EQ(fakegl::state.faults, 0u)
+            << name << ": " << (fakegl::state.lastFault ? fakegl::state.lastFault : "");
         fakegl::state.faults = 0;
     }
 };

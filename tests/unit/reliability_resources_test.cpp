@@ -47,12 +47,16 @@ int64_t allocations = 0; // blocks handed out while counting
 int64_t frees = 0;       // of them, returned while counting
 int64_t liveCount = 0;
 size_t largest = 0; // the largest block asked for while counting
-int openFiles = 0;    // streams the engine opened and has not closed
+int openFiles = 0;  // streams the engine opened and has not closed
 int mostOpenFiles = 0;
 
-inline bool Counting() { return active > 0 && library == 0; }
+inline bool Counting() {
+    return active > 0 && library == 0;
+}
 
-size_t Slot(void *p) { return (reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 48; }
+size_t Slot(void *p) {
+    return (reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 48;
+}
 
 void Noted(void *p, size_t size) {
     if (!p || !Counting()) return;
@@ -93,7 +97,9 @@ struct Library {
     ~Library() { --library; }
 };
 
-template <typename F> F Next(const char *name) { return reinterpret_cast<F>(dlsym(RTLD_NEXT, name)); }
+template <typename F> F Next(const char *name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
 
 } // namespace counting
 
@@ -131,14 +137,18 @@ void *memalign(size_t alignment, size_t size) {
     counting::Noted(p, size);
     return p;
 }
-void *aligned_alloc(size_t alignment, size_t size) { return memalign(alignment, size); }
+void *aligned_alloc(size_t alignment, size_t size) {
+    return memalign(alignment, size);
+}
 int posix_memalign(void **out, size_t alignment, size_t size) {
     void *p = memalign(alignment, size);
     if (!p) return ENOMEM;
     *out = p;
     return 0;
 }
-void *valloc(size_t size) { return memalign(size_t(sysconf(_SC_PAGESIZE)), size); }
+void *valloc(size_t size) {
+    return memalign(size_t(sysconf(_SC_PAGESIZE)), size);
+}
 
 FILE *fopen(const char *path, const char *mode) {
     static auto real = counting::Next<FILE *(*)(const char *, const char *)>("fopen");
@@ -229,10 +239,11 @@ TEST(ReliabilityResources, MenusAndPlayAllocateOnlyMeshesAndPictures) {
         const FrameRecord &r = frames[f];
         meshes += r.meshes;
         images += r.images;
-        EXPECT_LE(r.kept, 3 * r.meshes) << "frame " << f << " kept " << r.kept << " blocks, " << r.meshes << " meshes loaded";
+        EXPECT_LE(r.kept, 3 * r.meshes)
+            << "frame " << f << " kept " << r.kept << " blocks, " << r.meshes << " meshes loaded";
         EXPECT_LE(r.allocations, 3 * r.meshes + BLOCKS_PER_PICTURE * int64_t(r.images))
-            << "frame " << f << ": " << r.allocations << " blocks for " << r.meshes << " meshes and " << r.images
-            << " pictures";
+            << "frame " << f << ": " << r.allocations << " blocks for " << r.meshes << " meshes and "
+            << r.images << " pictures";
         quietFrames += r.allocations == 0;
     }
     EXPECT_GT(quietFrames, FRAMES - 100) << "most frames load nothing and allocate nothing";
@@ -248,10 +259,11 @@ TEST(ReliabilityResources, MenusAndPlayAllocateOnlyMeshesAndPictures) {
 // and refuses the picture without decoding it (a fuzzer finding).
 TEST(ReliabilityResources, APictureWhoseChunkClaimsMoreThanTheFileIsRefusedWithoutReservingIt) {
     if (!QUILL_COUNT_ALLOCATIONS) GTEST_SKIP() << "a sanitizer's allocator is in use";
-    const iofix::Bytes png = {
-        0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,                                      // signature
-        0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 2, 0, 0, 0, 2, 8, 6, 0, 0, 0, 0, 0, 0, 0, // 2 x 2 RGBA
-        0x7F, 0xFF, 0xFF, 0x00, 'I', 'D', 'A', 'T', 0x78, 0x01, 0, 0, 0, 0, 0, 0, 0, 0};   // 2 GB claimed
+    const iofix::Bytes png = {0x89, 'P',  'N',  'G',  0x0D, 0x0A, 0x1A, 0x0A, // signature
+                              0,    0,    0,    13,   'I',  'H',  'D',  'R',  0,    0,    0, 2, 0,
+                              0,    0,    2,    8,    6,    0,    0,    0,    0,    0,    0, 0, // 2 x 2 RGBA
+                              0x7F, 0xFF, 0xFF, 0x00, 'I',  'D',  'A',  'T',  0x78, 0x01, 0, 0, 0,
+                              0,    0,    0,    0,    0}; // 2 GB claimed
     iofix::TempDir dir;
     dir.Write("data/game/menu/claim.png", png);
     iofix::ResetReader();

@@ -98,7 +98,8 @@ TEST(ReliabilitySave, KilledWhileSavingTwoHundredTimesTheFileIsAlwaysOneWholeSav
         uint32_t reported = onDisk;
         const int saves = int(random() % 3);
         for (int s = 0; s < saves; ++s)
-            ASSERT_EQ(read(pipeFds[0], &reported, sizeof(reported)), ssize_t(sizeof(reported))) << "round " << round;
+            ASSERT_EQ(read(pipeFds[0], &reported, sizeof(reported)), ssize_t(sizeof(reported)))
+                << "round " << round;
         usleep(useconds_t(random() % 3000));
         kill(child, SIGKILL);
         int status = 0;
@@ -113,8 +114,9 @@ TEST(ReliabilitySave, KilledWhileSavingTwoHundredTimesTheFileIsAlwaysOneWholeSav
         // the last reported save, or the one after it if its rename happened before the kill
         int64_t found = SaveInFile(path);
         ASSERT_TRUE(found == int64_t(reported) || found == int64_t(reported) + 1)
-            << "round " << round << ": the file holds " << (found < 0 ? "no whole save" : std::to_string(found))
-            << " after save " << reported << " was reported";
+            << "round " << round << ": the file holds "
+            << (found < 0 ? "no whole save" : std::to_string(found)) << " after save " << reported
+            << " was reported";
         inFlight += found == int64_t(reported) + 1;
         onDisk = uint32_t(found);
     }
@@ -132,7 +134,14 @@ TEST(ReliabilitySave, AFullDiskFailsTheSaveAndKeepsTheOldFile) {
     iofix::TempDir dir;
     const std::string mountPoint = dir.Path("disk");
     std::filesystem::create_directories(mountPoint);
-    enum { PASSED = 0, CANNOT_MOUNT = 10, FIRST_SAVE_FAILED, SECOND_SAVE_SUCCEEDED, OLD_FILE_CHANGED, LEFT_BEHIND };
+    enum {
+        PASSED = 0,
+        CANNOT_MOUNT = 10,
+        FIRST_SAVE_FAILED,
+        SECOND_SAVE_SUCCEEDED,
+        OLD_FILE_CHANGED,
+        LEFT_BEHIND
+    };
 
     pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -155,7 +164,8 @@ TEST(ReliabilitySave, AFullDiskFailsTheSaveAndKeepsTheOldFile) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    if (WEXITSTATUS(status) == CANNOT_MOUNT) GTEST_SKIP() << "no permission to mount a small file system here";
+    if (WEXITSTATUS(status) == CANNOT_MOUNT)
+        GTEST_SKIP() << "no permission to mount a small file system here";
     EXPECT_NE(WEXITSTATUS(status), FIRST_SAVE_FAILED) << "the first save fits the disk";
     EXPECT_NE(WEXITSTATUS(status), SECOND_SAVE_SUCCEEDED) << "the disk holds one save and a half";
     EXPECT_NE(WEXITSTATUS(status), OLD_FILE_CHANGED) << "the failed save touched the old file";

@@ -29,8 +29,10 @@ TEST(ReliabilityThreads, SettingsFromTheUiThreadReachTheEngineBetweenFrames) {
     const Case cases[] = {
         {"mode-takes-the-low-byte", [] { gameMode = ENGINE_WAIT; }, [] { HostSetGameMode(0x105); },
          [] { return int64_t(gameMode); }, ENGINE_INITPAUSE},
-        {"language", [] { gameLanguage = 0; }, [] { HostSetGameLanguage(3); }, [] { return int64_t(gameLanguage); }, 3},
-        {"message", [] { gameMessage = 0; }, [] { HostSendGameMessage(-7); }, [] { return int64_t(gameMessage); }, -7},
+        {"language", [] { gameLanguage = 0; }, [] { HostSetGameLanguage(3); },
+         [] { return int64_t(gameLanguage); }, 3},
+        {"message", [] { gameMessage = 0; }, [] { HostSendGameMessage(-7); },
+         [] { return int64_t(gameMessage); }, -7},
         {"online-takes-the-low-byte", [] { gameOnlineActive = 0; }, [] { HostSetOnlineCapabilities(0x101); },
          [] { return int64_t(gameOnlineActive); }, 1},
         {"bit-depth-32", [] { convertTo32Bit = 0; }, [] { HostSetBufferBitDepth(32); },
@@ -39,12 +41,19 @@ TEST(ReliabilityThreads, SettingsFromTheUiThreadReachTheEngineBetweenFrames) {
          [] { return int64_t(convertTo32Bit); }, 1},
         {"version-cut-to-15-characters", [] { StrCopy(gameVersion, "X.X.X"); },
          [] { HostSetVersionNumber("1.2.3-a-very-long-build-name"); },
-         [] { return int64_t(StringLength(gameVersion) * 1000 + (StringComp(gameVersion, "1.2.3-a-very-lo") ? 1 : 0)); },
+         [] {
+             return int64_t(StringLength(gameVersion) * 1000 +
+                            (StringComp(gameVersion, "1.2.3-a-very-lo") ? 1 : 0));
+         },
          15 * 1000 + 1},
         {"global-variable", [] { globalVariables[7] = 0; }, [] { HostSetGlobalVariable(7, 99); },
          [] { return int64_t(globalVariables[7]); }, 99},
         {"global-outside-the-table-stores-nothing", [] { globalVariables[255] = 4; },
-         [] { HostSetGlobalVariable(256, 5); HostSetGlobalVariable(-1, 5); }, [] { return int64_t(globalVariables[255]); }, 4},
+         [] {
+             HostSetGlobalVariable(256, 5);
+             HostSetGlobalVariable(-1, 5);
+         },
+         [] { return int64_t(globalVariables[255]); }, 4},
         {"view-screen-size", [] { SetScreenDimensions(854, 480); }, [] { HostSetScreenDimensions(640, 480); },
          [] { return int64_t(touchWidth) * 1000 + SCREEN_XSIZE; }, 640 * 1000 + 320},
     };
@@ -87,28 +96,28 @@ void UiThreadCall(std::mt19937 &random) {
     const float x = float(random() % 854), y = float(random() % 480);
     const int32_t finger = int32_t(random() % 5);
     switch (random() % 20) {
-    case 0:
-    case 1:
-    case 2: AddTouch(x, y, finger); break;
-    case 3:
-    case 4:
-    case 5: SetTouch(x, y, finger); break;
-    case 6:
-    case 7: RemoveTouch(finger); break;
-    case 8: ClearTouchData(); break;
-    case 9:
-    case 10:
-    case 11: SetKeyData(value % KEY_COUNT, value % 3 == 0); break;
-    case 12: HostSendGameMessage(value); break;
-    case 13: HostSetOnlineCapabilities(value & 1); break;
-    case 14: HostSetVersionNumber(value % 2 ? "1.0.0" : "2.0.0-beta"); break;
-    case 15: HostSetGlobalVariable(value % GLOBALVAR_COUNT, value % 7); break;
-    case 16: HostGetGlobalVariable(value % GLOBALVAR_COUNT); break;
-    case 17: HostSetBufferBitDepth(value % 2 ? 32 : 16); break;
-    case 18: HostSetGameLanguage(value % 11); break;
-    default:
-        if (value % 50 == 1) HostSetScreenDimensions(value % 4 ? 854 : 800, 480);
-        break;
+        case 0:
+        case 1:
+        case 2: AddTouch(x, y, finger); break;
+        case 3:
+        case 4:
+        case 5: SetTouch(x, y, finger); break;
+        case 6:
+        case 7: RemoveTouch(finger); break;
+        case 8: ClearTouchData(); break;
+        case 9:
+        case 10:
+        case 11: SetKeyData(value % KEY_COUNT, value % 3 == 0); break;
+        case 12: HostSendGameMessage(value); break;
+        case 13: HostSetOnlineCapabilities(value & 1); break;
+        case 14: HostSetVersionNumber(value % 2 ? "1.0.0" : "2.0.0-beta"); break;
+        case 15: HostSetGlobalVariable(value % GLOBALVAR_COUNT, value % 7); break;
+        case 16: HostGetGlobalVariable(value % GLOBALVAR_COUNT); break;
+        case 17: HostSetBufferBitDepth(value % 2 ? 32 : 16); break;
+        case 18: HostSetGameLanguage(value % 11); break;
+        default:
+            if (value % 50 == 1) HostSetScreenDimensions(value % 4 ? 854 : 800, 480);
+            break;
     }
 }
 

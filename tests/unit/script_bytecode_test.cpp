@@ -40,7 +40,9 @@ struct Bytes {
 
 // String helpers and the file reader belong to another part of the engine; the tests that go through
 // them wait until they are built.
-bool StringHelpersBuilt() { return StringComp("Abc", "aBC") && !StringComp("ab", "abc"); }
+bool StringHelpersBuilt() {
+    return StringComp("Abc", "aBC") && !StringComp("ab", "abc");
+}
 
 class ScriptBytecode : public ::testing::Test {
   protected:
@@ -55,7 +57,10 @@ TEST_F(ScriptBytecode, SectionBlocksDecodeWordsAndBytes) {
         std::vector<int32_t> table;
     } cases[] = {
         {"byte-run-zero-extends-255", Bytes().I32(3).Raw({3, 255, 0, 7}).I32(0), {255, 0, 7}, {}},
-        {"word-run-keeps-sign", Bytes().I32(2).Raw({0x82}).I32(-1).I32(0x12345678).I32(0), {-1, 0x12345678}, {}},
+        {"word-run-keeps-sign",
+         Bytes().I32(2).Raw({0x82}).I32(-1).I32(0x12345678).I32(0),
+         {-1, 0x12345678},
+         {}},
         {"header-0-and-0x80-are-skipped",
          Bytes().I32(2).Raw({0x00, 0x80, 1, 9, 0x80, 0x81}).I32(-3).I32(1).Raw({1, 4}),
          {9, -3},
@@ -71,8 +76,10 @@ TEST_F(ScriptBytecode, SectionBlocksDecodeWordsAndBytes) {
         file.Load();
         ASSERT_EQ(scriptDataPos, (int32_t)c.code.size()) << c.name;
         ASSERT_EQ(jumpTableDataPos, (int32_t)c.table.size()) << c.name;
-        for (size_t i = 0; i < c.code.size(); ++i) EXPECT_EQ(scriptData[i], c.code[i]) << c.name << " word " << i;
-        for (size_t i = 0; i < c.table.size(); ++i) EXPECT_EQ(jumpTableData[i], c.table[i]) << c.name << " entry " << i;
+        for (size_t i = 0; i < c.code.size(); ++i)
+            EXPECT_EQ(scriptData[i], c.code[i]) << c.name << " word " << i;
+        for (size_t i = 0; i < c.table.size(); ++i)
+            EXPECT_EQ(jumpTableData[i], c.table[i]) << c.name << " entry " << i;
     }
 }
 
@@ -163,7 +170,8 @@ TEST_F(ScriptBytecode, BrokenFilesStayInsideTheTables) {
         EXPECT_EQ(scriptData[SCRIPTDATA_COUNT - 1], 0) << c.name; // the shared end instruction survives
         for (const ObjectScript &s : objectScriptList) {
             EXPECT_TRUE(s.mainScript >= scriptData && s.mainScript < scriptData + SCRIPTDATA_COUNT) << c.name;
-            EXPECT_TRUE(s.startupJumpTable >= jumpTableData && s.startupJumpTable < jumpTableData + JUMPTABLE_COUNT)
+            EXPECT_TRUE(s.startupJumpTable >= jumpTableData &&
+                        s.startupJumpTable < jumpTableData + JUMPTABLE_COUNT)
                 << c.name;
         }
         for (const FunctionScript &f : functionScriptList)

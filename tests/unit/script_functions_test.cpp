@@ -24,7 +24,8 @@ class ScriptFunctions : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(ScriptFunctions, TilePropertiesOfTheForegroundTileUnderAPixel) {
-    // Pixel (300, 200) lies in chunk column 2, row 1, tile row (200 >> 4) & 7 = 4, column (300 & 127) >> 4 = 2.
+    // Pixel (300, 200) lies in chunk column 2, row 1, tile row (200 >> 4) & 7 = 4, column (300 & 127) >> 4
+    // = 2.
     stageLayouts[0].chunkMap[1 * 256 + 2] = 5;
     const int32_t slot = 5 * 64 + 4 * 8 + 2;
     tile128x128.tileIndex[slot] = 77;
@@ -51,7 +52,7 @@ TEST_P(ScriptFunctions, TilePropertiesOfTheForegroundTileUnderAPixel) {
     set.Op(OP_SETTILEPROPERTY, {C(0x103), C(300), C(200), C(1)}); // low 8 bits
     set.Op(OP_SETTILEPROPERTY, {C(6), C(300), C(200), C(5)});     // flags of tile 12 now
     set.Op(OP_SETTILEPROPERTY, {C(-2), C(300), C(200), C(6)});
-    set.Op(OP_SETTILEPROPERTY, {C(8), C(300), C(200), C(7)}); // plane 1 flags cannot be set
+    set.Op(OP_SETTILEPROPERTY, {C(8), C(300), C(200), C(7)});    // plane 1 flags cannot be set
     set.Op(OP_SETTILEPROPERTY, {C(5000), C(300), C(200), C(0)}); // not a tile: ignored
     set.End();
     RunMain(set);
@@ -197,10 +198,8 @@ TEST_P(ScriptFunctions, IsStageFolderComparesTheCurrentEntry) {
         const char *text;
         int32_t result;
     } cases[] = {
-        {"same-folder-other-case", 1, 2, "ZONE1", 1},
-        {"other-folder", 1, 2, "Zone2", 0},
-        {"special-list", 3, 2, "special", 1},
-        {"list-outside-0-3", 4, 2, "Zone1", 0},
+        {"same-folder-other-case", 1, 2, "ZONE1", 1},   {"other-folder", 1, 2, "Zone2", 0},
+        {"special-list", 3, 2, "special", 1},           {"list-outside-0-3", 4, 2, "Zone1", 0},
         {"position-past-the-list", 1, 500, "Zone1", 0},
     };
     for (const Case &c : cases) {
@@ -255,6 +254,8 @@ TEST_P(ScriptFunctions, BoxCollideKindsOutsideZeroToThreeAndBadEntitiesDoNothing
 
 // Every case runs through the decoded-instruction cache and through plain decoding.
 INSTANTIATE_TEST_SUITE_P(Paths, ScriptFunctions, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool> &p) { return p.param ? "Cached" : "Decoded"; });
+                         [](const ::testing::TestParamInfo<bool> &p) {
+                             return p.param ? "Cached" : "Decoded";
+                         });
 
 } // namespace

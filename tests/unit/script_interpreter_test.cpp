@@ -121,7 +121,7 @@ TEST_P(ScriptInterpreter, StoreBackWalksOperandsInOrderAndRecomputesIndices) {
 
 TEST_P(ScriptInterpreter, VariableIdsAbove240ReadAndStoreNothing) {
     Block b;
-    b.Op(OP_SET, {Var(VAR_TEMPVALUE0), C(42)});   // operand slot 1 now holds 42
+    b.Op(OP_SET, {Var(VAR_TEMPVALUE0), C(42)});    // operand slot 1 now holds 42
     b.Op(OP_SET, {Var(VAR_TEMPVALUE1), Var(241)}); // slot 1 keeps 42
     b.Op(OP_SET, {Var(300), C(5)});
     b.End();
@@ -248,12 +248,12 @@ TEST_P(ScriptInterpreter, ThreeAndMoreOperandFunctions) {
         scriptEng.tempValue[1] = c.in[1];
         Block b;
         switch (c.in.size()) {
-        case 3: b.Op(c.opcode, {Var(VAR_TEMPVALUE0), C(c.in[1]), C(c.in[2])}); break;
-        case 4: b.Op(c.opcode, {Var(VAR_TEMPVALUE0), C(c.in[1]), C(c.in[2]), C(c.in[3])}); break;
-        default:
-            b.Op(c.opcode, {Var(VAR_TEMPVALUE0), Var(VAR_TEMPVALUE1), C(c.in[2]), C(c.in[3]), C(c.in[4]), C(c.in[5]),
-                            C(c.in[6])});
-            break;
+            case 3: b.Op(c.opcode, {Var(VAR_TEMPVALUE0), C(c.in[1]), C(c.in[2])}); break;
+            case 4: b.Op(c.opcode, {Var(VAR_TEMPVALUE0), C(c.in[1]), C(c.in[2]), C(c.in[3])}); break;
+            default:
+                b.Op(c.opcode, {Var(VAR_TEMPVALUE0), Var(VAR_TEMPVALUE1), C(c.in[2]), C(c.in[3]), C(c.in[4]),
+                                C(c.in[5]), C(c.in[6])});
+                break;
         }
         b.End();
         RunMain(b);
@@ -323,7 +323,8 @@ TEST_P(ScriptInterpreter, IfTestsTakeTheRightBranch) {
             b.End();
             RunMain(b);
             EXPECT_EQ(scriptEng.tempValue[0], c.expected) << c.name << " else " << withElse;
-            EXPECT_EQ(scriptEng.tempValue[1], withElse && !c.expected ? 1 : 0) << c.name << " else " << withElse;
+            EXPECT_EQ(scriptEng.tempValue[1], withElse && !c.expected ? 1 : 0)
+                << c.name << " else " << withElse;
             EXPECT_EQ(scriptEng.tempValue[3], 1) << c.name << " else " << withElse;
             EXPECT_EQ(jumpTableStackPos, 0) << c.name << " else " << withElse;
         }
@@ -399,7 +400,8 @@ TEST_P(ScriptInterpreter, SwitchGoesToCaseDefaultOrEnd) {
 }
 
 TEST_P(ScriptInterpreter, NestedBlocksShareTheJumpTableStack) {
-    // while (t0 < 6) { switch (t0) { case 1: if (t0 == 1) t1 += 10 else t1 += 1000; break; default: t1++ } t0++ }
+    // while (t0 < 6) { switch (t0) { case 1: if (t0 == 1) t1 += 10 else t1 += 1000; break; default: t1++ }
+    // t0++ }
     Block b;
     int32_t w = b.While(OP_WHILELOWER, Var(VAR_TEMPVALUE0), C(6));
     int32_t s = b.Switch(Var(VAR_TEMPVALUE0), 1, 1);
@@ -450,10 +452,8 @@ TEST_P(ScriptInterpreter, ForEachSkipsEmptyAndInvalidGroupsAndTypes) {
         int32_t opcode;
         int32_t groupOrType;
     } cases[] = {
-        {"empty-group", OP_FOREACHINGROUP, 12},
-        {"group-above-259", OP_FOREACHINGROUP, 260},
-        {"negative-group", OP_FOREACHINGROUP, -1},
-        {"type-without-entities", OP_FOREACHOFTYPE, 77},
+        {"empty-group", OP_FOREACHINGROUP, 12},    {"group-above-259", OP_FOREACHINGROUP, 260},
+        {"negative-group", OP_FOREACHINGROUP, -1}, {"type-without-entities", OP_FOREACHOFTYPE, 77},
         {"type-above-255", OP_FOREACHOFTYPE, 256},
     };
     for (const Case &c : cases) {
@@ -582,8 +582,12 @@ TEST_P(ScriptInterpreter, ScriptFunctionsCallReturnAndEndTheEvent) {
 }
 
 // Native functions see the operands after the number as consecutive values and may change them.
-void NativeSumInto1(int32_t *params) { params[1] = params[0] + params[1] + (params[2] << 8); }
-void NativeMark(int32_t *params) { scriptEng.checkResult = 100 + params[0]; }
+void NativeSumInto1(int32_t *params) {
+    params[1] = params[0] + params[1] + (params[2] << 8);
+}
+void NativeMark(int32_t *params) {
+    scriptEng.checkResult = 100 + params[0];
+}
 
 TEST_P(ScriptInterpreter, NativeFunctionsGetOperandOneAndStoreWhenAsked) {
     NO_GLOBALVARIABLES = 0;
@@ -626,9 +630,15 @@ TEST_P(ScriptInterpreter, MalformedCodeEndsTheEventWithoutReachingPastIt) {
         {"endif-with-nothing-open-goes-on", [](Block &b) { b.Op(OP_ENDIF); }, true},
         {"endswitch-with-nothing-open-goes-on", [](Block &b) { b.Op(OP_ENDSWITCH); }, true},
         {"if-with-table-index-outside-ends",
-         [](Block &b) { b.Op(OP_IFEQUAL, {C(JUMPTABLE_COUNT), C(0), C(1)}); }, false},
+         [](Block &b) {
+             b.Op(OP_IFEQUAL, {C(JUMPTABLE_COUNT), C(0), C(1)});
+         },
+         false},
         {"if-with-negative-table-index-ends",
-         [](Block &b) { b.Op(OP_IFEQUAL, {C(-100000), C(0), C(1)}); }, false},
+         [](Block &b) {
+             b.Op(OP_IFEQUAL, {C(-100000), C(0), C(1)});
+         },
+         false},
         {"switch-with-huge-case-range-ends",
          [](Block &b) {
              int32_t k = b.NewTable(4);
@@ -651,9 +661,10 @@ TEST_P(ScriptInterpreter, MalformedCodeEndsTheEventWithoutReachingPastIt) {
              b.Op(OP_WHILEEQUAL, {C(k), C(0), C(1)});
          },
          false},
-        {"text-length-past-the-code-ends", [](Block &b) { b.Word(OP_UNLOADSHEET).Word(3).Word(INT_MAX); }, false},
-        {"negative-text-length-is-empty",
-         [](Block &b) { b.Word(OP_UNLOADSHEET).Word(3).Word(-5).Word(0); }, true},
+        {"text-length-past-the-code-ends", [](Block &b) { b.Word(OP_UNLOADSHEET).Word(3).Word(INT_MAX); },
+         false},
+        {"negative-text-length-is-empty", [](Block &b) { b.Word(OP_UNLOADSHEET).Word(3).Word(-5).Word(0); },
+         true},
     };
     for (const Case &c : cases) {
         ResetScriptState();
@@ -800,19 +811,27 @@ TEST(ScriptCache, CachedAndDecodedRunsAgreeOnRandomCode) {
     // Mostly the straight-line functions the cache runs in its own forms, some control flow, and
     // the rest of the functions on script state.
     const int32_t plain[] = {OP_SET, OP_ADD, OP_SUB, OP_INC, OP_DEC, OP_AND, OP_OR, OP_NEGATE};
-    const int32_t flow[] = {OP_IFEQUAL, OP_IFGREATER, OP_IFLOWEROREQUAL, OP_IFNOTEQUAL, OP_ENDIF, OP_ELSE,
-                            OP_WHILELOWER, OP_WHILENOTEQUAL, OP_LOOP, OP_SWITCH, OP_BREAK, OP_ENDSWITCH,
-                            OP_FOREACHOFTYPE, OP_FOREACHINGROUP, OP_NEXT, OP_CALLFUNCTION, OP_RETURN};
-    const int32_t other[] = {OP_MUL, OP_DIV, OP_SHIFTRIGHT, OP_SHIFTLEFT, OP_XOR, OP_MOD, OP_CHECKEQUAL,
-                             OP_CHECKGREATER, OP_CHECKLOWER, OP_NOT, OP_ABS, OP_GETBIT, OP_SETBIT, OP_LERP,
-                             OP_READTABLE, OP_WRITETABLE, OP_END};
+    const int32_t flow[] = {OP_IFEQUAL,      OP_IFGREATER,  OP_IFLOWEROREQUAL, OP_IFNOTEQUAL,     OP_ENDIF,
+                            OP_ELSE,         OP_WHILELOWER, OP_WHILENOTEQUAL,  OP_LOOP,           OP_SWITCH,
+                            OP_BREAK,        OP_ENDSWITCH,  OP_FOREACHOFTYPE,  OP_FOREACHINGROUP, OP_NEXT,
+                            OP_CALLFUNCTION, OP_RETURN};
+    const int32_t other[] = {OP_MUL,        OP_DIV,          OP_SHIFTRIGHT, OP_SHIFTLEFT,  OP_XOR, OP_MOD,
+                             OP_CHECKEQUAL, OP_CHECKGREATER, OP_CHECKLOWER, OP_NOT,        OP_ABS, OP_GETBIT,
+                             OP_SETBIT,     OP_LERP,         OP_READTABLE,  OP_WRITETABLE, OP_END};
     // Fields and globals with their own direct access first, then ones through the full read and store.
-    const int32_t fast[] = {VAR_TEMPVALUE0, VAR_TEMPVALUE1, VAR_TEMPVALUE7, VAR_CHECKRESULT, VAR_ARRAYPOS0,
-                            VAR_OBJECT_XPOS, VAR_OBJECT_STATE, VAR_OBJECT_VALUE0, VAR_OBJECT_VALUE0 + 47,
-                            VAR_OBJECT_TYPE, VAR_OBJECT_FRAME};
-    const int32_t slow[] = {VAR_GLOBAL, VAR_SCRIPTWORD, VAR_OBJECT_ENTITYNO, VAR_OBJECT_IXPOS,
-                            VAR_OBJECT_CONTROLMODE, VAR_OBJECT_GROUPID, VAR_STAGE_ENTITYPOS, VAR_DRAWLIST_SIZE,
-                            VAR_SCREEN_XSIZE, 241};
+    const int32_t fast[] = {VAR_TEMPVALUE0,         VAR_TEMPVALUE1,  VAR_TEMPVALUE7,   VAR_CHECKRESULT,
+                            VAR_ARRAYPOS0,          VAR_OBJECT_XPOS, VAR_OBJECT_STATE, VAR_OBJECT_VALUE0,
+                            VAR_OBJECT_VALUE0 + 47, VAR_OBJECT_TYPE, VAR_OBJECT_FRAME};
+    const int32_t slow[] = {VAR_GLOBAL,
+                            VAR_SCRIPTWORD,
+                            VAR_OBJECT_ENTITYNO,
+                            VAR_OBJECT_IXPOS,
+                            VAR_OBJECT_CONTROLMODE,
+                            VAR_OBJECT_GROUPID,
+                            VAR_STAGE_ENTITYPOS,
+                            VAR_DRAWLIST_SIZE,
+                            VAR_SCREEN_XSIZE,
+                            241};
 #define PICK(table) table[pick((int32_t)(sizeof(table) / sizeof(table[0])))]
     auto operand = [&]() -> Operand {
         int32_t roll = pick(20);
@@ -873,22 +892,29 @@ TEST(ScriptCache, CachedAndDecodedRunsAgreeOnRandomCode) {
             st.eng = scriptEng;
             memcpy(st.globals, globalVariables, sizeof(st.globals));
             memcpy(st.code, scriptData, sizeof(st.code));
-            int32_t positions[5] = {jumpTableStackPos, functionStackPos, foreachStackPos, objectEntityPos, scriptBudget};
+            int32_t positions[5] = {jumpTableStackPos, functionStackPos, foreachStackPos, objectEntityPos,
+                                    scriptBudget};
             memcpy(st.positions, positions, sizeof(positions));
             memcpy(st.foreach, foreachStack, sizeof(st.foreach));
         }
         scriptCacheEnabled = true;
-        ASSERT_EQ(memcmp(after[0].entities, after[1].entities, sizeof(after[0].entities)), 0) << "program " << program;
+        ASSERT_EQ(memcmp(after[0].entities, after[1].entities, sizeof(after[0].entities)), 0)
+            << "program " << program;
         ASSERT_EQ(memcmp(&after[0].eng, &after[1].eng, sizeof(ScriptEngine)), 0) << "program " << program;
-        ASSERT_EQ(memcmp(after[0].globals, after[1].globals, sizeof(after[0].globals)), 0) << "program " << program;
+        ASSERT_EQ(memcmp(after[0].globals, after[1].globals, sizeof(after[0].globals)), 0)
+            << "program " << program;
         ASSERT_EQ(memcmp(after[0].code, after[1].code, sizeof(after[0].code)), 0) << "program " << program;
-        ASSERT_EQ(memcmp(after[0].positions, after[1].positions, sizeof(after[0].positions)), 0) << "program " << program;
-        ASSERT_EQ(memcmp(after[0].foreach, after[1].foreach, sizeof(after[0].foreach)), 0) << "program " << program;
+        ASSERT_EQ(memcmp(after[0].positions, after[1].positions, sizeof(after[0].positions)), 0)
+            << "program " << program;
+        ASSERT_EQ(memcmp(after[0].foreach, after[1].foreach, sizeof(after[0].foreach)), 0)
+            << "program " << program;
     }
 }
 
 // Every case runs through the decoded-instruction cache and through plain decoding.
 INSTANTIATE_TEST_SUITE_P(Paths, ScriptInterpreter, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool> &p) { return p.param ? "Cached" : "Decoded"; });
+                         [](const ::testing::TestParamInfo<bool> &p) {
+                             return p.param ? "Cached" : "Decoded";
+                         });
 
 } // namespace

@@ -209,7 +209,8 @@ TEST_P(ScriptObjects, TypeGroupsCollectInteractingActiveEntities) {
     for (const Case &c : cases) {
         const TypeGroup &g = objectTypeGroupList[c.group];
         ASSERT_EQ(g.listSize, (int32_t)c.members.size()) << "group " << c.group;
-        for (size_t i = 0; i < c.members.size(); ++i) EXPECT_EQ(g.entityRefs[i], c.members[i]) << "group " << c.group;
+        for (size_t i = 0; i < c.members.size(); ++i)
+            EXPECT_EQ(g.entityRefs[i], c.members[i]) << "group " << c.group;
     }
     EXPECT_TRUE(InDrawList(3, 7)); // drawn even without interactions
 }
@@ -405,7 +406,7 @@ TEST_P(ScriptObjects, DrawListFunctions) {
     b.Op(OP_GETDRAWLISTENTRY, {Var(VAR_TEMPVALUE0), C(2), C(0)});
     b.Op(OP_GETDRAWLISTENTRY, {Var(VAR_TEMPVALUE1), C(2), C(1)});
     b.Op(OP_SET, {Var(VAR_TEMPVALUE2), C(-1)});
-    b.Op(OP_GETDRAWLISTENTRY, {Var(VAR_TEMPVALUE2), C(7), C(0)});         // no list 7: unchanged
+    b.Op(OP_GETDRAWLISTENTRY, {Var(VAR_TEMPVALUE2), C(7), C(0)});            // no list 7: unchanged
     b.Op(OP_GETDRAWLISTENTRY, {Var(VAR_TEMPVALUE2), C(2), C(ENTITY_COUNT)}); // past the list: unchanged
     b.Op(OP_SETDRAWLISTENTRY, {C(5), C(2), C(-1)});
     b.Op(OP_APPENDDRAWLIST, {C(-1), C(1)});
@@ -445,6 +446,8 @@ TEST_P(ScriptObjects, SetObjectBordersRecentresForAVirtualWidth) {
 
 // Every case runs through the decoded-instruction cache and through plain decoding.
 INSTANTIATE_TEST_SUITE_P(Paths, ScriptObjects, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool> &p) { return p.param ? "Cached" : "Decoded"; });
+                         [](const ::testing::TestParamInfo<bool> &p) {
+                             return p.param ? "Cached" : "Decoded";
+                         });
 
 } // namespace

@@ -144,16 +144,40 @@ TEST_F(ScriptPresentation, TitleTextModes) {
     } cases[] = {
         // From the last character of the first word: C at 200 - (5 + 1), a gap of 4 + 1, B, then A;
         // the widths come from frames 2, 1, 0 although frames 42, 41, 40 are drawn.
-        {"first-word-right-aligned", "AB C-D1", 5, 40, 200, 0, 0, {{42, 194, 30}, {41, 184, 30}, {40, 180, 30}}, 3},
+        {"first-word-right-aligned",
+         "AB C-D1",
+         5,
+         40,
+         200,
+         0,
+         0,
+         {{42, 194, 30}, {41, 184, 30}, {40, 180, 30}},
+         3},
         {"starting-dash-draws-nothing", "-AB", 1, 40, 200, 0, 0, {}, 0},
         {"empty-draws-nothing", "", 0, 40, 200, 0, 0, {}, 0},
         // A as frame 0, then the rest from frame 26 on: B is 27, a gap, C is 28; the dash ends it.
-        {"first-word-with-first-letter", "AB C-D1", 5, 0, 10, 1, 1, {{0, 10, 30}, {27, 14, 30}, {28, 26, 30}}, 3},
+        {"first-word-with-first-letter",
+         "AB C-D1",
+         5,
+         0,
+         10,
+         1,
+         1,
+         {{0, 10, 30}, {27, 14, 30}, {28, 26, 30}},
+         3},
         {"first-word-plain", "AB-C", 3, 0, 10, 1, 0, {{0, 10, 30}, {1, 14, 30}}, 2},
         // From the character after the dash to the end: D is 3, the digit 1 is 27.
         {"second-word", "AB C-D1", 5, 0, 10, 2, 0, {{3, 10, 30}, {27, 17, 30}}, 2},
         // In the second word a space is glyph 0 and advances by that frame's width.
-        {"second-word-space-is-a-glyph", "AB-C D", 3, 0, 10, 2, 0, {{2, 10, 30}, {0, 16, 30}, {3, 20, 30}}, 3},
+        {"second-word-space-is-a-glyph",
+         "AB-C D",
+         3,
+         0,
+         10,
+         2,
+         0,
+         {{2, 10, 30}, {0, 16, 30}, {3, 20, 30}},
+         3},
         {"other-mode-draws-nothing", "AB", 0, 0, 10, 3, 0, {}, 0},
     };
     for (const Case &c : cases) {

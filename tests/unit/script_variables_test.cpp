@@ -164,8 +164,9 @@ TEST_P(ScriptVariables, KeyBlocksMapOntoTheEightInputStates) {
         int32_t offset;
         int32_t state;
     } cases[] = {
-        {0, KEY_UP}, {1, KEY_DOWN}, {2, KEY_LEFT}, {3, KEY_RIGHT}, {4, KEY_A},       {5, KEY_B},      {6, KEY_C},
-        {7, KEY_A},  {8, KEY_B},    {9, KEY_C},    {10, KEY_A},    {11, KEY_B},      {12, KEY_START}, {13, KEY_START},
+        {0, KEY_UP}, {1, KEY_DOWN}, {2, KEY_LEFT},   {3, KEY_RIGHT},  {4, KEY_A},
+        {5, KEY_B},  {6, KEY_C},    {7, KEY_A},      {8, KEY_B},      {9, KEY_C},
+        {10, KEY_A}, {11, KEY_B},   {12, KEY_START}, {13, KEY_START},
     };
     for (const Case &c : cases) {
         for (bool press : {false, true}) {
@@ -328,6 +329,8 @@ TEST_P(ScriptVariables, OutOfBoundsUsesSmallBoundsOnlyForPriorities6And7) {
 
 // Every case runs through the decoded-instruction cache and through plain decoding.
 INSTANTIATE_TEST_SUITE_P(Paths, ScriptVariables, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool> &p) { return p.param ? "Cached" : "Decoded"; });
+                         [](const ::testing::TestParamInfo<bool> &p) {
+                             return p.param ? "Cached" : "Decoded";
+                         });
 
 } // namespace

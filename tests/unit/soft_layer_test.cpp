@@ -13,24 +13,20 @@
 
 namespace {
 
-uint16_t IndexColour(int bank, int index)
-{
+uint16_t IndexColour(int bank, int index) {
     return uint16_t((bank << 13) | (index << 1) | 1);
 }
 
 class SoftLayer : public ::testing::Test {
   protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         GenerateBlendLookupTable();
         CalculateTrigAngles();
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         SetScreenRenderSize(64, 64);
         for (int b = 0; b < PALETTE_BANK_COUNT; ++b) {
-            for (int i = 0; i < 256; ++i)
-                gfxPalette16_Data[b][i] = IndexColour(b, i);
+            for (int i = 0; i < 256; ++i) gfxPalette16_Data[b][i] = IndexColour(b, i);
         }
         memset(gfxPaletteLineBuffer, 0, sizeof(gfxPaletteLineBuffer));
         memset(frameBuffer, 0, sizeof(frameBuffer));
@@ -55,10 +51,8 @@ class SoftLayer : public ::testing::Test {
     void TearDown() override { SetScreenRenderSize(320, 320); }
 
     // Random tiles, chunk tiles (any mirroring and plane) and a random chunk grid for a layer.
-    static void RandomStage(std::mt19937 &rng, int layerNo, int width, int height, int kind)
-    {
-        for (int i = 0; i < 64 * 256; ++i)
-            tileGfx[i] = (rng() % 4 == 0) ? 0 : uint8_t(rng());
+    static void RandomStage(std::mt19937 &rng, int layerNo, int width, int height, int kind) {
+        for (int i = 0; i < 64 * 256; ++i) tileGfx[i] = (rng() % 4 == 0) ? 0 : uint8_t(rng());
         for (int ct = 0; ct < 16 * 64; ++ct) {
             int tile = int(rng() % 64);
             tile128x128.tileIndex[ct] = uint16_t(tile);
@@ -71,45 +65,38 @@ class SoftLayer : public ::testing::Test {
         l.heightInChunks = uint8_t(height);
         l.layerKind = uint8_t(kind);
         for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x)
-                l.chunkMap[y * 256 + x] = uint16_t(rng() % 16);
+            for (int x = 0; x < width; ++x) l.chunkMap[y * 256 + x] = uint16_t(rng() % 16);
         }
     }
 
     // The index a layer pixel shows on a plane, or -1 when its tile is on the other plane.
-    static int LayerPixel(const TileLayer &l, int lx, int ly, int plane)
-    {
+    static int LayerPixel(const TileLayer &l, int lx, int ly, int plane) {
         int ct = l.chunkMap[(ly >> 7) * 256 + (lx >> 7)] * 64 + ((ly >> 4) & 7) * 8 + ((lx >> 4) & 7);
-        if (tile128x128.tilePlane[ct] != plane)
-            return -1;
+        if (tile128x128.tilePlane[ct] != plane) return -1;
         int tx = lx & 15, ty = ly & 15;
-        if (tile128x128.tileFlip[ct] & 1)
-            tx = 15 - tx;
-        if (tile128x128.tileFlip[ct] & 2)
-            ty = 15 - ty;
+        if (tile128x128.tileFlip[ct] & 1) tx = 15 - tx;
+        if (tile128x128.tileFlip[ct] & 2) ty = 15 - ty;
         return tileGfx[tile128x128.tileGfxOffset[ct] + ty * 16 + tx];
     }
 
-    static void ExpectFrame(const std::vector<uint16_t> &expected, const char *what)
-    {
+    static void ExpectFrame(const std::vector<uint16_t> &expected, const char *what) {
         for (int i = 0; i < GFX_LINESIZE * 240; ++i) {
             if (expected[size_t(i)] != frameBuffer[i]) {
                 ADD_FAILURE() << what << ": first difference at line " << i / GFX_LINESIZE << " pixel "
-                              << i % GFX_LINESIZE << ": expected " << expected[size_t(i)] << ", saw " << frameBuffer[i];
+                              << i % GFX_LINESIZE << ": expected " << expected[size_t(i)] << ", saw "
+                              << frameBuffer[i];
                 return;
             }
         }
     }
 };
 
-int Mod(int v, int m)
-{
+int Mod(int v, int m) {
     v %= m;
     return v < 0 ? v + m : v;
 }
 
-TEST_F(SoftLayer, HorizontalScrollMatchesPlainReference)
-{
+TEST_F(SoftLayer, HorizontalScrollMatchesPlainReference) {
     std::mt19937 rng(3);
     for (int n = 0; n < 40; ++n) {
         SetUp();
@@ -117,18 +104,14 @@ TEST_F(SoftLayer, HorizontalScrollMatchesPlainReference)
         RandomStage(rng, 0, width, height, 1);
         TileLayer &l = stageLayouts[0];
         const int W = width * 128, H = height * 128;
-        for (int row = 0; row < H; ++row)
-            l.scrollIndexMap[row] = uint8_t(rng() % 4);
-        for (int e = 1; e < 4; ++e)
-            hParallax.scrollPixel[e] = int(rng() % uint32_t(W));
-        for (int e = 0; e < 4; ++e)
-            hParallax.waveEnabled[e] = uint8_t(rng() % 3);
+        for (int row = 0; row < H; ++row) l.scrollIndexMap[row] = uint8_t(rng() % 4);
+        for (int e = 1; e < 4; ++e) hParallax.scrollPixel[e] = int(rng() % uint32_t(W));
+        for (int e = 0; e < 4; ++e) hParallax.waveEnabled[e] = uint8_t(rng() % 3);
         for (int i = 0; i < DEFORMATION_SIZE; ++i) {
             bgDeformationData0[i] = int(rng() % 41) - 20;
             bgDeformationData1[i] = int(rng() % 41) - 20;
         }
-        for (int line = 0; line < 240; ++line)
-            gfxPaletteLineBuffer[line] = uint8_t(rng() % 8);
+        for (int line = 0; line < 240; ++line) gfxPaletteLineBuffer[line] = uint8_t(rng() % 8);
         xScrollOffset = int(rng() % uint32_t(W));
         yScrollOffset = int(rng() % 600) - 100;
         waterDrawPos = int(rng() % 241);
@@ -146,23 +129,23 @@ TEST_F(SoftLayer, HorizontalScrollMatchesPlainReference)
             int e = l.scrollIndexMap[row];
             int x = e == 0 ? xScrollOffset : hParallax.scrollPixel[e];
             if (hParallax.waveEnabled[e] == 1)
-                x += s < waterDrawPos ? bgDeformationData0[aboveStart + s] : bgDeformationData1[belowStart + s - waterDrawPos];
+                x += s < waterDrawPos ? bgDeformationData0[aboveStart + s]
+                                      : bgDeformationData1[belowStart + s - waterDrawPos];
             for (int px = 0; px < GFX_LINESIZE; ++px) {
                 int index = LayerPixel(l, Mod(x + px, W), row, plane);
                 if (index > 0)
-                    expected[size_t(s * GFX_LINESIZE + px)] = gfxPalette16_Data[gfxPaletteLineBuffer[s]][index];
+                    expected[size_t(s * GFX_LINESIZE + px)] =
+                        gfxPalette16_Data[gfxPaletteLineBuffer[s]][index];
             }
         }
         DrawHLineScrollLayer(position);
         ExpectFrame(expected, "horizontal layer");
         EXPECT_EQ(gfxPalette16, gfxPalette16_Data[gfxPaletteLineBuffer[239]]);
-        if (HasFailure())
-            break;
+        if (HasFailure()) break;
     }
 }
 
-TEST_F(SoftLayer, PlaneSplitAndWrapAround)
-{
+TEST_F(SoftLayer, PlaneSplitAndWrapAround) {
     // One tile row: tile 1 (low plane) shows index 1 + column, tile 2 (high plane) index 100 + column.
     for (int x = 0; x < 16; ++x) {
         for (int y = 0; y < 16; ++y) {
@@ -174,8 +157,7 @@ TEST_F(SoftLayer, PlaneSplitAndWrapAround)
     l.widthInChunks = 8; // 1024 pixels
     l.heightInChunks = 1;
     l.layerKind = 1;
-    for (int c = 0; c < 8; ++c)
-        l.chunkMap[c] = uint16_t(c == 7 ? 1 : 0);
+    for (int c = 0; c < 8; ++c) l.chunkMap[c] = uint16_t(c == 7 ? 1 : 0);
     for (int t = 0; t < 64; ++t) {
         tile128x128.tileGfxOffset[t] = 256;
         tile128x128.tilePlane[t] = 0;
@@ -205,8 +187,7 @@ TEST_F(SoftLayer, PlaneSplitAndWrapAround)
     }
 }
 
-TEST_F(SoftLayer, WaterLineAndDeformation)
-{
+TEST_F(SoftLayer, WaterLineAndDeformation) {
     std::mt19937 rng(1);
     RandomStage(rng, 0, 8, 2, 1);
     TileLayer &l = stageLayouts[0];
@@ -236,14 +217,14 @@ TEST_F(SoftLayer, WaterLineAndDeformation)
             for (int px = 0; px < GFX_LINESIZE; ++px) {
                 int index = LayerPixel(l, Mod(c.xScroll + shift + px, W), s, 0);
                 uint16_t want = index > 0 ? IndexColour(0, index) : 0;
-                ASSERT_EQ(frameBuffer[s * GFX_LINESIZE + px], want) << c.name << " line " << s << " pixel " << px;
+                ASSERT_EQ(frameBuffer[s * GFX_LINESIZE + px], want)
+                    << c.name << " line " << s << " pixel " << px;
             }
         }
     }
 }
 
-TEST_F(SoftLayer, BackgroundParallaxPositions)
-{
+TEST_F(SoftLayer, BackgroundParallaxPositions) {
     std::mt19937 rng(2);
     RandomStage(rng, 2, 4, 2, 1);
     stageLayouts[5] = stageLayouts[2];
@@ -255,8 +236,7 @@ TEST_F(SoftLayer, BackgroundParallaxPositions)
     hParallax.relativeSpeed[1] = 64;
     hParallax.scrollOffset[1] = -(10 << 16);
     hParallax.constantSpeed[1] = 1 << 15;
-    for (int row = 128; row < 256; ++row)
-        l.scrollIndexMap[row] = 1;
+    for (int row = 128; row < 256; ++row) l.scrollIndexMap[row] = 1;
     xScrollOffset = 1000;
     yScrollOffset = 60;
     activeTileLayers[1] = 2;
@@ -275,7 +255,8 @@ TEST_F(SoftLayer, BackgroundParallaxPositions)
         int index = LayerPixel(l, (488 + px) % 512, 33, 0);
         ASSERT_EQ(frameBuffer[px], index > 0 ? IndexColour(0, index) : 0) << "line 0 pixel " << px;
         index = LayerPixel(l, (240 + px) % 512, 128, 0);
-        ASSERT_EQ(frameBuffer[95 * GFX_LINESIZE + px], index > 0 ? IndexColour(0, index) : 0) << "line 95 pixel " << px;
+        ASSERT_EQ(frameBuffer[95 * GFX_LINESIZE + px], index > 0 ? IndexColour(0, index) : 0)
+            << "line 95 pixel " << px;
     }
 
     // A second layer of the same width reuses the positions of this frame.
@@ -291,8 +272,7 @@ TEST_F(SoftLayer, BackgroundParallaxPositions)
     EXPECT_EQ(hParallax.scrollOffset[0], 0);
 }
 
-TEST_F(SoftLayer, VerticalScrollMatchesPlainReference)
-{
+TEST_F(SoftLayer, VerticalScrollMatchesPlainReference) {
     std::mt19937 rng(4);
     for (int n = 0; n < 20; ++n) {
         SetUp();
@@ -300,18 +280,14 @@ TEST_F(SoftLayer, VerticalScrollMatchesPlainReference)
         RandomStage(rng, 0, width, height, 2);
         TileLayer &l = stageLayouts[0];
         const int W = width * 128, H = height * 128;
-        for (int col = 0; col < W; ++col)
-            l.scrollIndexMap[col] = uint8_t(rng() % 3);
+        for (int col = 0; col < W; ++col) l.scrollIndexMap[col] = uint8_t(rng() % 3);
         for (int e = 1; e < 3; ++e) {
             vParallax.scrollPixel[e] = int(rng() % uint32_t(H));
             vParallax.waveEnabled[e] = uint8_t(rng() % 3);
         }
-        for (int i = 0; i < 256; ++i)
-            bgDeformationData0[i] = int(rng() % 31) - 15;
-        for (int i = 256; i < DEFORMATION_SIZE; ++i)
-            bgDeformationData0[i] = bgDeformationData0[i - 256];
-        for (int line = 0; line < 240; ++line)
-            gfxPaletteLineBuffer[line] = uint8_t(rng() % 8);
+        for (int i = 0; i < 256; ++i) bgDeformationData0[i] = int(rng() % 31) - 15;
+        for (int i = 256; i < DEFORMATION_SIZE; ++i) bgDeformationData0[i] = bgDeformationData0[i - 256];
+        for (int line = 0; line < 240; ++line) gfxPaletteLineBuffer[line] = uint8_t(rng() % 8);
         xScrollOffset = int(rng() % 700) - 100;
         yScrollOffset = int(rng() % uint32_t(H));
         l.waveOffset = int(rng() % 256);
@@ -324,25 +300,21 @@ TEST_F(SoftLayer, VerticalScrollMatchesPlainReference)
             int column = Mod(xScrollOffset + c, W);
             int e = l.scrollIndexMap[column];
             int y = e == 0 ? yScrollOffset : vParallax.scrollPixel[e];
-            if (e == 0 || vParallax.waveEnabled[e] == 1)
-                y += bgDeformationData0[(start + c) % 256];
+            if (e == 0 || vParallax.waveEnabled[e] == 1) y += bgDeformationData0[(start + c) % 256];
             for (int s = 0; s < 240; ++s) {
                 int index = LayerPixel(l, column, Mod(y + s, H), plane);
-                if (index > 0)
-                    expected[size_t(s * GFX_LINESIZE + c)] = gfxPalette16_Data[bank][index];
+                if (index > 0) expected[size_t(s * GFX_LINESIZE + c)] = gfxPalette16_Data[bank][index];
             }
         }
         DrawVLineScrollLayer(0);
         ExpectFrame(expected, "vertical layer");
         EXPECT_EQ(vParallax.waveEnabled[0], 1) << "the foreground turns its own entry's deformation on";
         EXPECT_EQ(gfxPalette16, gfxPalette16_Data[bank]) << "one bank for the whole layer";
-        if (HasFailure())
-            break;
+        if (HasFailure()) break;
     }
 }
 
-TEST_F(SoftLayer, SetLayerDeformation)
-{
+TEST_F(SoftLayer, SetLayerDeformation) {
     SetLayerDeformation(0, 128, 8, 0, 0, 0);
     int peak = -100, trough = 100;
     for (int i = 0; i < 256; ++i) {
@@ -365,13 +337,13 @@ TEST_F(SoftLayer, SetLayerDeformation)
     EXPECT_EQ(bgDeformationData2[11], (16 * SinValue512[8]) >> 9) << "a table above 3 writes table 2";
     EXPECT_EQ(bgDeformationData2[267], 0) << "without the copy step";
     SetLayerDeformation(-1, 64, 16, 1, -3, 5);
-    EXPECT_EQ(bgDeformationData1[0], (16 * SinValue512[24]) >> 9) << "negative table writes table 1, cut at 0";
+    EXPECT_EQ(bgDeformationData1[0], (16 * SinValue512[24]) >> 9)
+        << "negative table writes table 1, cut at 0";
     SetLayerDeformation(0, 0, 16, 0, 0, 0);
     SetLayerDeformation(0, 64, 16, 1, 570, 1000000);
 }
 
-TEST_F(SoftLayer, StageFrameOrderAndFade)
-{
+TEST_F(SoftLayer, StageFrameOrderAndFade) {
     std::mt19937 rng(9);
     RandomStage(rng, 0, 2, 2, 1);
     RandomStage(rng, 1, 2, 2, 2);
@@ -380,8 +352,7 @@ TEST_F(SoftLayer, StageFrameOrderAndFade)
     activeTileLayers[1] = 0;
     activeTileLayers[2] = 3; // kind 0 draws nothing
     activeTileLayers[3] = 9;
-    for (int i = 0; i < 256; ++i)
-        gfxPalette16_Data[0][i] = uint16_t((i * 2654435761u) >> 16) | 1;
+    for (int i = 0; i < 256; ++i) gfxPalette16_Data[0][i] = uint16_t((i * 2654435761u) >> 16) | 1;
     yScrollOffset = 40;
     xScrollOffset = 17;
     waterLevel = 150;
@@ -395,8 +366,7 @@ TEST_F(SoftLayer, StageFrameOrderAndFade)
     fadeMode = 0;
     activeTileLayers[0] = activeTileLayers[1] = 9;
     DrawStageGfx();
-    for (int i = 0; i < GFX_LINESIZE * 240; ++i)
-        ASSERT_EQ(frameBuffer[i], 0);
+    for (int i = 0; i < GFX_LINESIZE * 240; ++i) ASSERT_EQ(frameBuffer[i], 0);
 }
 
 } // namespace

@@ -10,13 +10,11 @@ namespace {
 
 class SoftPalette : public ::testing::Test {
   protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         GenerateBlendLookupTable();
         CalculateTrigAngles();
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         memset(gfxPalette16_Data, 0, sizeof(gfxPalette16_Data));
         memset(gfxPalette, 0, sizeof(gfxPalette));
         memset(gfxPaletteLineBuffer, 0, sizeof(gfxPaletteLineBuffer));
@@ -25,8 +23,7 @@ class SoftPalette : public ::testing::Test {
     }
 };
 
-TEST_F(SoftPalette, PackingAndUnpacking)
-{
+TEST_F(SoftPalette, PackingAndUnpacking) {
     struct Case {
         const char *name;
         uint8_t r, g, b;
@@ -50,8 +47,7 @@ TEST_F(SoftPalette, PackingAndUnpacking)
     EXPECT_EQ(GetPaletteEntryPacked(8, 0), 0);
 }
 
-TEST_F(SoftPalette, FadeAlphaIsCappedAsUnsigned16Bit)
-{
+TEST_F(SoftPalette, FadeAlphaIsCappedAsUnsigned16Bit) {
     struct Case {
         int32_t alpha;
         uint8_t expected;
@@ -65,10 +61,8 @@ TEST_F(SoftPalette, FadeAlphaIsCappedAsUnsigned16Bit)
     }
 }
 
-TEST_F(SoftPalette, LimitedFadeMixesMasterCopyIntoBank)
-{
-    for (int i = 0; i < 256; ++i)
-        SetPaletteEntry(uint8_t(i), uint8_t(i), uint8_t(255 - i), 128);
+TEST_F(SoftPalette, LimitedFadeMixesMasterCopyIntoBank) {
+    for (int i = 0; i < 256; ++i) SetPaletteEntry(uint8_t(i), uint8_t(i), uint8_t(255 - i), 128);
     const uint16_t bank0Before = gfxPalette16_Data[0][10];
     struct Case {
         const char *name;
@@ -94,8 +88,10 @@ TEST_F(SoftPalette, LimitedFadeMixesMasterCopyIntoBank)
                 continue;
             }
             const int a = c.alpha, na = 255 - a;
-            const int r = (i * na + 200 * a) >> 11, g = ((255 - i) * na + 100 * a) >> 11, b = (128 * na + 40 * a) >> 11;
-            EXPECT_EQ(gfxPalette16_Data[4][i], (r << 11) | (g << 6) | (b << 1) | 1) << c.name << " entry " << i;
+            const int r = (i * na + 200 * a) >> 11, g = ((255 - i) * na + 100 * a) >> 11,
+                      b = (128 * na + 40 * a) >> 11;
+            EXPECT_EQ(gfxPalette16_Data[4][i], (r << 11) | (g << 6) | (b << 1) | 1)
+                << c.name << " entry " << i;
         }
     }
     EXPECT_EQ(gfxPalette16_Data[4][5], 0);
@@ -107,8 +103,7 @@ TEST_F(SoftPalette, LimitedFadeMixesMasterCopyIntoBank)
     EXPECT_EQ(paletteMode, 0) << "bank 8 is ignored";
 }
 
-TEST_F(SoftPalette, ActivePaletteLinesAndPointer)
-{
+TEST_F(SoftPalette, ActivePaletteLinesAndPointer) {
     gfxPaletteLineBuffer[0] = 2;
     SetActivePalette(3, 100, 100);
     EXPECT_EQ(gfxPaletteLineBuffer[100], 0) << "empty range changes no line";
@@ -126,13 +121,12 @@ TEST_F(SoftPalette, ActivePaletteLinesAndPointer)
     EXPECT_EQ(gfxPaletteLineBuffer[255], 1) << "end past 256 is cut";
 }
 
-TEST_F(SoftPalette, CopyAndRotate)
-{
-    for (int i = 0; i < 256; ++i)
-        gfxPalette16_Data[0][i] = uint16_t(1000 + i);
+TEST_F(SoftPalette, CopyAndRotate) {
+    for (int i = 0; i < 256; ++i) gfxPalette16_Data[0][i] = uint16_t(1000 + i);
     CopyPalette(0, 250, 1, 0, 10);
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(gfxPalette16_Data[1][i], 1000 + ((250 + i) & 255)) << "copy wraps within the bank, entry " << i;
+        EXPECT_EQ(gfxPalette16_Data[1][i], 1000 + ((250 + i) & 255))
+            << "copy wraps within the bank, entry " << i;
     EXPECT_EQ(gfxPalette16_Data[1][10], 0);
     CopyPalette(0, 0, 9, 0, 10);
     CopyPalette(9, 0, 1, 0, 10);
@@ -149,8 +143,7 @@ TEST_F(SoftPalette, CopyAndRotate)
         {"direction-2-does-nothing", 5, 8, 2, 1005, 1006, 1008},
     };
     for (const auto &c : cases) {
-        for (int i = 0; i < 256; ++i)
-            gfxPalette16_Data[2][i] = uint16_t(1000 + i);
+        for (int i = 0; i < 256; ++i) gfxPalette16_Data[2][i] = uint16_t(1000 + i);
         RotatePalette(2, c.start, c.end, c.direction);
         EXPECT_EQ(gfxPalette16_Data[2][5], c.at5) << c.name;
         EXPECT_EQ(gfxPalette16_Data[2][6], c.at6) << c.name;
@@ -159,8 +152,7 @@ TEST_F(SoftPalette, CopyAndRotate)
     }
 }
 
-TEST_F(SoftPalette, ScreenSizeAndClear)
-{
+TEST_F(SoftPalette, ScreenSizeAndClear) {
     SetScreenRenderSize(424, 432);
     EXPECT_EQ(SCREEN_CENTER, 212);
     EXPECT_EQ(SCREEN_SCROLL_LEFT, 204);
@@ -187,8 +179,7 @@ TEST_F(SoftPalette, ScreenSizeAndClear)
     SetScreenRenderSize(320, 320);
 }
 
-TEST_F(SoftPalette, BlendAndTintTables)
-{
+TEST_F(SoftPalette, BlendAndTintTables) {
     EXPECT_EQ(blendLookupTable[128 * 32 + 31], 15);
     EXPECT_EQ(blendLookupTable[127 * 32 + 0], 0);
     EXPECT_EQ(blendLookupTable[255 * 32 + 31], 30);
@@ -199,8 +190,7 @@ TEST_F(SoftPalette, BlendAndTintTables)
     EXPECT_EQ(tintTable[0xFFFF], 0xFFFE);
 }
 
-TEST_F(SoftPalette, TrigonometryAndArcTan)
-{
+TEST_F(SoftPalette, TrigonometryAndArcTan) {
     EXPECT_EQ(SinValue256[64], 256);
     EXPECT_EQ(CosValue256[128], -256);
     EXPECT_EQ(SinValue512[128], 512);
@@ -215,9 +205,9 @@ TEST_F(SoftPalette, TrigonometryAndArcTan)
     struct Case {
         int32_t x, y, angle;
     } cases[] = {
-        {1, 0, 0},      {0, 1, 64},   {-1, 0, 128},         {0, -1, 192},       {0, 0, 128},
-        {4096, 4096, 32}, {16, 16, 32}, {10, -10, 256 - 32}, {-10, 10, 128 - 32}, {-10, -10, 128 + 32},
-        {INT32_MIN, 0, 128},
+        {1, 0, 0},           {0, 1, 64},           {-1, 0, 128},        {0, -1, 192},
+        {0, 0, 128},         {4096, 4096, 32},     {16, 16, 32},        {10, -10, 256 - 32},
+        {-10, 10, 128 - 32}, {-10, -10, 128 + 32}, {INT32_MIN, 0, 128},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ArcTanLookup(c.x, c.y) & 255, c.angle) << "(" << c.x << ", " << c.y << ")";

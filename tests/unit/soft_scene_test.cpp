@@ -13,17 +13,14 @@ namespace {
 
 class SoftScene : public ::testing::Test {
   protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         GenerateBlendLookupTable();
         CalculateTrigAngles();
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         SetScreenRenderSize(64, 64);
         for (int b = 0; b < PALETTE_BANK_COUNT; ++b) {
-            for (int i = 0; i < 256; ++i)
-                gfxPalette16_Data[b][i] = uint16_t((b << 13) | (i << 1) | 1);
+            for (int i = 0; i < 256; ++i) gfxPalette16_Data[b][i] = uint16_t((b << 13) | (i << 1) | 1);
         }
         memset(gfxPaletteLineBuffer, 0, sizeof(gfxPaletteLineBuffer));
         memset(frameBuffer, 0, sizeof(frameBuffer));
@@ -35,8 +32,7 @@ class SoftScene : public ::testing::Test {
     void TearDown() override { SetScreenRenderSize(320, 320); }
 };
 
-TEST_F(SoftScene, FloorBufferFollowsTheChunkMap)
-{
+TEST_F(SoftScene, FloorBufferFollowsTheChunkMap) {
     TileLayer &l = stageLayouts[2];
     l.chunkMap[0] = 3;
     l.chunkMap[1] = 5;
@@ -49,15 +45,12 @@ TEST_F(SoftScene, FloorBufferFollowsTheChunkMap)
     EXPECT_GE(tile3DFloorBuffer[16], CHUNKTILE_COUNT) << "an unmapped chunk is never drawn";
 }
 
-TEST_F(SoftScene, FloorStepsThroughThePlane)
-{
+TEST_F(SoftScene, FloorStepsThroughThePlane) {
     // Tile 1 shows 1 + its column; chunk tile 0 mirrors it left-right.
     for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x)
-            tileGfx[256 + y * 16 + x] = uint8_t(1 + x);
+        for (int x = 0; x < 16; ++x) tileGfx[256 + y * 16 + x] = uint8_t(1 + x);
     }
-    for (int t = 0; t < 64; ++t)
-        tile128x128.tileGfxOffset[t] = 256;
+    for (int t = 0; t < 64; ++t) tile128x128.tileGfxOffset[t] = 256;
     tile128x128.tileFlip[0] = 1;
     TileLayer &l = stageLayouts[0];
     l.widthInChunks = 1;
@@ -70,8 +63,7 @@ TEST_F(SoftScene, FloorStepsThroughThePlane)
     l.floorX = ((3 << 12) - SCREEN_CENTER * 256) << 4;
     l.floorZ = 0;
     Init3DFloorBuffer(0);
-    for (int i = 0; i < GFX_LINESIZE * 240; ++i)
-        frameBuffer[i] = 0x7777;
+    for (int i = 0; i < GFX_LINESIZE * 240; ++i) frameBuffer[i] = 0x7777;
     Draw3DFloorLayer(0);
 
     const uint16_t *line = frameBuffer + 132 * GFX_LINESIZE;
@@ -90,11 +82,9 @@ TEST_F(SoftScene, FloorStepsThroughThePlane)
     EXPECT_EQ(frameBuffer[136 * GFX_LINESIZE + 32], (15 << 1) | 1);
 }
 
-TEST_F(SoftScene, FloorFrameHash)
-{
+TEST_F(SoftScene, FloorFrameHash) {
     std::mt19937 rng(21);
-    for (int i = 0; i < 64 * 256; ++i)
-        tileGfx[i] = (rng() % 5 == 0) ? 0 : uint8_t(rng());
+    for (int i = 0; i < 64 * 256; ++i) tileGfx[i] = (rng() % 5 == 0) ? 0 : uint8_t(rng());
     for (int ct = 0; ct < 8 * 64; ++ct) {
         tile128x128.tileGfxOffset[ct] = int32_t(rng() % 64) * 256;
         tile128x128.tileFlip[ct] = uint8_t(rng() % 4);
@@ -105,8 +95,7 @@ TEST_F(SoftScene, FloorFrameHash)
     l.heightInChunks = 4;
     l.layerKind = 3;
     for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x)
-            l.chunkMap[y * 256 + x] = uint16_t(rng() % 8);
+        for (int x = 0; x < 4; ++x) l.chunkMap[y * 256 + x] = uint16_t(rng() % 8);
     }
     l.floorAngle = 77;
     l.floorX = 200 << 16;
@@ -119,18 +108,16 @@ TEST_F(SoftScene, FloorFrameHash)
     EXPECT_TRUE(golden::MatchesGolden("soft_scene", "floor-angle-77", golden::FrameBufferHash()));
 }
 
-void SetIdentity(int32_t *m)
-{
+void SetIdentity(int32_t *m) {
     memset(m, 0, 16 * sizeof(int32_t));
     m[0] = m[5] = m[10] = m[15] = 256;
 }
 
-TEST_F(SoftScene, TransformUsesWorldTimesView)
-{
+TEST_F(SoftScene, TransformUsesWorldTimesView) {
     SetIdentity(matWorld);
     SetIdentity(matView);
-    matWorld[0] = 512;  // world scales x by 2
-    matView[12] = 10;   // view moves x by 10 after it
+    matWorld[0] = 512; // world scales x by 2
+    matView[12] = 10;  // view moves x by 10 after it
     matView[14] = 100;
     vertexBuffer[0] = {3, 4, 5, 7, 8};
     numVertices = 1;
@@ -150,14 +137,14 @@ TEST_F(SoftScene, TransformUsesWorldTimesView)
     EXPECT_EQ(vertexBuffer[0].x, 3) << "outside the range nothing moves";
 }
 
-TEST_F(SoftScene, DepthOrderCullingAndFaceKinds)
-{
+TEST_F(SoftScene, DepthOrderCullingAndFaceKinds) {
     // Four screen-space flat faces (kind 3) on top of each other; depths 50, 80, 50, 20.
     const int depths[4] = {50, 80, 50, 20};
     for (int f = 0; f < 4; ++f) {
         for (int k = 0; k < 4; ++k)
             vertexBufferT[f * 4 + k] = {k == 1 || k == 2 ? 20 : 2, k >= 2 ? 20 : 2, depths[f], 0, 0};
-        indexBuffer[f] = {f * 4, f * 4 + 1, f * 4 + 2, f * 4 + 3, int32_t(0xFF000000u | uint32_t(f + 1) << 19), 3};
+        indexBuffer[f] = {
+            f * 4, f * 4 + 1, f * 4 + 2, f * 4 + 3, int32_t(0xFF000000u | uint32_t(f + 1) << 19), 3};
     }
     numFaces = 4;
     Sort3DDrawList();
@@ -183,14 +170,14 @@ TEST_F(SoftScene, DepthOrderCullingAndFaceKinds)
     // at opacity 128 over black.
     memset(frameBuffer, 0, sizeof(frameBuffer));
     const int32_t corners[4][2] = {{-10, 10}, {10, 10}, {10, -10}, {-10, -10}};
-    for (int k = 0; k < 4; ++k)
-        vertexBufferT[k] = {corners[k][0], corners[k][1], 100, 0, 0};
+    for (int k = 0; k < 4; ++k) vertexBufferT[k] = {corners[k][0], corners[k][1], 100, 0, 0};
     indexBuffer[0] = {0, 1, 2, 3, 0x40FF0000, 2};
     numFaces = 1;
     Sort3DDrawList();
     Draw3DScene(0);
     EXPECT_EQ(frameBuffer[120 * GFX_LINESIZE + SCREEN_CENTER], uint16_t(15 << 11));
-    EXPECT_EQ(frameBuffer[120 * GFX_LINESIZE + SCREEN_CENTER + 14], 0) << "the face spans 13 pixels each side";
+    EXPECT_EQ(frameBuffer[120 * GFX_LINESIZE + SCREEN_CENTER + 14], 0)
+        << "the face spans 13 pixels each side";
     vertexBufferT[1].z = 0;
     memset(frameBuffer, 0, sizeof(frameBuffer));
     Draw3DScene(0);

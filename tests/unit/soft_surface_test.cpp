@@ -11,8 +11,8 @@
 #include <random>
 #include <string>
 
-using fixture::ByteVector;
 using fixture::Bytes;
+using fixture::ByteVector;
 using fixture::GifOptions;
 using fixture::LooseFiles;
 
@@ -20,8 +20,7 @@ namespace {
 
 class SoftSurface : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ClearGraphicsData();
         memset(gfxSurface, 0, sizeof(gfxSurface));
         memset(graphicData, 0, 1 << 20);
@@ -32,27 +31,22 @@ class SoftSurface : public ::testing::Test {
     LooseFiles files;
 };
 
-ByteVector Noise(size_t count, uint32_t seed, int levels)
-{
+ByteVector Noise(size_t count, uint32_t seed, int levels) {
     std::mt19937 rng(seed);
     ByteVector v(count);
-    for (auto &b : v)
-        b = uint8_t(rng() % uint32_t(levels));
+    for (auto &b : v) b = uint8_t(rng() % uint32_t(levels));
     return v;
 }
 
-ByteVector Stripes(int width, int height)
-{
+ByteVector Stripes(int width, int height) {
     ByteVector v(size_t(width) * height);
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            v[size_t(y) * width + x] = uint8_t((x / 3 + y) % 7);
+        for (int x = 0; x < width; ++x) v[size_t(y) * width + x] = uint8_t((x / 3 + y) % 7);
     }
     return v;
 }
 
-TEST_F(SoftSurface, GifDecodesEveryLayout)
-{
+TEST_F(SoftSurface, GifDecodesEveryLayout) {
     struct Case {
         const char *name;
         int width, height;
@@ -66,7 +60,12 @@ TEST_F(SoftSurface, GifDecodesEveryLayout)
         {"runs-use-codes-just-defined", 64, 4, ByteVector(256, 9), {}, 6},
         {"noise-grows-to-12-bits-and-clears", 200, 120, Noise(24000, 5, 256), {}, 7},
         {"small-code-size", 100, 9, Noise(900, 3, 4), {.minCodeSize = 2}, 6},
-        {"extension-block-and-local-table-skipped", 4, 4, Stripes(4, 4), {.localTable = true, .extensionBlock = true}, 2},
+        {"extension-block-and-local-table-skipped",
+         4,
+         4,
+         Stripes(4, 4),
+         {.localTable = true, .extensionBlock = true},
+         2},
         {"one-pixel-wide", 1, 6, Stripes(1, 6), {}, 0},
     };
     for (const auto &c : cases) {
@@ -86,8 +85,7 @@ TEST_F(SoftSurface, GifDecodesEveryLayout)
     }
 }
 
-TEST_F(SoftSurface, GifThatDoesNotFitIsNotDecoded)
-{
+TEST_F(SoftSurface, GifThatDoesNotFitIsNotDecoded) {
     files.Write("Data/Sprites/Big.gif", fixture::EncodeGif(4, 4, Stripes(4, 4)));
     graphicData[GRAPHIC_DATA_SIZE - 8] = 0xAA;
     gfxDataPosition = GRAPHIC_DATA_SIZE - 8;
@@ -97,8 +95,7 @@ TEST_F(SoftSurface, GifThatDoesNotFitIsNotDecoded)
     EXPECT_EQ(gfxSurface[0].width, 4);
 }
 
-TEST_F(SoftSurface, AddGraphicsFileFindsOrLoads)
-{
+TEST_F(SoftSurface, AddGraphicsFileFindsOrLoads) {
     files.Write("Data/Sprites/A.gif", fixture::EncodeGif(4, 2, Stripes(4, 2)));
     files.Write("Data/Sprites/B.gif", fixture::EncodeGif(2, 2, Stripes(2, 2)));
     EXPECT_EQ(AddGraphicsFile("A.gif"), 0);
@@ -124,8 +121,7 @@ TEST_F(SoftSurface, AddGraphicsFileFindsOrLoads)
     EXPECT_EQ(gfxDataPosition, 16);
 }
 
-TEST_F(SoftSurface, BmpTakesTheLastBytesBottomUp)
-{
+TEST_F(SoftSurface, BmpTakesTheLastBytesBottomUp) {
     ByteVector pixels = Noise(32 * 32, 9, 256);
     Bytes bmp;
     bmp.Raw("BM").Fill(16, 0x77).U32(32).U32(32).Fill(30, 0x66).Append(pixels);
@@ -136,15 +132,14 @@ TEST_F(SoftSurface, BmpTakesTheLastBytesBottomUp)
     EXPECT_EQ(s.widthShift, 5);
     EXPECT_EQ(gfxDataPosition, 1024);
     EXPECT_EQ(0, memcmp(graphicData, pixels.data() + 31 * 32, 32)) << "the file's last 32 bytes are line 0";
-    EXPECT_EQ(0, memcmp(graphicData + 31 * 32, pixels.data(), 32)) << "its first pixel bytes are the last line";
+    EXPECT_EQ(0, memcmp(graphicData + 31 * 32, pixels.data(), 32))
+        << "its first pixel bytes are the last line";
 }
 
-TEST_F(SoftSurface, PvrStoresSixteenBitPixels)
-{
+TEST_F(SoftSurface, PvrStoresSixteenBitPixels) {
     Bytes pvr;
     pvr.Fill(28, 0).U16(3).U16(2);
-    for (int i = 0; i < 6; ++i)
-        pvr.U16(0x1000u + uint32_t(i));
+    for (int i = 0; i < 6; ++i) pvr.U16(0x1000u + uint32_t(i));
     files.Write("Data/Sprites/Menu.pvr", pvr);
     gfxDataPosition = 5;
     EXPECT_EQ(AddGraphicsFile("Menu.pvr"), 0);
@@ -157,8 +152,7 @@ TEST_F(SoftSurface, PvrStoresSixteenBitPixels)
     EXPECT_EQ(third, 0x1002) << "pixels start at the even offset at or below the position";
 }
 
-TEST_F(SoftSurface, RemovalCompactsTheStore)
-{
+TEST_F(SoftSurface, RemovalCompactsTheStore) {
     files.Write("Data/Sprites/A.gif", fixture::EncodeGif(4, 2, ByteVector(8, 1)));
     files.Write("Data/Sprites/B.gif", fixture::EncodeGif(3, 3, ByteVector(9, 2)));
     files.Write("Data/Sprites/C.gif", fixture::EncodeGif(2, 1, ByteVector(2, 3)));
@@ -182,16 +176,16 @@ TEST_F(SoftSurface, RemovalCompactsTheStore)
     EXPECT_EQ(gfxDataPosition, 9);
 }
 
-TEST_F(SoftSurface, PaletteFileIntoBankOrActivePalette)
-{
+TEST_F(SoftSurface, PaletteFileIntoBankOrActivePalette) {
     Bytes pal;
-    for (int n = 0; n < 64; ++n)
-        pal.U8(uint32_t(n * 4)).U8(uint32_t(255 - n)).U8(8);
+    for (int n = 0; n < 64; ++n) pal.U8(uint32_t(n * 4)).U8(uint32_t(255 - n)).U8(8);
     files.Write("Data/Palettes/Water.act", pal);
 
     LoadPalette("Water.act", 2, 0, 16, 32);
-    EXPECT_EQ(gfxPalette16_Data[2][0], ((64 >> 3) << 11) | ((239 >> 3) << 6) | (1 << 1) | 1) << "file entry 16";
-    EXPECT_EQ(gfxPalette16_Data[2][15], ((124 >> 3) << 11) | ((224 >> 3) << 6) | (1 << 1) | 1) << "file entry 31";
+    EXPECT_EQ(gfxPalette16_Data[2][0], ((64 >> 3) << 11) | ((239 >> 3) << 6) | (1 << 1) | 1)
+        << "file entry 16";
+    EXPECT_EQ(gfxPalette16_Data[2][15], ((124 >> 3) << 11) | ((224 >> 3) << 6) | (1 << 1) | 1)
+        << "file entry 31";
     EXPECT_EQ(gfxPalette16_Data[2][16], 0);
     EXPECT_EQ(gfxPalette16_Data[0][0], 0) << "bank 0 untouched";
     EXPECT_EQ(gfxPalette[0].r, 0) << "master copy untouched";
@@ -205,12 +199,11 @@ TEST_F(SoftSurface, PaletteFileIntoBankOrActivePalette)
     EXPECT_EQ(gfxPalette16_Data[4][0], 0) << "entries past the bank are cut";
 }
 
-TEST_F(SoftSurface, StageTileSheetBringsPaletteHalfAndColourKey)
-{
+TEST_F(SoftSurface, StageTileSheetBringsPaletteHalfAndColourKey) {
     activeStageList = 1;
     strcpy(rStageList[0].folder, "Zone9");
     ByteVector tiles(16 * 64, 1);
-    tiles[0] = 5;          // the colour key
+    tiles[0] = 5; // the colour key
     tiles[17] = 5;
     tiles[300] = 2;
     tiles[16 * 63 + 15] = 5; // last pixel of tile 3
@@ -240,8 +233,7 @@ TEST_F(SoftSurface, StageTileSheetBringsPaletteHalfAndColourKey)
     Copy16x16Tile(0, -1);
 }
 
-TEST_F(SoftSurface, BrokenFilesStayInsideTheStore)
-{
+TEST_F(SoftSurface, BrokenFilesStayInsideTheStore) {
     ByteVector good = fixture::EncodeGif(8, 8, Noise(64, 2, 256));
     ByteVector truncated(good.begin(), good.begin() + long(good.size() - 30));
     ByteVector badCodes = good;

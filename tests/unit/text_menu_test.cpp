@@ -19,8 +19,7 @@ namespace {
 
 // A 128 x 256 system font in surface 0: every glyph cell shows its code at its top-left pixel, and
 // the highlighted set also marks the pixel right of it.
-void BuildFontSheet()
-{
+void BuildFontSheet() {
     ClearGraphicsData();
     GraphicsSurface &s = gfxSurface[0];
     strcpy(s.name, "Data/Game/SystemText.gif");
@@ -40,8 +39,7 @@ void BuildFontSheet()
 }
 
 // The glyphs drawn on a line from x: the character, in lower case when highlighted, '.' when empty.
-std::string GlyphsAt(int x, int y, int count)
-{
+std::string GlyphsAt(int x, int y, int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {
         uint16_t c = frameBuffer[y * GFX_LINESIZE + x + 8 * i];
@@ -54,11 +52,9 @@ std::string GlyphsAt(int x, int y, int count)
 
 class TextMenuTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SetScreenRenderSize(320, 320);
-        for (int i = 0; i < 256; ++i)
-            gfxPalette16_Data[0][i] = uint16_t((i << 1) | 1);
+        for (int i = 0; i < 256; ++i) gfxPalette16_Data[0][i] = uint16_t((i << 1) | 1);
         memset(gfxPaletteLineBuffer, 0, sizeof(gfxPaletteLineBuffer));
         memset(frameBuffer, 0, sizeof(frameBuffer));
         memset(&menu, 0, sizeof(menu));
@@ -68,16 +64,13 @@ class TextMenuTest : public ::testing::Test {
 };
 TextMenu TextMenuTest::menu;
 
-std::string RowText(const TextMenu &m, int row)
-{
+std::string RowText(const TextMenu &m, int row) {
     std::string s;
-    for (int i = 0; i < m.entrySize[row]; ++i)
-        s += char(m.textData[m.entryStart[row] + i]);
+    for (int i = 0; i < m.entrySize[row]; ++i) s += char(m.textData[m.entryStart[row] + i]);
     return s;
 }
 
-TEST_F(TextMenuTest, RowsAndTheirLimits)
-{
+TEST_F(TextMenuTest, RowsAndTheirLimits) {
     SetupTextMenu(&menu, 0);
     AddTextMenuEntry(&menu, "ONE");
     AddTextMenuEntry(&menu, "TWO");
@@ -92,8 +85,7 @@ TEST_F(TextMenuTest, RowsAndTheirLimits)
 
     SetupTextMenu(&menu, 0);
     std::string longText(300, 'X');
-    for (int i = 0; i < 600; ++i)
-        AddTextMenuEntry(&menu, longText.c_str());
+    for (int i = 0; i < 600; ++i) AddTextMenuEntry(&menu, longText.c_str());
     EXPECT_EQ(menu.rowCount, TEXTMENU_ROW_COUNT) << "rows past the table are dropped";
     EXPECT_EQ(menu.textDataPos, TEXTMENU_DATA_SIZE) << "text past the table is cut";
     EXPECT_EQ(menu.entrySize[34], TEXTMENU_DATA_SIZE - 34 * 300);
@@ -103,8 +95,7 @@ TEST_F(TextMenuTest, RowsAndTheirLimits)
     EXPECT_EQ(menu.entrySize[34], TEXTMENU_DATA_SIZE - 34 * 300);
 }
 
-TEST_F(TextMenuTest, DrawAlignmentAndHighlight)
-{
+TEST_F(TextMenuTest, DrawAlignmentAndHighlight) {
     struct Case {
         const char *name;
         uint8_t alignment, selectionMode;
@@ -122,8 +113,7 @@ TEST_F(TextMenuTest, DrawAlignmentAndHighlight)
     for (const auto &c : cases) {
         memset(frameBuffer, 0, sizeof(frameBuffer));
         SetupTextMenu(&menu, 0);
-        for (const char *row : {"ABCD", "EFGH", "IJ", "KLMN"})
-            AddTextMenuEntry(&menu, row);
+        for (const char *row : {"ABCD", "EFGH", "IJ", "KLMN"}) AddTextMenuEntry(&menu, row);
         menu.entryHighlight[1] = 1;
         menu.alignment = c.alignment;
         menu.selectionMode = c.selectionMode;
@@ -131,8 +121,7 @@ TEST_F(TextMenuTest, DrawAlignmentAndHighlight)
         menu.selection2 = c.selection2;
         DrawTextMenu(&menu, 80, 0);
         std::vector<std::string> seen;
-        for (int r = 0; r < 4; ++r)
-            seen.push_back(GlyphsAt(48, 8 * r, 8));
+        for (int r = 0; r < 4; ++r) seen.push_back(GlyphsAt(48, 8 * r, 8));
         EXPECT_EQ(seen, c.expected) << c.name;
         if (c.selectionMode == 3) {
             EXPECT_EQ(menu.selection2, 1) << c.name << ": header found above the selection";
@@ -140,11 +129,9 @@ TEST_F(TextMenuTest, DrawAlignmentAndHighlight)
     }
 }
 
-TEST_F(TextMenuTest, VisibleRowWindow)
-{
+TEST_F(TextMenuTest, VisibleRowWindow) {
     SetupTextMenu(&menu, 0);
-    for (const char *row : {"A", "B", "C", "D", "E"})
-        AddTextMenuEntry(&menu, row);
+    for (const char *row : {"A", "B", "C", "D", "E"}) AddTextMenuEntry(&menu, row);
     menu.selectionMode = 1;
     menu.selection1 = 3;
     menu.visibleRowCount = 2;
@@ -156,8 +143,7 @@ TEST_F(TextMenuTest, VisibleRowWindow)
     EXPECT_EQ(menu.visibleRowOffset, 0) << "showing all rows resets the offset";
 }
 
-TEST_F(TextMenuTest, TextFiles)
-{
+TEST_F(TextMenuTest, TextFiles) {
     LooseFiles files;
     for (int k = 0; k < 5; ++k) {
         fontCharacterList[k] = {};
@@ -203,15 +189,13 @@ TEST_F(TextMenuTest, TextFiles)
     EXPECT_EQ(RowText(menu, 0), "B") << "a missing file leaves the menu";
 }
 
-TEST_F(TextMenuTest, FontFileAndBitmapText)
-{
+TEST_F(TextMenuTest, FontFileAndBitmapText) {
     LooseFiles files;
     Bytes font;
     // id, srcX, srcY, width, height, pivotX, pivotY, xAdvance, 2 ignored bytes
     font.U32('A').U16(8).U16(32).U16(2).U16(2).U16(0).U16(0).U16(3).U16(0xFFFF);
     font.U32('B').U16(16).U16(32).U16(1).U16(1).U16(1).U16(2).U16(5).U16(0);
-    for (int i = 0; i < 1100; ++i)
-        font.U32(1000u + uint32_t(i)).Fill(16, 0);
+    for (int i = 0; i < 1100; ++i) font.U32(1000u + uint32_t(i)).Fill(16, 0);
     files.Write("Data/Game/Font.bin", font);
     LoadFontFile("Data/Game/Font.bin");
     EXPECT_EQ(fontCharacterList[1].id, 'B');
@@ -239,7 +223,8 @@ TEST_F(TextMenuTest, FontFileAndBitmapText)
     const uint16_t seven = (7 << 1) | 1, nine = (9 << 1) | 1;
     EXPECT_EQ(frameBuffer[20 * 320 + 10], seven);
     EXPECT_EQ(frameBuffer[21 * 320 + 11], seven);
-    EXPECT_EQ(frameBuffer[22 * 320 + 14], nine) << "advance 3; the pivot (1, 2) moves the glyph right and down";
+    EXPECT_EQ(frameBuffer[22 * 320 + 14], nine)
+        << "advance 3; the pivot (1, 2) moves the glyph right and down";
     EXPECT_EQ(frameBuffer[20 * 320 + 18], seven) << "advance 3 + 5; the unknown character draws nothing";
     EXPECT_EQ(frameBuffer[34 * 320 + 11], nine) << "second row 12 lines lower";
 
@@ -250,8 +235,7 @@ TEST_F(TextMenuTest, FontFileAndBitmapText)
     EXPECT_EQ(frameBuffer[25 * 320 + 13], nine) << "and the pixel";
 }
 
-TEST_F(TextMenuTest, RowsFromTheGameConfiguration)
-{
+TEST_F(TextMenuTest, RowsFromTheGameConfiguration) {
     LooseFiles files;
     Bytes config;
     config.Str("Demo").Str("A demo").Fill(96 * 3, 0);

@@ -7,7 +7,8 @@
 #include <cstring>
 
 static void PrintUsage(FILE *out) {
-    std::fprintf(out, "usage: quill <command> [options]   (quill <command> --help for details)\n\ncommands:\n");
+    std::fprintf(out,
+                 "usage: quill <command> [options]   (quill <command> --help for details)\n\ncommands:\n");
     auto commands = quill::Commands();
     std::sort(commands.begin(), commands.end(), [](auto &a, auto &b) { return a.name < b.name; });
     for (const auto &c : commands)

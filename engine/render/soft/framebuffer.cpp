@@ -45,17 +45,14 @@ int32_t SinValue256[256];
 int32_t CosValue256[256];
 uint8_t ATanValue256[65536];
 
-static inline uint16_t PackColour(int32_t r, int32_t g, int32_t b)
-{
+static inline uint16_t PackColour(int32_t r, int32_t g, int32_t b) {
     return (uint16_t)(((r >> 3) << 11) | ((g >> 3) << 6) | ((b >> 3) << 1) | 1);
 }
 
-void SetScreenRenderSize(int32_t width, int32_t lineSize)
-{
+void SetScreenRenderSize(int32_t width, int32_t lineSize) {
     // The frame buffer holds 240 lines of at most FRAMEBUFFER_SIZE / 240 pixels; a visible width
     // wider than the stride would make line drawing run into the next line.
-    if (lineSize <= 0 || lineSize > FRAMEBUFFER_SIZE / SCREEN_YSIZE || width <= 0 || width > lineSize)
-        return;
+    if (lineSize <= 0 || lineSize > FRAMEBUFFER_SIZE / SCREEN_YSIZE || width <= 0 || width > lineSize) return;
     SCREEN_XSIZE = width;
     SCREEN_CENTER = width / 2;
     SCREEN_SCROLL_LEFT = SCREEN_CENTER - 8;
@@ -69,76 +66,59 @@ void SetScreenRenderSize(int32_t width, int32_t lineSize)
     GFX_FBUFFERMINUSONE = GFX_FRAMEBUFFERSIZE - 1;
 }
 
-void ClearScreen(uint8_t index)
-{
+void ClearScreen(uint8_t index) {
     uint16_t colour = gfxPalette16[index];
-    for (int32_t i = 0; i < GFX_FRAMEBUFFERSIZE; ++i)
-        frameBuffer[i] = colour;
+    for (int32_t i = 0; i < GFX_FRAMEBUFFERSIZE; ++i) frameBuffer[i] = colour;
 }
 
-void SetPaletteEntry(uint8_t index, uint8_t r, uint8_t g, uint8_t b)
-{
+void SetPaletteEntry(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
     gfxPalette16[index] = PackColour(r, g, b);
     gfxPalette[index].r = r;
     gfxPalette[index].g = g;
     gfxPalette[index].b = b;
 }
 
-void SetPaletteEntryPacked(uint8_t bank, uint8_t index, int32_t colour)
-{
-    if (bank >= PALETTE_BANK_COUNT)
-        return;
+void SetPaletteEntryPacked(uint8_t bank, uint8_t index, int32_t colour) {
+    if (bank >= PALETTE_BANK_COUNT) return;
     gfxPalette16_Data[bank][index] = PackColour((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
 }
 
-int32_t GetPaletteEntryPacked(uint8_t bank, uint8_t index)
-{
-    if (bank >= PALETTE_BANK_COUNT)
-        return 0;
+int32_t GetPaletteEntryPacked(uint8_t bank, uint8_t index) {
+    if (bank >= PALETTE_BANK_COUNT) return 0;
     uint16_t c = gfxPalette16_Data[bank][index];
     return (((c >> 11) & 31) << 19) | (((c >> 6) & 31) << 11) | (((c >> 1) & 31) << 3);
 }
 
-void SetActivePalette(uint8_t bank, int32_t startLine, int32_t endLine)
-{
-    if (startLine < 0)
-        startLine = 0;
-    if (endLine > 256)
-        endLine = 256;
+void SetActivePalette(uint8_t bank, int32_t startLine, int32_t endLine) {
+    if (startLine < 0) startLine = 0;
+    if (endLine > 256) endLine = 256;
     if (bank < PALETTE_BANK_COUNT && startLine < endLine)
         memset(gfxPaletteLineBuffer + startLine, bank, (size_t)(endLine - startLine));
     gfxPalette16 = gfxPalette16_Data[gfxPaletteLineBuffer[0]];
 }
 
-void CopyPalette(uint8_t srcBank, uint8_t srcIndex, uint8_t dstBank, uint8_t dstIndex, uint8_t count)
-{
-    if (srcBank >= PALETTE_BANK_COUNT || dstBank >= PALETTE_BANK_COUNT)
-        return;
+void CopyPalette(uint8_t srcBank, uint8_t srcIndex, uint8_t dstBank, uint8_t dstIndex, uint8_t count) {
+    if (srcBank >= PALETTE_BANK_COUNT || dstBank >= PALETTE_BANK_COUNT) return;
     // One by one, so an overlapping copy within a bank behaves as a forward walk.
     for (int32_t i = 0; i < count; ++i)
         gfxPalette16_Data[dstBank][(dstIndex + i) & 255] = gfxPalette16_Data[srcBank][(srcIndex + i) & 255];
 }
 
-void RotatePalette(uint8_t bank, uint8_t startIndex, uint8_t endIndex, uint8_t direction)
-{
-    if (bank >= PALETTE_BANK_COUNT)
-        return;
+void RotatePalette(uint8_t bank, uint8_t startIndex, uint8_t endIndex, uint8_t direction) {
+    if (bank >= PALETTE_BANK_COUNT) return;
     uint16_t *pal = gfxPalette16_Data[bank];
     if (direction == 0) {
         uint16_t first = pal[startIndex];
-        for (int32_t i = startIndex; i < endIndex; ++i)
-            pal[i] = pal[i + 1];
+        for (int32_t i = startIndex; i < endIndex; ++i) pal[i] = pal[i + 1];
         pal[endIndex] = first;
     } else if (direction == 1) {
         uint16_t last = pal[endIndex];
-        for (int32_t i = endIndex; i > startIndex; --i)
-            pal[i] = pal[i - 1];
+        for (int32_t i = endIndex; i > startIndex; --i) pal[i] = pal[i - 1];
         pal[startIndex] = last;
     }
 }
 
-void SetFade(uint8_t r, uint8_t g, uint8_t b, int32_t alpha)
-{
+void SetFade(uint8_t r, uint8_t g, uint8_t b, int32_t alpha) {
     uint16_t a = (uint16_t)alpha;
     fadeMode = 1;
     fadeR = r;
@@ -148,18 +128,13 @@ void SetFade(uint8_t r, uint8_t g, uint8_t b, int32_t alpha)
 }
 
 void SetLimitedFade(uint8_t bank, uint8_t r, uint8_t g, uint8_t b, int32_t alpha, int32_t startIndex,
-                    int32_t endIndex)
-{
-    if (bank >= PALETTE_BANK_COUNT)
-        return;
+                    int32_t endIndex) {
+    if (bank >= PALETTE_BANK_COUNT) return;
     paletteMode = 1;
     gfxPalette16 = gfxPalette16_Data[bank];
-    if (startIndex < 0)
-        startIndex = 0;
-    if (endIndex > 255)
-        endIndex = 255;
-    if (startIndex > endIndex)
-        return;
+    if (startIndex < 0) startIndex = 0;
+    if (endIndex > 255) endIndex = 255;
+    if (startIndex > endIndex) return;
     uint16_t a16 = (uint16_t)alpha;
     int32_t a = a16 > 255 ? 255 : a16;
     int32_t na = 255 - a;
@@ -172,8 +147,7 @@ void SetLimitedFade(uint8_t bank, uint8_t r, uint8_t g, uint8_t b, int32_t alpha
     }
 }
 
-void GenerateBlendLookupTable()
-{
+void GenerateBlendLookupTable() {
     for (int32_t a = 0; a < 256; ++a) {
         for (int32_t c = 0; c < 32; ++c) {
             blendLookupTable[a * 32 + c] = (uint16_t)((a * c) >> 8);
@@ -188,8 +162,7 @@ void GenerateBlendLookupTable()
 }
 
 // Sine and cosine of a 512-step table at the given scale, with the quarter turns made exact.
-static void FillTrigTable(int32_t *sinTable, int32_t *cosTable, float scale)
-{
+static void FillTrigTable(int32_t *sinTable, int32_t *cosTable, float scale) {
     for (int32_t i = 0; i < 512; ++i) {
         float angle = (float)i * 0.00390625f * 3.1415927f;
         sinTable[i] = (int32_t)(sinf(angle) * scale);
@@ -206,8 +179,7 @@ static void FillTrigTable(int32_t *sinTable, int32_t *cosTable, float scale)
     cosTable[384] = 0;
 }
 
-void CalculateTrigAngles()
-{
+void CalculateTrigAngles() {
     FillTrigTable(SinValueM7, CosValueM7, 4096.0f);
     FillTrigTable(SinValue512, CosValue512, 512.0f);
     for (int32_t k = 0; k < 256; ++k) {
@@ -220,8 +192,7 @@ void CalculateTrigAngles()
     }
 }
 
-int32_t ArcTanLookup(int32_t x, int32_t y)
-{
+int32_t ArcTanLookup(int32_t x, int32_t y) {
     // Magnitudes in 64 bits: the absolute value of the most negative int does not fit in 32.
     int64_t ax = x < 0 ? -(int64_t)x : x;
     int64_t ay = y < 0 ? -(int64_t)y : y;
@@ -237,12 +208,10 @@ int32_t ArcTanLookup(int32_t x, int32_t y)
         }
     }
     int32_t v = ATanValue256[ax * 256 + ay];
-    if (x > 0)
-        return y > 0 ? v : (256 - v) & 255;
+    if (x > 0) return y > 0 ? v : (256 - v) & 255;
     return y > 0 ? 128 - v : 128 + v;
 }
 
-float DegreesToRad(float degrees)
-{
+float DegreesToRad(float degrees) {
     return degrees * 0.017453292f;
 }

@@ -13,11 +13,8 @@ static int32_t *const spanRightV = hSpanBuffer + 5 * SPAN_LINE_COUNT;
 
 // Edge walk shared by both routines. Positions are 16.16 in 64 bits so that far-off projected corners
 // cannot overflow; for on-screen corners the values are those of 32-bit arithmetic.
-template <bool UV>
-static void ScanEdge(const Vertex *a, const Vertex *b)
-{
-    if (a->y == b->y || a->y >= SCREEN_YSIZE || (int64_t)b->y + 1 < 0)
-        return;
+template <bool UV> static void ScanEdge(const Vertex *a, const Vertex *b) {
+    if (a->y == b->y || a->y >= SCREEN_YSIZE || (int64_t)b->y + 1 < 0) return;
     int64_t dy = (int64_t)b->y - a->y;
     int64_t slope = (((int64_t)b->x - a->x) * 65536) / dy;
     int64_t x = (int64_t)a->x * 65536;
@@ -58,21 +55,17 @@ static void ScanEdge(const Vertex *a, const Vertex *b)
     }
 }
 
-void ProcessScanEdge(Vertex *upper, Vertex *lower)
-{
+void ProcessScanEdge(Vertex *upper, Vertex *lower) {
     ScanEdge<false>(upper, lower);
 }
 
-void ProcessScanEdgeUV(Vertex *upper, Vertex *lower)
-{
+void ProcessScanEdgeUV(Vertex *upper, Vertex *lower) {
     ScanEdge<true>(upper, lower);
 }
 
 // Culls quads entirely off screen, sorts the corners by y, resets the spans of the covered lines and
 // walks all six corner pairs (the filled area is the convex hull). Returns false when nothing is drawn.
-template <bool UV>
-static bool ScanQuad(const Vertex *vertices, int32_t *top, int32_t *end)
-{
+template <bool UV> static bool ScanQuad(const Vertex *vertices, int32_t *top, int32_t *end) {
     bool allLeft = true, allRight = true, allAbove = true, allBelow = true, sameX = true;
     for (int32_t i = 0; i < 4; ++i) {
         allLeft &= vertices[i].x < 0;
@@ -81,8 +74,7 @@ static bool ScanQuad(const Vertex *vertices, int32_t *top, int32_t *end)
         allBelow &= vertices[i].y > SCREEN_YSIZE;
         sameX &= vertices[i].x == vertices[0].x;
     }
-    if (allLeft || allRight || allAbove || allBelow || sameX)
-        return false;
+    if (allLeft || allRight || allAbove || allBelow || sameX) return false;
 
     Vertex v[4] = {vertices[0], vertices[1], vertices[2], vertices[3]};
     for (int32_t i = 1; i < 4; ++i) {
@@ -99,51 +91,39 @@ static bool ScanQuad(const Vertex *vertices, int32_t *top, int32_t *end)
         spanRight[line] = -100000;
     }
     static const int32_t pairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {2, 3}, {1, 3}};
-    for (const auto &p : pairs)
-        ScanEdge<UV>(&v[p[0]], &v[p[1]]);
+    for (const auto &p : pairs) ScanEdge<UV>(&v[p[0]], &v[p[1]]);
     return true;
 }
 
-void DrawQuad(Vertex *vertices, int32_t colour)
-{
+void DrawQuad(Vertex *vertices, int32_t colour) {
     int32_t alpha = ((colour >> 24) & 0x7F) * 2;
-    if (alpha == 0)
-        return;
+    if (alpha == 0) return;
     int32_t top, end;
-    if (!ScanQuad<false>(vertices, &top, &end))
-        return;
+    if (!ScanQuad<false>(vertices, &top, &end)) return;
     const uint16_t *srcTable = blendLookupTable + alpha * 32;
     const uint16_t *dstTable = blendLookupTable + (255 - alpha) * 32;
-    uint16_t packed = (uint16_t)(((((colour >> 16) & 0xFF) >> 3) << 11) | ((((colour >> 8) & 0xFF) >> 3) << 6) |
-                                 (((colour & 0xFF) >> 3) << 1));
+    uint16_t packed = (uint16_t)(((((colour >> 16) & 0xFF) >> 3) << 11) |
+                                 ((((colour >> 8) & 0xFF) >> 3) << 6) | (((colour & 0xFF) >> 3) << 1));
     for (int32_t line = top; line < end; ++line) {
         int32_t left = spanLeft[line], right = spanRight[line];
-        if (right <= 0 || left >= GFX_LINESIZE)
-            continue;
-        if (left < 0)
-            left = 0;
-        if (right > GFX_LINESIZE - 1)
-            right = GFX_LINESIZE - 1;
+        if (right <= 0 || left >= GFX_LINESIZE) continue;
+        if (left < 0) left = 0;
+        if (right > GFX_LINESIZE - 1) right = GFX_LINESIZE - 1;
         uint16_t *dst = frameBuffer + line * GFX_LINESIZE;
-        for (int32_t x = left; x <= right; ++x)
-            dst[x] = BlendAlpha(packed, dst[x], srcTable, dstTable);
+        for (int32_t x = left; x <= right; ++x) dst[x] = BlendAlpha(packed, dst[x], srcTable, dstTable);
     }
 }
 
-void DrawTexturedQuad(Vertex *vertices, int32_t surface)
-{
-    if (surface < 0 || surface >= SURFACE_COUNT)
-        return;
+void DrawTexturedQuad(Vertex *vertices, int32_t surface) {
+    if (surface < 0 || surface >= SURFACE_COUNT) return;
     int32_t top, end;
-    if (!ScanQuad<true>(vertices, &top, &end))
-        return;
+    if (!ScanQuad<true>(vertices, &top, &end)) return;
     const GraphicsSurface &s = gfxSurface[surface];
     int32_t shift = s.widthShift & 31;
     const uint16_t *pal = gfxPalette16;
     for (int32_t line = top; line < end; ++line) {
         int32_t left = spanLeft[line], right = spanRight[line];
-        if (right <= 0 || left >= GFX_LINESIZE)
-            continue;
+        if (right <= 0 || left >= GFX_LINESIZE) continue;
         pal = LinePalette(line);
         int64_t u = spanLeftU[line], v = spanLeftV[line];
         int64_t du = 0, dv = 0;
@@ -156,21 +136,16 @@ void DrawTexturedQuad(Vertex *vertices, int32_t surface)
             v += dv * -left;
             left = 0;
         }
-        if (right > GFX_LINESIZE - 1)
-            right = GFX_LINESIZE - 1;
+        if (right > GFX_LINESIZE - 1) right = GFX_LINESIZE - 1;
         uint16_t *dst = frameBuffer + line * GFX_LINESIZE;
         for (int32_t x = left; x <= right; ++x, u += du, v += dv) {
-            if (u < 0)
-                u = 0;
-            if (v < 0)
-                v = 0;
+            if (u < 0) u = 0;
+            if (v < 0) v = 0;
             // The corners come from scripts, so every sample is checked against the pixel store.
             int64_t offset = s.dataPosition + (u >> 16) + ((v >> 16) << shift);
-            if (offset >= GRAPHIC_DATA_SIZE || offset < 0)
-                continue;
+            if (offset >= GRAPHIC_DATA_SIZE || offset < 0) continue;
             uint8_t index = graphicData[offset];
-            if (index)
-                dst[x] = pal[index];
+            if (index) dst[x] = pal[index];
         }
     }
     gfxPalette16 = const_cast<uint16_t *>(pal);

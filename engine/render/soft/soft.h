@@ -16,19 +16,19 @@
 
 // ---- sizes ----
 enum {
-    SCREEN_YSIZE = 240,          // the frame is always 240 lines high
-    FRAMEBUFFER_SIZE = 131072,   // pixels of frameBuffer
+    SCREEN_YSIZE = 240,        // the frame is always 240 lines high
+    FRAMEBUFFER_SIZE = 131072, // pixels of frameBuffer
     PALETTE_BANK_COUNT = 8,
     PALETTE_SIZE = 256,
     SURFACE_COUNT = 24,
     SURFACE_NAME_SIZE = 64,
     GRAPHIC_DATA_SIZE = 2097152, // bytes of graphicData
     TILE_COUNT = 1024,
-    TILE_GFX_SIZE = 262144,      // TILE_COUNT tiles of 16 x 16 bytes
+    TILE_GFX_SIZE = 262144, // TILE_COUNT tiles of 16 x 16 bytes
     SPAN_LINE_COUNT = 240,
     VERTEXBUFFER_SIZE = 4096,
     FACEBUFFER_SIZE = 1024,
-    FLOOR_BUFFER_SIZE = 65536    // 256 x 256 cells of the 3D floor
+    FLOOR_BUFFER_SIZE = 65536 // 256 x 256 cells of the 3D floor
 };
 
 // ---- records ----
@@ -99,9 +99,9 @@ extern int32_t GFX_FBUFFERMINUSONE;
 // Frame buffer and palettes; live for the whole run.
 extern uint16_t frameBuffer[FRAMEBUFFER_SIZE];
 extern uint16_t gfxPalette16_Data[PALETTE_BANK_COUNT][PALETTE_SIZE];
-extern uint16_t *gfxPalette16; // the active bank
+extern uint16_t *gfxPalette16;                // the active bank
 extern PaletteEntry gfxPalette[PALETTE_SIZE]; // 8-bit master copy of the normal palette
-extern uint8_t gfxPaletteLineBuffer[256];    // bank of each screen line
+extern uint8_t gfxPaletteLineBuffer[256];     // bank of each screen line
 
 // Fade state.
 extern uint8_t fadeMode; // frame countdown; the fade is drawn while non-zero
@@ -145,8 +145,8 @@ extern Face3D indexBuffer[FACEBUFFER_SIZE];
 extern DrawListEntry3D drawList[FACEBUFFER_SIZE];
 extern int32_t numVertices;
 extern int32_t numFaces;
-extern int32_t projectionX; // 136 at start
-extern int32_t projectionY; // 160 at start
+extern int32_t projectionX;  // 136 at start
+extern int32_t projectionY;  // 160 at start
 extern int32_t matWorld[16]; // fixed-point matrices, 256 = 1.0
 extern int32_t matView[16];
 extern int32_t matFinal[16];
@@ -199,8 +199,8 @@ void DrawRectangle(int32_t xpos, int32_t ypos, int32_t width, int32_t height, in
                    int32_t alpha);
 void DrawTintRectangle(int32_t xpos, int32_t ypos, int32_t width, int32_t height);
 void DrawScaledSprite(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pivotX, int32_t pivotY,
-                      int32_t scaleX, int32_t scaleY, int32_t width, int32_t height, int32_t sprX, int32_t sprY,
-                      int32_t surface);
+                      int32_t scaleX, int32_t scaleY, int32_t width, int32_t height, int32_t sprX,
+                      int32_t sprY, int32_t surface);
 void DrawScaledTintMask(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pivotX, int32_t pivotY,
                         int32_t scaleX, int32_t scaleY, int32_t width, int32_t height, int32_t sprX,
                         int32_t sprY, int32_t surface);

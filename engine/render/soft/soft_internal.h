@@ -5,28 +5,25 @@
 
 // The palette bank of a screen line. Every writer of gfxPaletteLineBuffer keeps it below 8; the mask
 // keeps a stray value from reading past the banks.
-static inline const uint16_t *LinePalette(int32_t line)
-{
+static inline const uint16_t *LinePalette(int32_t line) {
     return gfxPalette16_Data[gfxPaletteLineBuffer[line] & (PALETTE_BANK_COUNT - 1)];
 }
 
-static inline uint16_t BlendAlpha(uint16_t src, uint16_t dst, const uint16_t *srcTable, const uint16_t *dstTable)
-{
+static inline uint16_t BlendAlpha(uint16_t src, uint16_t dst, const uint16_t *srcTable,
+                                  const uint16_t *dstTable) {
     return (uint16_t)(((srcTable[(src >> 11) & 31] + dstTable[(dst >> 11) & 31]) << 11) |
                       ((srcTable[(src >> 6) & 31] + dstTable[(dst >> 6) & 31]) << 6) |
                       ((srcTable[(src >> 1) & 31] + dstTable[(dst >> 1) & 31]) << 1));
 }
 
-static inline uint16_t BlendAdditive(uint16_t src, uint16_t dst, const uint16_t *srcTable)
-{
+static inline uint16_t BlendAdditive(uint16_t src, uint16_t dst, const uint16_t *srcTable) {
     int32_t r = ((dst >> 11) & 31) + srcTable[(src >> 11) & 31];
     int32_t g = ((dst >> 6) & 31) + srcTable[(src >> 6) & 31];
     int32_t b = ((dst >> 1) & 31) + srcTable[(src >> 1) & 31];
     return (uint16_t)(((r > 31 ? 31 : r) << 11) | ((g > 31 ? 31 : g) << 6) | ((b > 31 ? 31 : b) << 1));
 }
 
-static inline uint16_t BlendSubtractive(uint16_t src, uint16_t dst, const uint16_t *subTable)
-{
+static inline uint16_t BlendSubtractive(uint16_t src, uint16_t dst, const uint16_t *subTable) {
     int32_t r = ((dst >> 11) & 31) - subTable[(src >> 11) & 31];
     int32_t g = ((dst >> 6) & 31) - subTable[(src >> 6) & 31];
     int32_t b = ((dst >> 1) & 31) - subTable[(src >> 1) & 31];
@@ -43,11 +40,9 @@ const uint8_t *SheetRectShifted(int32_t surface, int32_t sprX, int32_t sprY, int
 // Writes the palette colours of n indices (read backwards from src when MIRROR) over dst, leaving
 // dst where an index is 0.
 template <bool MIRROR>
-static inline void CopyIndexedRow(uint16_t *dst, const uint8_t *src, int32_t n, const uint16_t *pal)
-{
+static inline void CopyIndexedRow(uint16_t *dst, const uint8_t *src, int32_t n, const uint16_t *pal) {
     for (int32_t i = 0; i < n; ++i) {
         const uint8_t index = MIRROR ? src[-i] : src[i];
-        if (index)
-            dst[i] = pal[index];
+        if (index) dst[i] = pal[index];
     }
 }

@@ -5,33 +5,27 @@
 #include <tmmintrin.h>
 #endif
 
-static inline int64_t SurfaceOffset(const GraphicsSurface &s, int64_t sx, int64_t sy, bool shifted)
-{
+static inline int64_t SurfaceOffset(const GraphicsSurface &s, int64_t sx, int64_t sy, bool shifted) {
     return s.dataPosition + sx + (shifted ? (sy << (s.widthShift & 31)) : sy * s.width);
 }
 
-PALETTE_ROW_INLINE const uint8_t *CheckedRect(int32_t surface, int32_t sprX, int32_t sprY, int32_t width, int32_t height,
-                                  bool shifted)
-{
+PALETTE_ROW_INLINE const uint8_t *CheckedRect(int32_t surface, int32_t sprX, int32_t sprY, int32_t width,
+                                              int32_t height, bool shifted) {
     if (surface < 0 || surface >= SURFACE_COUNT || width <= 0 || height <= 0 || sprX < 0 || sprY < 0)
         return nullptr;
     const GraphicsSurface &s = gfxSurface[surface];
-    if (s.dataPosition < 0 || s.width < 0)
-        return nullptr;
+    if (s.dataPosition < 0 || s.width < 0) return nullptr;
     int64_t first = SurfaceOffset(s, sprX, sprY, shifted);
     int64_t last = SurfaceOffset(s, (int64_t)sprX + width - 1, (int64_t)sprY + height - 1, shifted);
-    if (first < 0 || last >= GRAPHIC_DATA_SIZE)
-        return nullptr;
+    if (first < 0 || last >= GRAPHIC_DATA_SIZE) return nullptr;
     return graphicData + first;
 }
 
-const uint8_t *SheetRect(int32_t surface, int32_t sprX, int32_t sprY, int32_t width, int32_t height)
-{
+const uint8_t *SheetRect(int32_t surface, int32_t sprX, int32_t sprY, int32_t width, int32_t height) {
     return CheckedRect(surface, sprX, sprY, width, height, false);
 }
 
-const uint8_t *SheetRectShifted(int32_t surface, int32_t sprX, int32_t sprY, int32_t width, int32_t height)
-{
+const uint8_t *SheetRectShifted(int32_t surface, int32_t sprX, int32_t sprY, int32_t width, int32_t height) {
     const uint8_t *p = CheckedRect(surface, sprX, sprY, width, height, true);
     return p ? graphicData + gfxSurface[surface].dataPosition : nullptr;
 }
@@ -45,18 +39,15 @@ struct BlitClip {
     int32_t skipX, skipY;
 };
 
-PALETTE_ROW_INLINE bool ClipBlit(int32_t xpos, int32_t ypos, int32_t width, int32_t height, BlitClip *c)
-{
-    if ((int64_t)ypos + height > SCREEN_YSIZE)
-        height = SCREEN_YSIZE - ypos;
+PALETTE_ROW_INLINE bool ClipBlit(int32_t xpos, int32_t ypos, int32_t width, int32_t height, BlitClip *c) {
+    if ((int64_t)ypos + height > SCREEN_YSIZE) height = SCREEN_YSIZE - ypos;
     c->skipY = 0;
     if (ypos < 0) {
         height += ypos;
         c->skipY = -ypos;
         ypos = 0;
     }
-    if ((int64_t)xpos + width > GFX_LINESIZE)
-        width = GFX_LINESIZE - xpos;
+    if ((int64_t)xpos + width > GFX_LINESIZE) width = GFX_LINESIZE - xpos;
     c->skipX = 0;
     if (xpos < 0) {
         width += xpos;
@@ -75,8 +66,7 @@ enum BlitInk { INK_HALF, INK_ALPHA, INK_ADD, INK_SUB };
 // One routine for every straight blit: the ink is a template argument, so each inner loop is its
 // own specialised copy with the palette row and blend rows hoisted out of it.
 template <int INK>
-PALETTE_ROW_INLINE void BlitLines(const BlitClip &c, const uint8_t *src, int32_t srcStride, int32_t alpha)
-{
+PALETTE_ROW_INLINE void BlitLines(const BlitClip &c, const uint8_t *src, int32_t srcStride, int32_t alpha) {
     const uint16_t *srcTable = blendLookupTable + alpha * 32;
     const uint16_t *dstTable = blendLookupTable + (255 - alpha) * 32;
     const uint16_t *subTable = subtractiveLookupTable + alpha * 32;
@@ -86,22 +76,15 @@ PALETTE_ROW_INLINE void BlitLines(const BlitClip &c, const uint8_t *src, int32_t
         pal = LinePalette(c.y + j);
         for (int32_t i = 0; i < c.w; ++i) {
             uint8_t index = src[i];
-            if (!index)
-                continue;
+            if (!index) continue;
             uint16_t colour = pal[index];
             switch (INK) {
-            case INK_HALF:
-                dst[i] = (uint16_t)(((colour >> 1) & 0x7BDE) + ((dst[i] >> 1) & 0x7BDE));
-                break;
-            case INK_ALPHA:
-                dst[i] = BlendAlpha(colour, dst[i], srcTable, dstTable);
-                break;
-            case INK_ADD:
-                dst[i] = BlendAdditive(colour, dst[i], srcTable);
-                break;
-            case INK_SUB:
-                dst[i] = BlendSubtractive(colour, dst[i], subTable);
-                break;
+                case INK_HALF:
+                    dst[i] = (uint16_t)(((colour >> 1) & 0x7BDE) + ((dst[i] >> 1) & 0x7BDE));
+                    break;
+                case INK_ALPHA: dst[i] = BlendAlpha(colour, dst[i], srcTable, dstTable); break;
+                case INK_ADD: dst[i] = BlendAdditive(colour, dst[i], srcTable); break;
+                case INK_SUB: dst[i] = BlendSubtractive(colour, dst[i], subTable); break;
             }
         }
         dst += GFX_LINESIZE;
@@ -112,43 +95,34 @@ PALETTE_ROW_INLINE void BlitLines(const BlitClip &c, const uint8_t *src, int32_t
 
 template <int INK>
 static void Blit(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sprX, int32_t sprY,
-                 int32_t surface, int32_t alpha)
-{
+                 int32_t surface, int32_t alpha) {
     BlitClip c;
-    if (!ClipBlit(xpos, ypos, width, height, &c))
-        return;
+    if (!ClipBlit(xpos, ypos, width, height, &c)) return;
     const uint8_t *src = SheetRect(surface, sprX + c.skipX, sprY + c.skipY, c.w, c.h);
-    if (!src)
-        return;
+    if (!src) return;
     BlitLines<INK>(c, src, gfxSurface[surface].width, alpha);
 }
 
 // The plain blit is the most used primitive; written out on its own it keeps more of its state in
 // registers than the shared template does, which measured about 7 % faster on 32 x 32 sprites.
 void DrawSprite(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sprX, int32_t sprY,
-                int32_t surface)
-{
+                int32_t surface) {
     BlitClip c;
-    if (!ClipBlit(xpos, ypos, width, height, &c))
-        return;
+    if (!ClipBlit(xpos, ypos, width, height, &c)) return;
     const uint8_t *src = SheetRect(surface, sprX + c.skipX, sprY + c.skipY, c.w, c.h);
-    if (!src)
-        return;
-    gfxPalette16 = const_cast<uint16_t *>(
-        PaletteRows<false>(frameBuffer + c.y * GFX_LINESIZE + c.x, src, gfxSurface[surface].width, c.w, c.y, c.h));
+    if (!src) return;
+    gfxPalette16 = const_cast<uint16_t *>(PaletteRows<false>(frameBuffer + c.y * GFX_LINESIZE + c.x, src,
+                                                             gfxSurface[surface].width, c.w, c.y, c.h));
 }
 
 void DrawBlendedSprite(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sprX, int32_t sprY,
-                       int32_t surface)
-{
+                       int32_t surface) {
     Blit<INK_HALF>(xpos, ypos, width, height, sprX, sprY, surface, 255);
 }
 
 void DrawAlphaBlendedSprite(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sprX,
-                            int32_t sprY, int32_t alpha, int32_t surface)
-{
-    if (alpha <= 0)
-        return;
+                            int32_t sprY, int32_t alpha, int32_t surface) {
+    if (alpha <= 0) return;
     if (alpha >= 255)
         DrawSprite(xpos, ypos, width, height, sprX, sprY, surface);
     else
@@ -156,18 +130,14 @@ void DrawAlphaBlendedSprite(int32_t xpos, int32_t ypos, int32_t width, int32_t h
 }
 
 void DrawAdditiveBlendedSprite(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sprX,
-                               int32_t sprY, int32_t alpha, int32_t surface)
-{
-    if (alpha <= 0)
-        return;
+                               int32_t sprY, int32_t alpha, int32_t surface) {
+    if (alpha <= 0) return;
     Blit<INK_ADD>(xpos, ypos, width, height, sprX, sprY, surface, alpha > 255 ? 255 : alpha);
 }
 
 void DrawSubtractiveBlendedSprite(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sprX,
-                                  int32_t sprY, int32_t alpha, int32_t surface)
-{
-    if (alpha <= 0)
-        return;
+                                  int32_t sprY, int32_t alpha, int32_t surface) {
+    if (alpha <= 0) return;
     Blit<INK_SUB>(xpos, ypos, width, height, sprX, sprY, surface, alpha > 255 ? 255 : alpha);
 }
 
@@ -175,8 +145,7 @@ void DrawSubtractiveBlendedSprite(int32_t xpos, int32_t ypos, int32_t width, int
 // the right removes the sheet's leftmost columns and a cut at the top its bottom lines.
 template <bool FLIP_X>
 static void BlitMirrored(const BlitClip &c, const uint8_t *sheetTopLeft, int32_t stride, int32_t width,
-                         int32_t height, bool flipY)
-{
+                         int32_t height, bool flipY) {
     uint16_t *dst = frameBuffer + c.y * GFX_LINESIZE + c.x;
     int32_t firstCol = FLIP_X ? width - 1 - c.skipX : c.skipX;
     int32_t firstRow = flipY ? height - 1 - c.skipY : c.skipY;
@@ -186,17 +155,13 @@ static void BlitMirrored(const BlitClip &c, const uint8_t *sheetTopLeft, int32_t
 }
 
 void DrawSpriteFlipped(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sprX, int32_t sprY,
-                       int32_t direction, int32_t surface)
-{
-    if (direction < 0 || direction > 3)
-        return;
+                       int32_t direction, int32_t surface) {
+    if (direction < 0 || direction > 3) return;
     BlitClip c;
-    if (!ClipBlit(xpos, ypos, width, height, &c))
-        return;
+    if (!ClipBlit(xpos, ypos, width, height, &c)) return;
     // Mirroring keeps the read area inside the unclipped sheet rectangle, so checking that is enough.
     const uint8_t *sheet = SheetRect(surface, sprX, sprY, width, height);
-    if (!sheet)
-        return;
+    if (!sheet) return;
     int32_t stride = gfxSurface[surface].width;
     if (direction & 1)
         BlitMirrored<true>(c, sheet, stride, width, height, direction & 2);
@@ -207,20 +172,16 @@ void DrawSpriteFlipped(int32_t xpos, int32_t ypos, int32_t width, int32_t height
 // ---- rectangles ----
 
 void DrawRectangle(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t r, int32_t g, int32_t b,
-                   int32_t alpha)
-{
-    if (alpha <= 0)
-        return;
+                   int32_t alpha) {
+    if (alpha <= 0) return;
     BlitClip c;
-    if (!ClipBlit(xpos, ypos, width, height, &c))
-        return;
+    if (!ClipBlit(xpos, ypos, width, height, &c)) return;
     int32_t r5 = (r >> 3) & 31, g5 = (g >> 3) & 31, b5 = (b >> 3) & 31;
     uint16_t *dst = frameBuffer + c.y * GFX_LINESIZE + c.x;
     if (alpha >= 255) {
         uint16_t colour = (uint16_t)((r5 << 11) | (g5 << 6) | (b5 << 1) | 1);
         for (int32_t j = 0; j < c.h; ++j, dst += GFX_LINESIZE) {
-            for (int32_t i = 0; i < c.w; ++i)
-                dst[i] = colour;
+            for (int32_t i = 0; i < c.w; ++i) dst[i] = colour;
         }
         return;
     }
@@ -228,20 +189,16 @@ void DrawRectangle(int32_t xpos, int32_t ypos, int32_t width, int32_t height, in
     const uint16_t *dstTable = blendLookupTable + (255 - alpha) * 32;
     uint16_t colour = (uint16_t)((r5 << 11) | (g5 << 6) | (b5 << 1));
     for (int32_t j = 0; j < c.h; ++j, dst += GFX_LINESIZE) {
-        for (int32_t i = 0; i < c.w; ++i)
-            dst[i] = BlendAlpha(colour, dst[i], srcTable, dstTable);
+        for (int32_t i = 0; i < c.w; ++i) dst[i] = BlendAlpha(colour, dst[i], srcTable, dstTable);
     }
 }
 
-void DrawTintRectangle(int32_t xpos, int32_t ypos, int32_t width, int32_t height)
-{
+void DrawTintRectangle(int32_t xpos, int32_t ypos, int32_t width, int32_t height) {
     BlitClip c;
-    if (!ClipBlit(xpos, ypos, width, height, &c))
-        return;
+    if (!ClipBlit(xpos, ypos, width, height, &c)) return;
     uint16_t *dst = frameBuffer + c.y * GFX_LINESIZE + c.x;
     for (int32_t j = 0; j < c.h; ++j, dst += GFX_LINESIZE) {
-        for (int32_t i = 0; i < c.w; ++i)
-            dst[i] = tintTable[dst[i]];
+        for (int32_t i = 0; i < c.w; ++i) dst[i] = tintTable[dst[i]];
     }
 }
 
@@ -259,14 +216,14 @@ static uint8_t scaledGroupShuffle[SCALED_LINE_MAX / 8 + 1][16];
 static uint16_t scaledLastKeep[8];
 
 // The colours and indices of one sheet line, one entry a column.
-static void CacheScaledLine(const uint8_t *line, int32_t width, const uint16_t *pal)
-{
+static void CacheScaledLine(const uint8_t *line, int32_t width, const uint16_t *pal) {
     int32_t k = 0;
 #if defined(__SSE2__)
     for (; k + 8 <= width; k += 8) {
         _mm_storeu_si128((__m128i *)(scaledLineColours + k), PaletteColours8<false>(line + k, pal));
-        _mm_storeu_si128((__m128i *)(scaledLineIndices + k),
-                         _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(line + k)), _mm_setzero_si128()));
+        _mm_storeu_si128(
+            (__m128i *)(scaledLineIndices + k),
+            _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(line + k)), _mm_setzero_si128()));
     }
 #endif
     for (; k < width; ++k) {
@@ -279,8 +236,7 @@ static void CacheScaledLine(const uint8_t *line, int32_t width, const uint16_t *
 // The shuffling path needs SSSE3's byte shuffle, checked when the program runs: each group of eight
 // screen pixels takes its colours from a window of eight sheet columns (so the scale is at least about
 // 1 across the group) with one shuffle instead of eight lookups.
-static bool HasSsse3()
-{
+static bool HasSsse3() {
     static const bool has = __builtin_cpu_supports("ssse3");
     return has;
 }
@@ -289,56 +245,53 @@ static bool HasSsse3()
 // than eight pixels repeats its last column in the lanes past the line's end and keeps the pixels
 // there as they are (they are read and written back unchanged; the frame buffer has room past the
 // last line for it).
-static bool PrepareScaledShuffles(int32_t n)
-{
-    if (!HasSsse3() || GFX_FRAMEBUFFERSIZE + 8 > FRAMEBUFFER_SIZE)
-        return false;
+static bool PrepareScaledShuffles(int32_t n) {
+    if (!HasSsse3() || GFX_FRAMEBUFFERSIZE + 8 > FRAMEBUFFER_SIZE) return false;
     for (int32_t g = 0; g < (n + 7) >> 3; ++g) {
         int32_t cols[8];
-        for (int k = 0; k < 8; ++k)
-            cols[k] = scaledColumns[g * 8 + k < n ? g * 8 + k : n - 1];
+        for (int k = 0; k < 8; ++k) cols[k] = scaledColumns[g * 8 + k < n ? g * 8 + k : n - 1];
         int32_t first = cols[0], last = cols[0];
         for (int k = 1; k < 8; ++k) {
             first = cols[k] < first ? cols[k] : first;
             last = cols[k] > last ? cols[k] : last;
         }
-        if (last - first > 7)
-            return false;
+        if (last - first > 7) return false;
         scaledGroupFirst[g] = first;
         for (int k = 0; k < 8; ++k) {
             scaledGroupShuffle[g][2 * k] = (uint8_t)(2 * (cols[k] - first));
             scaledGroupShuffle[g][2 * k + 1] = (uint8_t)(2 * (cols[k] - first) + 1);
         }
     }
-    for (int k = 0; k < 8; ++k)
-        scaledLastKeep[k] = (n & 7) && k >= (n & 7) ? 0xFFFF : 0;
+    for (int k = 0; k < 8; ++k) scaledLastKeep[k] = (n & 7) && k >= (n & 7) ? 0xFFFF : 0;
     return true;
 }
 
 // A whole line from the cached sheet line.
-__attribute__((target("ssse3"))) static void ScaledLineShuffled(uint16_t *dst, int32_t n)
-{
+__attribute__((target("ssse3"))) static void ScaledLineShuffled(uint16_t *dst, int32_t n) {
     const int32_t full = n >> 3;
     for (int32_t g = 0; g < full; ++g, dst += 8) {
         const __m128i shuffle = _mm_loadu_si128((const __m128i *)scaledGroupShuffle[g]);
         const int32_t first = scaledGroupFirst[g];
-        __m128i colours = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(scaledLineColours + first)), shuffle);
-        __m128i indices = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(scaledLineIndices + first)), shuffle);
+        __m128i colours =
+            _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(scaledLineColours + first)), shuffle);
+        __m128i indices =
+            _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(scaledLineIndices + first)), shuffle);
         MergePixels8(dst, colours, _mm_cmpeq_epi16(indices, _mm_setzero_si128()));
     }
     if (n & 7) {
         const __m128i shuffle = _mm_loadu_si128((const __m128i *)scaledGroupShuffle[full]);
         const int32_t first = scaledGroupFirst[full];
-        __m128i colours = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(scaledLineColours + first)), shuffle);
-        __m128i indices = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(scaledLineIndices + first)), shuffle);
+        __m128i colours =
+            _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(scaledLineColours + first)), shuffle);
+        __m128i indices =
+            _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(scaledLineIndices + first)), shuffle);
         __m128i keep = _mm_or_si128(_mm_cmpeq_epi16(indices, _mm_setzero_si128()),
                                     _mm_loadu_si128((const __m128i *)scaledLastKeep));
         MergePixels8(dst, colours, keep);
     }
 }
 #else
-static bool PrepareScaledShuffles(int32_t)
-{
+static bool PrepareScaledShuffles(int32_t) {
     return false;
 }
 #endif
@@ -346,24 +299,20 @@ static bool PrepareScaledShuffles(int32_t)
 // Sheet steps have 11 fractional bits: 2048 is one sheet pixel per screen pixel (scale 512).
 template <bool TINT>
 static void DrawScaled(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pivotX, int32_t pivotY,
-                       int32_t scaleX, int32_t scaleY, int32_t width, int32_t height, int32_t sprX, int32_t sprY,
-                       int32_t surface)
-{
+                       int32_t scaleX, int32_t scaleY, int32_t width, int32_t height, int32_t sprX,
+                       int32_t sprY, int32_t surface) {
     // A scale of 0 or less gives an empty picture; stopping first also keeps the step's division
     // away from zero.
-    if (direction > 1 || scaleX <= 0 || scaleY <= 0)
-        return;
+    if (direction > 1 || scaleX <= 0 || scaleY <= 0) return;
     const uint8_t *sheet = SheetRect(surface, sprX, sprY, width, height);
-    if (!sheet)
-        return;
+    if (!sheet) return;
     int32_t stride = gfxSurface[surface].width;
     int64_t stepX = (int64_t)(2048.0f / (float)((int64_t)scaleX * 4) * 2048.0f);
     int64_t stepY = (int64_t)(2048.0f / (float)((int64_t)scaleY * 4) * 2048.0f);
 
     int64_t x = xpos - (((int64_t)pivotX * scaleX * 4) >> 11);
     int64_t drawWidth = ((int64_t)width * scaleX * 4) >> 11;
-    if (x + drawWidth > GFX_LINESIZE)
-        drawWidth = GFX_LINESIZE - x;
+    if (x + drawWidth > GFX_LINESIZE) drawWidth = GFX_LINESIZE - x;
     int64_t count = drawWidth, fracX0 = 0, colSkip = 0;
     if (x < 0) {
         int64_t skip = -x * stepX;
@@ -375,8 +324,7 @@ static void DrawScaled(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pi
 
     int64_t y = ypos - (((int64_t)pivotY * scaleY * 4) >> 11);
     int64_t drawHeight = ((int64_t)height * scaleY * 4) >> 11;
-    if (y + drawHeight > SCREEN_YSIZE)
-        drawHeight = SCREEN_YSIZE - y;
+    if (y + drawHeight > SCREEN_YSIZE) drawHeight = SCREEN_YSIZE - y;
     int64_t rowSkip = 0, fracY = 0;
     if (y < 0) {
         int64_t skip = -y * stepY;
@@ -385,8 +333,7 @@ static void DrawScaled(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pi
         drawHeight += y;
         y = 0;
     }
-    if (drawHeight <= 0 || count <= 0)
-        return;
+    if (drawHeight <= 0 || count <= 0) return;
 
     int64_t row = rowSkip;
     int64_t firstCol = direction ? width - 1 - colSkip : colSkip;
@@ -430,8 +377,7 @@ static void DrawScaled(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pi
             }
         } else if (TINT) {
             for (int32_t i = 0; i < n; ++i) {
-                if (line[scaledColumns[i]])
-                    dst[i] = tintTable[dst[i]];
+                if (line[scaledColumns[i]]) dst[i] = tintTable[dst[i]];
             }
         } else {
             // A sheet line usually covers several screen lines: its colours are looked up once.
@@ -462,17 +408,17 @@ static void DrawScaled(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pi
 }
 
 void DrawScaledSprite(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pivotX, int32_t pivotY,
-                      int32_t scaleX, int32_t scaleY, int32_t width, int32_t height, int32_t sprX, int32_t sprY,
-                      int32_t surface)
-{
-    DrawScaled<false>(direction, xpos, ypos, pivotX, pivotY, scaleX, scaleY, width, height, sprX, sprY, surface);
+                      int32_t scaleX, int32_t scaleY, int32_t width, int32_t height, int32_t sprX,
+                      int32_t sprY, int32_t surface) {
+    DrawScaled<false>(direction, xpos, ypos, pivotX, pivotY, scaleX, scaleY, width, height, sprX, sprY,
+                      surface);
 }
 
 void DrawScaledTintMask(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pivotX, int32_t pivotY,
                         int32_t scaleX, int32_t scaleY, int32_t width, int32_t height, int32_t sprX,
-                        int32_t sprY, int32_t surface)
-{
-    DrawScaled<true>(direction, xpos, ypos, pivotX, pivotY, scaleX, scaleY, width, height, sprX, sprY, surface);
+                        int32_t sprY, int32_t surface) {
+    DrawScaled<true>(direction, xpos, ypos, pivotX, pivotY, scaleX, scaleY, width, height, sprX, sprY,
+                     surface);
 }
 
 // ---- rotated sprites ----
@@ -481,11 +427,9 @@ void DrawScaledTintMask(uint8_t direction, int32_t xpos, int32_t ypos, int32_t p
 // the inverse turn; mirrorBias is subtracted from the mirrored start column.
 static void DrawTurned(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pivotX, int32_t pivotY,
                        int32_t sprX, int32_t sprY, int32_t width, int32_t height, int64_t sin, int64_t cos,
-                       int64_t sampleSin, int64_t sampleCos, int64_t mirrorBias, int32_t surface)
-{
+                       int64_t sampleSin, int64_t sampleCos, int64_t mirrorBias, int32_t surface) {
     const uint8_t *sheet = SheetRectShifted(surface, sprX, sprY, width, height);
-    if (!sheet)
-        return;
+    if (!sheet) return;
     int32_t shift = gfxSurface[surface].widthShift & 31;
 
     int64_t xs[2], ys[2] = {-(int64_t)pivotY - 2, (int64_t)height - pivotY + 2};
@@ -515,13 +459,11 @@ static void DrawTurned(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pi
     top = top > 0 ? top : 0;
     int64_t bottom = maxY > 0 ? maxY : 0;
     bottom = bottom < SCREEN_YSIZE ? bottom : (int64_t)SCREEN_YSIZE;
-    if (right - left <= 0 || bottom - top <= 0)
-        return;
+    if (right - left <= 0 || bottom - top <= 0) return;
 
     int64_t dx = left - xpos, dy = top - ypos;
     int64_t sx, sy = ((int64_t)sprY + pivotY) * 512 + dx * sampleSin + dy * sampleCos;
-    if (sampleCos < 0 || sampleSin < 0)
-        sy += sampleCos + sampleSin;
+    if (sampleCos < 0 || sampleSin < 0) sy += sampleCos + sampleSin;
     int64_t pixelStepX, lineStepX;
     if (direction == 0) {
         sx = ((int64_t)sprX + pivotX) * 512 + dx * sampleCos - dy * sampleSin;
@@ -541,11 +483,9 @@ static void DrawTurned(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pi
         uint16_t *dst = frameBuffer + Y * GFX_LINESIZE;
         int64_t u = sx, v = sy;
         for (int64_t X = left; X < right; ++X, u += pixelStepX, v += sampleSin) {
-            if (u < minSX || u >= maxSX || v < minSY || v >= maxSY)
-                continue;
+            if (u < minSX || u >= maxSX || v < minSY || v >= maxSY) continue;
             uint8_t index = sheet[(u >> 9) + ((v >> 9) << shift)];
-            if (index)
-                dst[X] = pal[index];
+            if (index) dst[X] = pal[index];
         }
         sx += lineStepX;
         sy += sampleCos;
@@ -555,10 +495,8 @@ static void DrawTurned(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pi
 
 void DrawRotatedSprite(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pivotX, int32_t pivotY,
                        int32_t sprX, int32_t sprY, int32_t width, int32_t height, int32_t rotation,
-                       int32_t surface)
-{
-    if (direction > 1)
-        return;
+                       int32_t surface) {
+    if (direction > 1) return;
     int32_t a = (512 - (rotation & 511)) & 511;
     int64_t sin = SinValue512[a], cos = CosValue512[a];
     DrawTurned(direction, xpos, ypos, pivotX, pivotY, sprX, sprY, width, height, sin, cos, sin, cos, 256,
@@ -567,11 +505,9 @@ void DrawRotatedSprite(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pi
 
 void DrawRotoZoomSprite(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pivotX, int32_t pivotY,
                         int32_t sprX, int32_t sprY, int32_t width, int32_t height, int32_t rotation,
-                        int32_t scale, int32_t surface)
-{
+                        int32_t scale, int32_t surface) {
     // Scale 0 shrinks the box to a point, which draws nothing; stopping first avoids the division.
-    if (direction > 1 || scale == 0)
-        return;
+    if (direction > 1 || scale == 0) return;
     int32_t a = (512 - (rotation & 511)) & 511;
     int64_t sin = SinValue512[a], cos = CosValue512[a];
     int64_t inv = (int64_t)(512.0f / (float)scale * 512.0f);

@@ -15,42 +15,36 @@ uint8_t tileGfx[TILE_GFX_SIZE];
 
 // ---- small reading helpers over the one open file ----
 
-static uint8_t ReadU8()
-{
+static uint8_t ReadU8() {
     uint8_t b = 0;
     FileRead(&b, 1);
     return b;
 }
 
-static int32_t ReadU16()
-{
+static int32_t ReadU16() {
     uint8_t b[2] = {0, 0};
     FileRead(b, 2);
     return b[0] | (b[1] << 8);
 }
 
-static int32_t ReadI32()
-{
+static int32_t ReadI32() {
     uint8_t b[4] = {0, 0, 0, 0};
     FileRead(b, 4);
-    return (int32_t)((uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24));
+    return (int32_t)((uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) |
+                     ((uint32_t)b[3] << 24));
 }
 
-static void SetSurfaceName(GraphicsSurface &s, const char *path)
-{
+static void SetSurfaceName(GraphicsSurface &s, const char *path) {
     // Names are cut to the record's 63 characters; the file was opened with the full path.
     size_t n = strlen(path);
-    if (n > SURFACE_NAME_SIZE - 1)
-        n = SURFACE_NAME_SIZE - 1;
+    if (n > SURFACE_NAME_SIZE - 1) n = SURFACE_NAME_SIZE - 1;
     memcpy(s.name, path, n);
     s.name[n] = 0;
 }
 
-static int32_t WidthShift(int32_t width)
-{
+static int32_t WidthShift(int32_t width) {
     int32_t shift = 0;
-    while ((width >> (shift + 1)) > 0)
-        ++shift;
+    while ((width >> (shift + 1)) > 0) ++shift;
     return shift;
 }
 
@@ -74,8 +68,7 @@ struct GifBits {
     bool ended;
 };
 
-static bool NextDataByte(GifBits &g, uint8_t *out)
-{
+static bool NextDataByte(GifBits &g, uint8_t *out) {
     if (g.blockPos >= g.blockSize) {
         if (g.ended || ReachedEndOfFile()) {
             g.ended = true;
@@ -93,12 +86,10 @@ static bool NextDataByte(GifBits &g, uint8_t *out)
     return true;
 }
 
-static int32_t NextCode(GifBits &g, int32_t codeSize)
-{
+static int32_t NextCode(GifBits &g, int32_t codeSize) {
     while (g.bitCount < codeSize) {
         uint8_t b;
-        if (!NextDataByte(g, &b))
-            return -1;
+        if (!NextDataByte(g, &b)) return -1;
         g.bits |= (uint32_t)b << g.bitCount;
         g.bitCount += 8;
     }
@@ -117,15 +108,12 @@ struct GifOutput {
     int32_t pass;
 };
 
-static bool PutPixel(GifOutput &o, uint8_t index)
-{
+static bool PutPixel(GifOutput &o, uint8_t index) {
     static const int32_t passStart[4] = {0, 4, 2, 1};
     static const int32_t passStep[4] = {8, 8, 4, 2};
-    if (o.y >= o.t.height)
-        return false;
+    if (o.y >= o.t.height) return false;
     o.t.pixels[(int64_t)o.y * o.t.width + o.x] = index;
-    if (++o.x < o.t.width)
-        return true;
+    if (++o.x < o.t.width) return true;
     o.x = 0;
     if (!o.t.interlaced) {
         ++o.y;
@@ -143,17 +131,14 @@ enum { LZW_TABLE_SIZE = 4096 };
 
 // Decodes the image data at the reader's position. Codes outside the table, a stream that runs out
 // or more pixels than the picture holds end the decoding: nothing is written outside the target.
-static void DecodeGifImage(const GifTarget &target)
-{
+static void DecodeGifImage(const GifTarget &target) {
     static uint16_t prefix[LZW_TABLE_SIZE];
     static uint8_t suffix[LZW_TABLE_SIZE];
     static uint8_t stack[LZW_TABLE_SIZE + 1];
-    if (target.width <= 0 || target.height <= 0)
-        return;
+    if (target.width <= 0 || target.height <= 0) return;
 
     int32_t minCodeSize = ReadU8();
-    if (minCodeSize < 1 || minCodeSize > 11)
-        return;
+    if (minCodeSize < 1 || minCodeSize > 11) return;
     GifBits g = {};
     GifOutput out = {target, 0, 0, 0};
     const int32_t clearCode = 1 << minCodeSize;
@@ -169,8 +154,7 @@ static void DecodeGifImage(const GifTarget &target)
 
     for (;;) {
         int32_t code = NextCode(g, codeSize);
-        if (code < 0 || code == endCode)
-            return;
+        if (code < 0 || code == endCode) return;
         if (code == clearCode) {
             codeSize = minCodeSize + 1;
             next = clearCode + 2;
@@ -178,16 +162,13 @@ static void DecodeGifImage(const GifTarget &target)
             continue;
         }
         if (prev < 0) {
-            if (code >= clearCode)
-                return;
+            if (code >= clearCode) return;
             first = (uint8_t)code;
             prev = code;
-            if (!PutPixel(out, first))
-                return;
+            if (!PutPixel(out, first)) return;
             continue;
         }
-        if (code > next || (code == next && next >= LZW_TABLE_SIZE))
-            return;
+        if (code > next || (code == next && next >= LZW_TABLE_SIZE)) return;
 
         // Unwind the string of the code (or of prev plus its own first byte for the code being made).
         int32_t depth = 0;
@@ -207,13 +188,11 @@ static void DecodeGifImage(const GifTarget &target)
             prefix[next] = (uint16_t)prev;
             suffix[next] = first;
             ++next;
-            if (next == (1 << codeSize) && codeSize < 12)
-                ++codeSize;
+            if (next == (1 << codeSize) && codeSize < 12) ++codeSize;
         }
         prev = code;
         while (depth > 0) {
-            if (!PutPixel(out, stack[--depth]))
-                return;
+            if (!PutPixel(out, stack[--depth])) return;
         }
     }
 }
@@ -223,8 +202,7 @@ static void DecodeGifImage(const GifTarget &target)
 // Claims width x height bytes (times bytesPerPixel) at the end of the store. Returns false when the
 // picture does not fit; the store position then starts again at 0, as the oldest pictures are the
 // first to be written over.
-static bool ClaimStore(GraphicsSurface &s, int32_t width, int32_t height, int32_t bytesPerPixel)
-{
+static bool ClaimStore(GraphicsSurface &s, int32_t width, int32_t height, int32_t bytesPerPixel) {
     s.width = width;
     s.height = height;
     s.dataPosition = gfxDataPosition;
@@ -239,20 +217,16 @@ static bool ClaimStore(GraphicsSurface &s, int32_t width, int32_t height, int32_
 
 // Opens the picture file for surface `slot` and names the surface after it; null (nothing open) when
 // the slot is outside the table or the file is missing.
-static GraphicsSurface *OpenSurfaceFile(const char *path, int32_t slot, FileInfo *info)
-{
-    if (slot < 0 || slot >= SURFACE_COUNT || !LoadFile(path, info))
-        return nullptr;
+static GraphicsSurface *OpenSurfaceFile(const char *path, int32_t slot, FileInfo *info) {
+    if (slot < 0 || slot >= SURFACE_COUNT || !LoadFile(path, info)) return nullptr;
     SetSurfaceName(gfxSurface[slot], path);
     return &gfxSurface[slot];
 }
 
-void LoadGIFFile(const char *path, int32_t slot)
-{
+void LoadGIFFile(const char *path, int32_t slot) {
     FileInfo info;
     GraphicsSurface *surface = OpenSurfaceFile(path, slot, &info);
-    if (!surface)
-        return;
+    if (!surface) return;
     GraphicsSurface &s = *surface;
     SetFilePosition(6);
     int32_t width = ReadU16();
@@ -263,8 +237,7 @@ void LoadGIFFile(const char *path, int32_t slot)
     }
     FileSkip(8);
     uint8_t flags = ReadU8();
-    if (flags & 0x80)
-        FileSkip(128 * 3);
+    if (flags & 0x80) FileSkip(128 * 3);
     s.depth = 8;
     if (ClaimStore(s, width, height, 1))
         DecodeGifImage({graphicData + s.dataPosition, width, height, (flags & 0x40) != 0});
@@ -272,37 +245,31 @@ void LoadGIFFile(const char *path, int32_t slot)
     CloseFile();
 }
 
-void LoadBMPFile(const char *path, int32_t slot)
-{
+void LoadBMPFile(const char *path, int32_t slot) {
     FileInfo info;
     GraphicsSurface *surface = OpenSurfaceFile(path, slot, &info);
-    if (!surface)
-        return;
+    if (!surface) return;
     GraphicsSurface &s = *surface;
     SetFilePosition(18);
     int32_t width = ReadI32();
     int32_t height = ReadI32();
     // A negative or empty size has no pixels to read (bottom-up negative heights are not supported).
-    if (width <= 0 || height <= 0)
-        width = height = 0;
+    if (width <= 0 || height <= 0) width = height = 0;
     int64_t size = (int64_t)width * height;
     if (ClaimStore(s, width, height, 1) && size <= info.fileSize) {
         SetFilePosition((int32_t)(info.fileSize - size));
         // Lines are stored bottom-up.
         uint8_t *line = graphicData + s.dataPosition + size - width;
-        for (int32_t y = 0; y < height; ++y, line -= width)
-            FileRead(line, width);
+        for (int32_t y = 0; y < height; ++y, line -= width) FileRead(line, width);
     }
     s.widthShift = WidthShift(s.width);
     CloseFile();
 }
 
-void LoadPVRFile(const char *path, int32_t slot)
-{
+void LoadPVRFile(const char *path, int32_t slot) {
     FileInfo info;
     GraphicsSurface *surface = OpenSurfaceFile(path, slot, &info);
-    if (!surface)
-        return;
+    if (!surface) return;
     GraphicsSurface &s = *surface;
     SetFilePosition(28);
     int32_t width = ReadU16();
@@ -320,14 +287,12 @@ void LoadPVRFile(const char *path, int32_t slot)
     CloseFile();
 }
 
-int32_t AddGraphicsFile(const char *fileName)
-{
+int32_t AddGraphicsFile(const char *fileName) {
     char path[0x100];
     StrCopy(path, "Data/Sprites/");
     size_t prefix = strlen(path);
     size_t n = strlen(fileName);
-    if (n > sizeof(path) - 1 - prefix)
-        n = sizeof(path) - 1 - prefix;
+    if (n > sizeof(path) - 1 - prefix) n = sizeof(path) - 1 - prefix;
     memcpy(path + prefix, fileName, n);
     path[prefix + n] = 0;
 
@@ -335,72 +300,52 @@ int32_t AddGraphicsFile(const char *fileName)
         if (gfxSurface[slot].name[0] == 0) {
             // The loader is picked by the last letter: .bmp, .pvr, .gif.
             switch (path[prefix + n - 1]) {
-            case 'p':
-                LoadBMPFile(path, slot);
-                break;
-            case 'r':
-                LoadPVRFile(path, slot);
-                break;
-            case 'f':
-                LoadGIFFile(path, slot);
-                break;
-            default:
-                break;
+                case 'p': LoadBMPFile(path, slot); break;
+                case 'r': LoadPVRFile(path, slot); break;
+                case 'f': LoadGIFFile(path, slot); break;
+                default: break;
             }
             return slot;
         }
-        if (StringComp(gfxSurface[slot].name, path))
-            return slot;
+        if (StringComp(gfxSurface[slot].name, path)) return slot;
     }
     return 0;
 }
 
-void RemoveGraphicsFile(const char *name, int32_t slot)
-{
+void RemoveGraphicsFile(const char *name, int32_t slot) {
     if (slot < 0) {
         for (int32_t i = 0; i < SURFACE_COUNT; ++i) {
-            if (gfxSurface[i].name[0] && StringComp(gfxSurface[i].name, name))
-                slot = i;
+            if (gfxSurface[i].name[0] && StringComp(gfxSurface[i].name, name)) slot = i;
         }
-        if (slot < 0)
-            return;
+        if (slot < 0) return;
     }
-    if (slot >= SURFACE_COUNT || gfxSurface[slot].name[0] == 0)
-        return;
+    if (slot >= SURFACE_COUNT || gfxSurface[slot].name[0] == 0) return;
     GraphicsSurface &s = gfxSurface[slot];
     s.name[0] = 0;
     // The store is compacted by width x height bytes (also for a 16-bit surface); a surface that never
     // fitted is clamped to what the store really holds.
     int64_t pos = s.dataPosition;
     int64_t size = (int64_t)s.width * s.height;
-    if (pos < 0 || pos > GRAPHIC_DATA_SIZE || size <= 0)
-        return;
-    if (size > GRAPHIC_DATA_SIZE - pos)
-        size = GRAPHIC_DATA_SIZE - pos;
+    if (pos < 0 || pos > GRAPHIC_DATA_SIZE || size <= 0) return;
+    if (size > GRAPHIC_DATA_SIZE - pos) size = GRAPHIC_DATA_SIZE - pos;
     memmove(graphicData + pos, graphicData + pos + size, (size_t)(GRAPHIC_DATA_SIZE - pos - size));
     gfxDataPosition -= (int32_t)size;
-    if (gfxDataPosition < 0)
-        gfxDataPosition = 0;
+    if (gfxDataPosition < 0) gfxDataPosition = 0;
     for (int32_t i = 0; i < SURFACE_COUNT; ++i) {
-        if (gfxSurface[i].dataPosition > pos)
-            gfxSurface[i].dataPosition -= (int32_t)size;
+        if (gfxSurface[i].dataPosition > pos) gfxSurface[i].dataPosition -= (int32_t)size;
     }
 }
 
-void ClearGraphicsData()
-{
-    for (int32_t i = 0; i < SURFACE_COUNT; ++i)
-        gfxSurface[i].name[0] = 0;
+void ClearGraphicsData() {
+    for (int32_t i = 0; i < SURFACE_COUNT; ++i) gfxSurface[i].name[0] = 0;
     gfxDataPosition = 0;
 }
 
 // ---- stage tile sheet and palettes ----
 
-void LoadStageGIFFile(int32_t scope)
-{
+void LoadStageGIFFile(int32_t scope) {
     FileInfo info;
-    if (!LoadStageFile("16x16Tiles.gif", scope, &info))
-        return;
+    if (!LoadStageFile("16x16Tiles.gif", scope, &info)) return;
     SetFilePosition(6);
     int32_t width = ReadU16();
     int32_t height = ReadU16();
@@ -420,46 +365,38 @@ void LoadStageGIFFile(int32_t scope)
     }
     FileSkip(8);
     uint8_t flags = ReadU8();
-    if (flags & 0x80)
-        FileSkip(128 * 3);
+    if (flags & 0x80) FileSkip(128 * 3);
     // A sheet taller than the store holds is cut at the store's last whole line.
-    if (width > 0 && (int64_t)width * height > TILE_GFX_SIZE)
-        height = TILE_GFX_SIZE / width;
+    if (width > 0 && (int64_t)width * height > TILE_GFX_SIZE) height = TILE_GFX_SIZE / width;
     DecodeGifImage({tileGfx, width, height, (flags & 0x40) != 0});
     uint8_t key = tileGfx[0];
     for (int32_t i = 0; i < TILE_GFX_SIZE; ++i) {
-        if (tileGfx[i] == key)
-            tileGfx[i] = 0;
+        if (tileGfx[i] == key) tileGfx[i] = 0;
     }
     CloseFile();
 }
 
-void LoadPalette(const char *fileName, int32_t bank, int32_t destIndex, int32_t startIndex, int32_t endIndex)
-{
+void LoadPalette(const char *fileName, int32_t bank, int32_t destIndex, int32_t startIndex,
+                 int32_t endIndex) {
     char path[0x100];
     StrCopy(path, "Data/Palettes/");
     size_t prefix = strlen(path);
     size_t n = strlen(fileName);
-    if (n > sizeof(path) - 1 - prefix)
-        n = sizeof(path) - 1 - prefix;
+    if (n > sizeof(path) - 1 - prefix) n = sizeof(path) - 1 - prefix;
     memcpy(path + prefix, fileName, n);
     path[prefix + n] = 0;
 
     FileInfo info;
-    if (!LoadFile(path, &info))
-        return;
-    if (startIndex < 0)
-        startIndex = 0;
+    if (!LoadFile(path, &info)) return;
+    if (startIndex < 0) startIndex = 0;
     SetFilePosition(3 * startIndex);
     for (int32_t n2 = startIndex; n2 < endIndex; ++n2) {
         uint8_t rgb[3] = {0, 0, 0};
         FileRead(rgb, 3);
         int32_t index = destIndex + n2 - startIndex;
         // Entries that would land outside the bank are cut.
-        if (index < 0)
-            continue;
-        if (index >= PALETTE_SIZE)
-            break;
+        if (index < 0) continue;
+        if (index >= PALETTE_SIZE) break;
         uint16_t colour = (uint16_t)(((rgb[0] >> 3) << 11) | ((rgb[1] >> 3) << 6) | ((rgb[2] >> 3) << 1) | 1);
         if (bank >= 1 && bank < PALETTE_BANK_COUNT) {
             gfxPalette16_Data[bank][index] = colour;
@@ -473,9 +410,7 @@ void LoadPalette(const char *fileName, int32_t bank, int32_t destIndex, int32_t 
     CloseFile();
 }
 
-void Copy16x16Tile(int32_t dest, int32_t src)
-{
-    if (dest < 0 || dest >= TILE_COUNT || src < 0 || src >= TILE_COUNT)
-        return;
+void Copy16x16Tile(int32_t dest, int32_t src) {
+    if (dest < 0 || dest >= TILE_COUNT || src < 0 || src >= TILE_COUNT) return;
     memcpy(tileGfx + dest * 256, tileGfx + src * 256, 256);
 }

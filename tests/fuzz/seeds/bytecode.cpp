@@ -14,25 +14,26 @@ using namespace scriptasm;
 namespace {
 
 bool IsControlFlow(int32_t op) {
-    return op == OP_END || (op >= OP_IFEQUAL && op <= OP_ENDSWITCH) || op == OP_CALLFUNCTION || op == OP_RETURN;
+    return op == OP_END || (op >= OP_IFEQUAL && op <= OP_ENDSWITCH) || op == OP_CALLFUNCTION ||
+           op == OP_RETURN;
 }
 
 // Which operand of an opcode is text, or -1.
 int32_t TextOperand(int32_t op) {
     switch (op) {
-    case OP_LOADSHEET:
-    case OP_UNLOADSHEET:
-    case OP_LOADPALETTEFILE:
-    case OP_ATTACHANIMATION:
-    case OP_SETMUSICSLOT:
-    case OP_SWAPMUSICSLOT:
-    case OP_OPENFONT:
-    case OP_ISSTAGEFOLDER: return 0;
-    case OP_ADDMENULINE:
-    case OP_EDITMENULINE:
-    case OP_FINDANIMATION:
-    case OP_LOADMENUTEXT: return 1;
-    default: return -1;
+        case OP_LOADSHEET:
+        case OP_UNLOADSHEET:
+        case OP_LOADPALETTEFILE:
+        case OP_ATTACHANIMATION:
+        case OP_SETMUSICSLOT:
+        case OP_SWAPMUSICSLOT:
+        case OP_OPENFONT:
+        case OP_ISSTAGEFOLDER: return 0;
+        case OP_ADDMENULINE:
+        case OP_EDITMENULINE:
+        case OP_FINDANIMATION:
+        case OP_LOADMENUTEXT: return 1;
+        default: return -1;
     }
 }
 
@@ -145,7 +146,8 @@ int main(int argc, char **argv) {
     programs[2].types.push_back(TypeScripts{ControlFlow(), Draw(), Startup()});
     programs[2].types.push_back(TypeScripts{ControlFlow(), std::nullopt, std::nullopt});
     programs[2].functions = {Function()};
-    for (int32_t t = 0; t < 8; ++t) programs[3].types.push_back(TypeScripts{ControlFlow(), Draw(), Startup()});
+    for (int32_t t = 0; t < 8; ++t)
+        programs[3].types.push_back(TypeScripts{ControlFlow(), Draw(), Startup()});
     programs[3].functions = {Function(), Function()};
     for (size_t i = 0; i < programs.size(); ++i)
         if (!WriteSeed(argv[1], (int32_t)i, programs[i])) return 1;

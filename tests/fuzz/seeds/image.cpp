@@ -11,7 +11,8 @@ int main(int argc, char **argv) {
     for (int i = 0; i < 256; ++i) palette[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
     quill::IndexedImage sheet{32, 24, {}};
     for (int y = 0; y < sheet.height; ++y)
-        for (int x = 0; x < sheet.width; ++x) sheet.pixels.push_back(uint8_t((x / 4 + y / 4) % 5 ? x + y : 0));
+        for (int x = 0; x < sheet.width; ++x)
+            sheet.pixels.push_back(uint8_t((x / 4 + y / 4) % 5 ? x + y : 0));
 
     // draw parameters: position, size, sheet corner, pivot, scale, angle, direction, alpha (three rounds)
     seeds::Bytes draw;
@@ -33,7 +34,8 @@ int main(int argc, char **argv) {
 
     std::vector<quill::gfx::Tile> tiles(3);
     for (int t = 0; t < 3; ++t)
-        for (int i = 0; i < quill::gfx::TILE_PIXELS; ++i) tiles[t][i] = uint8_t(t == 0 ? 0 : 128 + (i + t) % 100);
+        for (int i = 0; i < quill::gfx::TILE_PIXELS; ++i)
+            tiles[t][i] = uint8_t(t == 0 ? 0 : 128 + (i + t) % 100);
     seeds::Bytes copy;
     seeds::U16(copy, 5);
     seeds::U16(copy, 1);

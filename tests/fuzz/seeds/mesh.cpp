@@ -7,7 +7,8 @@
 int main(int argc, char **argv) {
     seeds::Corpus corpus(argc, argv, "mesh");
     quill::Diagnostics diag;
-    auto box = quill::mesh::MeshFromShape("shape = box\nwidth = 8\nheight = 4\ndepth = 2\n", "box.shape", diag);
+    auto box =
+        quill::mesh::MeshFromShape("shape = box\nwidth = 8\nheight = 4\ndepth = 2\n", "box.shape", diag);
     auto ring = quill::mesh::MeshFromShape("shape = panel\nwidth = 16\nheight = 8\n", "panel.shape", diag);
     if (!box || !ring) return 1;
 
@@ -17,7 +18,8 @@ int main(int argc, char **argv) {
     quill::mesh::AddDrawnTriangle(keyed, 2, 1, 3);
     for (int f = 0; f < 3; ++f) {
         std::vector<std::array<float, 6>> frame;
-        for (int v = 0; v < 4; ++v) frame.push_back({float(v % 2) + f, float(v / 2), 0.0f, 0.0f, 0.0f, -1.0f});
+        for (int v = 0; v < 4; ++v)
+            frame.push_back({float(v % 2) + f, float(v / 2), 0.0f, 0.0f, 0.0f, -1.0f});
         keyed.frames.push_back(frame);
     }
 

@@ -39,8 +39,8 @@ int main(int argc, char **argv) {
         quill::Diagnostics diag;
         quill::PackOptions options;
         options.offset = seed.offset;
-        auto pack = quill::BuildPack(seed.empty ? std::vector<quill::PackSource>{} : entries(seed.encipher), options,
-                                     diag, "seed");
+        auto pack = quill::BuildPack(seed.empty ? std::vector<quill::PackSource>{} : entries(seed.encipher),
+                                     options, diag, "seed");
         if (!pack) return 1;
         for (const auto &program : programs) {
             iofix::Bytes input;
@@ -49,7 +49,8 @@ int main(int argc, char **argv) {
             input.insert(input.end(), pack->begin(), pack->end());
             std::string path = std::string(argv[1]) + "/seed-" + std::to_string(written++);
             FILE *out = std::fopen(path.c_str(), "wb");
-            if (!out || std::fwrite(input.data(), 1, input.size(), out) != input.size() || std::fclose(out) != 0)
+            if (!out || std::fwrite(input.data(), 1, input.size(), out) != input.size() ||
+                std::fclose(out) != 0)
                 return 1;
         }
     }

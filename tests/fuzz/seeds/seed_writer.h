@@ -55,7 +55,9 @@ class Corpus {
 };
 
 // Little-endian parameter bytes.
-inline void U8(Bytes &b, uint32_t v) { b.push_back(uint8_t(v)); }
+inline void U8(Bytes &b, uint32_t v) {
+    b.push_back(uint8_t(v));
+}
 inline void U16(Bytes &b, uint32_t v) {
     U8(b, v);
     U8(b, v >> 8);
@@ -64,6 +66,8 @@ inline void U32(Bytes &b, uint32_t v) {
     U16(b, v);
     U16(b, v >> 16);
 }
-inline Bytes Text(const std::string &s) { return Bytes(s.begin(), s.end()); }
+inline Bytes Text(const std::string &s) {
+    return Bytes(s.begin(), s.end());
+}
 
 } // namespace seeds

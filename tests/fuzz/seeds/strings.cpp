@@ -10,7 +10,8 @@ int main(int argc, char **argv) {
                        "[HelpText1]\nen: First line\n  | second line\n  | \"  spaced  \"\n"
                        "[NSExitMessage]\nja: \u7d42\u4e86\n[StageName1]\nen: CLOVER CLIFFS\nde: KLEEKLIPPEN\n"
                        "[Yes]\nen: YES\nfr: OUI\nru: \u0414\u0410\n";
-    const char *credits = "title Game Design\nname Jo Example\nname Sam Sample\n\nsmall Made with the engine\nlogos\n";
+    const char *credits =
+        "title Game Design\nname Jo Example\nname Sam Sample\n\nsmall Made with the engine\nlogos\n";
     quill::Diagnostics diag;
     auto strings = quill::strings::ParseStringSource(list, "strings.txt", diag, false);
     auto lines = quill::strings::ParseCredits(credits, "credits.txt", diag, false);

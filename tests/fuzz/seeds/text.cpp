@@ -9,7 +9,8 @@ int main(int argc, char **argv) {
     // alignment, selection mode, selections, visible rows and offset, position, entries, bitmap text
     seeds::Bytes view = {2, 3};
     for (int v : {1, 2, 8, 0, 16, 8, 1, 0, 0}) seeds::U16(view, uint32_t(v));
-    const seeds::Bytes plain = seeds::Text("DEVELOPER MENU\r\nSTAGE SELECT\r\n\r\nRow with ; and tabs\t!\r\nLAST");
+    const seeds::Bytes plain =
+        seeds::Text("DEVELOPER MENU\r\nSTAGE SELECT\r\n\r\nRow with ; and tabs\t!\r\nLAST");
     corpus.Add({0x00}, view, 24, plain);
     corpus.Add({0x01}, view, 24, plain);
     corpus.Add({0x0C}, view, 24, plain);

@@ -29,8 +29,8 @@ int main(int argc, char **argv) {
     corpus.Add({0x03}, params, 8, Png(16, 8, 4));
     corpus.Add({0x01}, params, 8, Png(5, 3, 3));
     corpus.Add({0x02}, params, 8, Png(4, 4, 2));
-    corpus.Add({0x06}, params, 8, Png(3, 7, 1)); // enciphered
-    corpus.Add({0x0B}, params, 8, Png(8, 8, 4)); // the table nearly full
+    corpus.Add({0x06}, params, 8, Png(3, 7, 1));   // enciphered
+    corpus.Add({0x0B}, params, 8, Png(8, 8, 4));   // the table nearly full
     corpus.Add({0x10}, params, 8, Png(32, 16, 4)); // replacing a smaller picture
     return corpus.Finish();
 }

@@ -57,25 +57,37 @@ Arguments Parse(int argc, char **argv, Diagnostics &diag) {
     };
     auto number = [&](const std::string &option, const std::string &text, double lo, double hi, double &out) {
         if (!ParseNumber(text, out) || out < lo || out > hi) {
-            diag.Error("audio", 0, option + " takes a number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                                       ", not '" + text + "'");
+            diag.Error("audio", 0,
+                       option + " takes a number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                           ", not '" + text + "'");
             a.ok = false;
         }
     };
     for (int i = 2; i < argc; ++i) {
         std::string s = argv[i];
         double v = 0;
-        if (s == "-o") a.out = value(i);
-        else if (s == "--gain") { number(s, value(i), -60, 60, v); a.gain = v; }
-        else if (s == "--quality") { number(s, value(i), -0.1, 1, v); a.quality = float(v); }
-        else if (s == "--loop") { number(s, value(i), 0, 4294967295.0, v); a.loop = uint32_t(v); }
-        else if (s == "--normalize") a.normalize = true;
-        else if (s == "--template") a.templateText = true;
-        else if (s == "--quiet") SetQuiet(true);
+        if (s == "-o")
+            a.out = value(i);
+        else if (s == "--gain") {
+            number(s, value(i), -60, 60, v);
+            a.gain = v;
+        } else if (s == "--quality") {
+            number(s, value(i), -0.1, 1, v);
+            a.quality = float(v);
+        } else if (s == "--loop") {
+            number(s, value(i), 0, 4294967295.0, v);
+            a.loop = uint32_t(v);
+        } else if (s == "--normalize")
+            a.normalize = true;
+        else if (s == "--template")
+            a.templateText = true;
+        else if (s == "--quiet")
+            SetQuiet(true);
         else if (s.size() > 1 && s[0] == '-') {
             diag.Error("audio", 0, "unknown option " + s);
             a.ok = false;
-        } else if (a.source.empty()) a.source = s;
+        } else if (a.source.empty())
+            a.source = s;
         else {
             diag.Error("audio", 0, "one source only ('" + s + "' is a second)");
             a.ok = false;
@@ -108,7 +120,8 @@ int RunAudioCommand(int argc, char **argv) {
         return 0;
     }
     if (a.source.empty() || a.out.empty()) {
-        std::fprintf(stderr, "quill audio %s: needs SOURCE and -o OUT (quill audio --help)\n", a.verb.c_str());
+        std::fprintf(stderr, "quill audio %s: needs SOURCE and -o OUT (quill audio --help)\n",
+                     a.verb.c_str());
         return 2;
     }
     auto source = ReadWholeFile(a.source);

@@ -16,7 +16,9 @@ namespace quill::audio {
 
 namespace {
 
-std::string Extension(const std::string &path) { return Lower(std::filesystem::path(path).extension().string()); }
+std::string Extension(const std::string &path) {
+    return Lower(std::filesystem::path(path).extension().string());
+}
 
 std::string_view AsText(const std::vector<uint8_t> &bytes) {
     return std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size());
@@ -34,7 +36,8 @@ void ApplyLevel(PcmAudio &audio, bool normalize, double gainDb) {
 }
 
 size_t CountClipped(const PcmAudio &audio) {
-    return size_t(std::count_if(audio.samples.begin(), audio.samples.end(), [](float s) { return s > 1.0f || s < -1.0f; }));
+    return size_t(std::count_if(audio.samples.begin(), audio.samples.end(),
+                                [](float s) { return s > 1.0f || s < -1.0f; }));
 }
 
 void WarnClipped(Diagnostics &diag, const std::string &path, size_t clipped, size_t total) {
@@ -45,8 +48,8 @@ void WarnClipped(Diagnostics &diag, const std::string &path, size_t clipped, siz
 }
 
 // A source as 44.1 kHz audio of any channel count.
-std::optional<PcmAudio> SourceAudio(const std::string &path, const std::vector<uint8_t> &source, Diagnostics &diag,
-                                    bool *loops, uint32_t *loopFrame) {
+std::optional<PcmAudio> SourceAudio(const std::string &path, const std::vector<uint8_t> &source,
+                                    Diagnostics &diag, bool *loops, uint32_t *loopFrame) {
     std::string ext = Extension(path);
     if (ext == ".wav" || ext == ".wave") {
         auto audio = ReadWave(source, diag, path);
@@ -83,13 +86,15 @@ std::optional<PcmAudio> SourceAudio(const std::string &path, const std::vector<u
 
 } // namespace
 
-std::optional<std::vector<uint8_t>> MakeSoundEffect(const std::string &path, const std::vector<uint8_t> &source,
+std::optional<std::vector<uint8_t>> MakeSoundEffect(const std::string &path,
+                                                    const std::vector<uint8_t> &source,
                                                     const SoundOptions &options, Diagnostics &diag) {
     auto audio = SourceAudio(path, source, diag, nullptr, nullptr);
     if (!audio) return std::nullopt;
     PcmAudio mono = ToMono(*audio);
     ApplyLevel(mono, options.normalize, options.gainDb);
-    if (options.normalize || options.gainDb != 0.0) WarnClipped(diag, path, CountClipped(mono), mono.samples.size());
+    if (options.normalize || options.gainDb != 0.0)
+        WarnClipped(diag, path, CountClipped(mono), mono.samples.size());
     // The engine refuses a sound that does not fit its sample store even when the store is empty.
     if (mono.samples.size() > size_t(SFX_DATA_SIZE - 1)) {
         diag.Error(path, 0,
@@ -101,8 +106,8 @@ std::optional<std::vector<uint8_t>> MakeSoundEffect(const std::string &path, con
     return WriteWaveUnsigned8(mono);
 }
 
-std::optional<Music> MakeMusic(const std::string &path, const std::vector<uint8_t> &source, const MusicOptions &options,
-                               Diagnostics &diag) {
+std::optional<Music> MakeMusic(const std::string &path, const std::vector<uint8_t> &source,
+                               const MusicOptions &options, Diagnostics &diag) {
     bool loops = false;
     uint32_t loopFrame = 0;
     auto audio = SourceAudio(path, source, diag, &loops, &loopFrame);
@@ -137,8 +142,9 @@ std::optional<Music> MakeMusic(const std::string &path, const std::vector<uint8_
     // The engine reads at most this much of a music file into memory; the rest would never play.
     if (ogg->size() > size_t(MUSIC_FILE_SIZE)) {
         diag.Error(path, 0,
-                   "the encoded music is " + std::to_string(ogg->size()) + " bytes; the engine holds at most " +
-                       std::to_string(MUSIC_FILE_SIZE) + ": lower the quality or shorten it");
+                   "the encoded music is " + std::to_string(ogg->size()) +
+                       " bytes; the engine holds at most " + std::to_string(MUSIC_FILE_SIZE) +
+                       ": lower the quality or shorten it");
         return std::nullopt;
     }
     music.ogg = std::move(*ogg);

@@ -20,7 +20,8 @@ struct SoundOptions {
 
 // The WAVE file the engine's sound-effect loader reads. Reports a source it cannot read, a sound too
 // long for the engine's sample store, and (as a warning) clipping.
-std::optional<std::vector<uint8_t>> MakeSoundEffect(const std::string &path, const std::vector<uint8_t> &source,
+std::optional<std::vector<uint8_t>> MakeSoundEffect(const std::string &path,
+                                                    const std::vector<uint8_t> &source,
                                                     const SoundOptions &options, Diagnostics &diag);
 
 struct MusicOptions {

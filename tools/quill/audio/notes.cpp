@@ -30,6 +30,8 @@ int ParseNoteName(std::string_view text) {
     return midi >= 0 && midi <= 127 ? midi : -1;
 }
 
-double NoteFrequency(double midiNumber) { return 440.0 * std::pow(2.0, (midiNumber - 69.0) / 12.0); }
+double NoteFrequency(double midiNumber) {
+    return 440.0 * std::pow(2.0, (midiNumber - 69.0) / 12.0);
+}
 
 } // namespace quill::audio

@@ -30,14 +30,14 @@ struct Instrument {
     double pan = 0.0;      // -1 left .. 1 right
     double attack = 0.005; // seconds
     double decay = 0.1;
-    double sustain = 0.7;  // level 0..1 held while the note lasts
+    double sustain = 0.7; // level 0..1 held while the note lasts
     double release = 0.05;
     double duty = 0.5;
-    double slide = 0.0;        // octaves per second from the note's start
-    double vibrato = 0.0;      // semitones
-    double vibratoRate = 5.0;  // Hz
-    double transpose = 0.0;    // semitones added to every note
-    int note = 60;             // what 'x' plays
+    double slide = 0.0;       // octaves per second from the note's start
+    double vibrato = 0.0;     // semitones
+    double vibratoRate = 5.0; // Hz
+    double transpose = 0.0;   // semitones added to every note
+    int note = 60;            // what 'x' plays
 };
 
 struct Note {
@@ -95,7 +95,8 @@ struct Parser {
         return -1;
     }
 
-    bool Number(const std::string &text, int line, const std::string &what, double lo, double hi, double &out) {
+    bool Number(const std::string &text, int line, const std::string &what, double lo, double hi,
+                double &out) {
         double v = 0;
         if (!ParseNumber(text, v)) {
             diag.Error(file, line, what + " must be a number, not '" + text + "'");
@@ -137,28 +138,49 @@ struct Parser {
             double v = 0;
             if (key == "wave") {
                 std::string lv = Lower(value);
-                if (lv == "square") ins.wave = Wave::Square;
-                else if (lv == "saw") ins.wave = Wave::Saw;
-                else if (lv == "triangle") ins.wave = Wave::Triangle;
-                else if (lv == "sine") ins.wave = Wave::Sine;
-                else if (lv == "noise") ins.wave = Wave::Noise;
-                else diag.Error(file, line, "wave must be square, saw, triangle, sine or noise, not '" + value + "'");
+                if (lv == "square")
+                    ins.wave = Wave::Square;
+                else if (lv == "saw")
+                    ins.wave = Wave::Saw;
+                else if (lv == "triangle")
+                    ins.wave = Wave::Triangle;
+                else if (lv == "sine")
+                    ins.wave = Wave::Sine;
+                else if (lv == "noise")
+                    ins.wave = Wave::Noise;
+                else
+                    diag.Error(file, line,
+                               "wave must be square, saw, triangle, sine or noise, not '" + value + "'");
             } else if (key == "note") {
                 int midi = ParseNoteName(value);
-                if (midi < 0) diag.Error(file, line, "note must be a note name such as C4, not '" + value + "'");
-                else ins.note = midi;
-            } else if (key == "volume") { if (Number(value, line, key, 0, 1, v)) ins.volume = v; }
-            else if (key == "pan") { if (Number(value, line, key, -1, 1, v)) ins.pan = v; }
-            else if (key == "attack") { if (Number(value, line, key, 0, 10, v)) ins.attack = v; }
-            else if (key == "decay") { if (Number(value, line, key, 0, 10, v)) ins.decay = v; }
-            else if (key == "sustain") { if (Number(value, line, key, 0, 1, v)) ins.sustain = v; }
-            else if (key == "release") { if (Number(value, line, key, 0, 10, v)) ins.release = v; }
-            else if (key == "duty") { if (Number(value, line, key, 0.01, 0.99, v)) ins.duty = v; }
-            else if (key == "slide") { if (Number(value, line, key, -50, 50, v)) ins.slide = v; }
-            else if (key == "vibrato") { if (Number(value, line, key, 0, 12, v)) ins.vibrato = v; }
-            else if (key == "vibrato_rate" || key == "vibrato-rate") { if (Number(value, line, key, 0, 50, v)) ins.vibratoRate = v; }
-            else if (key == "transpose") { if (Number(value, line, key, -48, 48, v)) ins.transpose = v; }
-            else diag.Error(file, line, "unknown instrument key '" + key + "'");
+                if (midi < 0)
+                    diag.Error(file, line, "note must be a note name such as C4, not '" + value + "'");
+                else
+                    ins.note = midi;
+            } else if (key == "volume") {
+                if (Number(value, line, key, 0, 1, v)) ins.volume = v;
+            } else if (key == "pan") {
+                if (Number(value, line, key, -1, 1, v)) ins.pan = v;
+            } else if (key == "attack") {
+                if (Number(value, line, key, 0, 10, v)) ins.attack = v;
+            } else if (key == "decay") {
+                if (Number(value, line, key, 0, 10, v)) ins.decay = v;
+            } else if (key == "sustain") {
+                if (Number(value, line, key, 0, 1, v)) ins.sustain = v;
+            } else if (key == "release") {
+                if (Number(value, line, key, 0, 10, v)) ins.release = v;
+            } else if (key == "duty") {
+                if (Number(value, line, key, 0.01, 0.99, v)) ins.duty = v;
+            } else if (key == "slide") {
+                if (Number(value, line, key, -50, 50, v)) ins.slide = v;
+            } else if (key == "vibrato") {
+                if (Number(value, line, key, 0, 12, v)) ins.vibrato = v;
+            } else if (key == "vibrato_rate" || key == "vibrato-rate") {
+                if (Number(value, line, key, 0, 50, v)) ins.vibratoRate = v;
+            } else if (key == "transpose") {
+                if (Number(value, line, key, -48, 48, v)) ins.transpose = v;
+            } else
+                diag.Error(file, line, "unknown instrument key '" + key + "'");
         }
         instruments.push_back(ins);
     }
@@ -166,7 +188,9 @@ struct Parser {
     void ParseTrack(const std::vector<std::string> &w, int line) {
         int instrument = FindInstrument(w[0]);
         if (instrument < 0) {
-            diag.Error(file, line, "unknown instrument or directive '" + w[0] + "' (instruments are defined before the patterns that use them)");
+            diag.Error(file, line,
+                       "unknown instrument or directive '" + w[0] +
+                           "' (instruments are defined before the patterns that use them)");
             return;
         }
         if (!open) {
@@ -180,7 +204,9 @@ struct Parser {
             if (t == "|") continue;
             if (t == "-") {
                 if (sounding < 0) {
-                    diag.Error(file, line, "step " + std::to_string(step + 1) + ": '-' holds a note, but none is sounding");
+                    diag.Error(file, line,
+                               "step " + std::to_string(step + 1) +
+                                   ": '-' holds a note, but none is sounding");
                     return;
                 }
             } else if (t == ".") {
@@ -189,7 +215,9 @@ struct Parser {
             } else {
                 int midi = t == "x" ? instruments[size_t(instrument)].note : ParseNoteName(t);
                 if (midi < 0) {
-                    diag.Error(file, line, "step " + std::to_string(step + 1) + ": '" + t + "' is no note (C4, F#3, Bb2), x, '.' or '-'");
+                    diag.Error(file, line,
+                               "step " + std::to_string(step + 1) + ": '" + t +
+                                   "' is no note (C4, F#3, Bb2), x, '.' or '-'");
                     return;
                 }
                 if (sounding >= 0) open->notes[size_t(sounding)].end = step;
@@ -203,10 +231,12 @@ struct Parser {
             diag.Error(file, line, "the track has no steps");
             return;
         }
-        if (open->length == 0) open->length = step;
+        if (open->length == 0)
+            open->length = step;
         else if (open->length != step)
-            diag.Error(file, line, "this track has " + std::to_string(step) + " steps, the pattern's first track " +
-                                       std::to_string(open->length));
+            diag.Error(file, line,
+                       "this track has " + std::to_string(step) + " steps, the pattern's first track " +
+                           std::to_string(open->length));
     }
 
     void ParseSong(const std::vector<std::string> &w, int line) {
@@ -224,11 +254,15 @@ struct Parser {
                 continue;
             }
             int p = FindPattern(w[i]);
-            if (p < 0) diag.Error(file, line, "unknown pattern '" + w[i] + "'");
-            else song.push_back(p);
+            if (p < 0)
+                diag.Error(file, line, "unknown pattern '" + w[i] + "'");
+            else
+                song.push_back(p);
         }
-        if (song.empty()) diag.Error(file, line, "the song lists no patterns");
-        else if (marked && loopEntry >= int(song.size())) diag.Error(file, line, "the loop mark '|' has no pattern after it");
+        if (song.empty())
+            diag.Error(file, line, "the song lists no patterns");
+        else if (marked && loopEntry >= int(song.size()))
+            diag.Error(file, line, "the loop mark '|' has no pattern after it");
     }
 
     void Parse(std::string_view text) {
@@ -244,19 +278,27 @@ struct Parser {
                 const std::string d = w[0];
                 double v = 0;
                 if (d == "tempo" || d == "steps" || d == "volume" || d == "loop") {
-                    if (w.size() != 2) diag.Error(file, line, d + " takes one value");
-                    else if (d == "tempo") { if (Number(w[1], line, d, 20, 1000, v)) tempo = v; }
-                    else if (d == "steps") {
+                    if (w.size() != 2)
+                        diag.Error(file, line, d + " takes one value");
+                    else if (d == "tempo") {
+                        if (Number(w[1], line, d, 20, 1000, v)) tempo = v;
+                    } else if (d == "steps") {
                         if (Number(w[1], line, d, 1, 48, v)) {
-                            if (v != std::floor(v)) diag.Error(file, line, "steps must be a whole number");
-                            else steps = int(v);
+                            if (v != std::floor(v))
+                                diag.Error(file, line, "steps must be a whole number");
+                            else
+                                steps = int(v);
                         }
-                    } else if (d == "volume") { if (Number(w[1], line, d, 0, 1, v)) volume = v; }
-                    else {
+                    } else if (d == "volume") {
+                        if (Number(w[1], line, d, 0, 1, v)) volume = v;
+                    } else {
                         std::string lv = Lower(w[1]);
-                        if (lv == "on" || lv == "yes") loops = true;
-                        else if (lv == "off" || lv == "no") loops = false;
-                        else diag.Error(file, line, "loop must be on or off, not '" + w[1] + "'");
+                        if (lv == "on" || lv == "yes")
+                            loops = true;
+                        else if (lv == "off" || lv == "no")
+                            loops = false;
+                        else
+                            diag.Error(file, line, "loop must be on or off, not '" + w[1] + "'");
                     }
                     if (!patterns.empty() && d != "loop" && d != "volume")
                         diag.Error(file, line, d + " must come before the first pattern");
@@ -264,8 +306,10 @@ struct Parser {
                     open = nullptr;
                     ParseInstrument(w, line);
                 } else if (d == "pattern") {
-                    if (w.size() != 2) diag.Error(file, line, "pattern takes one name");
-                    else if (FindPattern(w[1]) >= 0) diag.Error(file, line, "pattern '" + w[1] + "' is defined twice");
+                    if (w.size() != 2)
+                        diag.Error(file, line, "pattern takes one name");
+                    else if (FindPattern(w[1]) >= 0)
+                        diag.Error(file, line, "pattern '" + w[1] + "' is defined twice");
                     else {
                         patterns.push_back({w[1], line, 0, {}});
                         open = &patterns.back();
@@ -282,7 +326,8 @@ struct Parser {
         }
         for (const Pattern &p : patterns)
             if (p.length == 0) diag.Error(file, p.line, "pattern '" + p.name + "' has no tracks");
-        if (!songLine) diag.Error(file, 0, "no song line: list the patterns in order, e.g. 'song intro | verse'");
+        if (!songLine)
+            diag.Error(file, 0, "no song line: list the patterns in order, e.g. 'song intro | verse'");
     }
 };
 
@@ -310,8 +355,8 @@ struct Random {
 };
 
 // One note into the stereo mix, from its start frame; gate is the number of frames it is held.
-void RenderNote(const Instrument &ins, double midi, size_t startFrame, size_t gate, size_t limit, uint32_t seed,
-                std::vector<double> &mix) {
+void RenderNote(const Instrument &ins, double midi, size_t startFrame, size_t gate, size_t limit,
+                uint32_t seed, std::vector<double> &mix) {
     const double rate = kEngineSampleRate;
     const size_t releaseFrames = size_t(ins.release * rate);
     const size_t total = gate + releaseFrames;
@@ -326,9 +371,12 @@ void RenderNote(const Instrument &ins, double midi, size_t startFrame, size_t ga
         double t = double(i) / rate;
         // the envelope: up, down to the sustain level while held, then released from where it is
         if (i < gate) {
-            if (t < ins.attack) level = t / ins.attack;
-            else if (t < ins.attack + ins.decay) level = 1.0 - (1.0 - ins.sustain) * (t - ins.attack) / ins.decay;
-            else level = ins.sustain;
+            if (t < ins.attack)
+                level = t / ins.attack;
+            else if (t < ins.attack + ins.decay)
+                level = 1.0 - (1.0 - ins.sustain) * (t - ins.attack) / ins.decay;
+            else
+                level = ins.sustain;
         } else {
             if (i == gate) releaseFrom = level;
             level = releaseFrames ? releaseFrom * (1.0 - double(i - gate) / double(releaseFrames)) : 0.0;
@@ -385,7 +433,8 @@ std::optional<RenderedSong> RenderSong(std::string_view text, const std::string 
     double longestRelease = 0;
     for (const Instrument &ins : parser.instruments) longestRelease = std::max(longestRelease, ins.release);
     // A looping song ends exactly where it loops; one that ends lets its last notes ring out.
-    const size_t frames = parser.loops ? songFrames : songFrames + size_t(std::ceil(longestRelease * kEngineSampleRate));
+    const size_t frames =
+        parser.loops ? songFrames : songFrames + size_t(std::ceil(longestRelease * kEngineSampleRate));
 
     std::vector<double> mix(frames * 2, 0.0);
     long offset = 0;

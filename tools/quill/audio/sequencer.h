@@ -14,10 +14,10 @@
 namespace quill::audio {
 
 struct RenderedSong {
-    PcmAudio audio;          // stereo, 44.1 kHz
+    PcmAudio audio; // stereo, 44.1 kHz
     bool loops = true;
-    uint32_t loopFrame = 0;  // the sample frame the engine should return to (the loop point)
-    size_t clipped = 0;      // samples limited to full level
+    uint32_t loopFrame = 0; // the sample frame the engine should return to (the loop point)
+    size_t clipped = 0;     // samples limited to full level
 };
 
 // Parses and renders; every problem is reported as file:line.

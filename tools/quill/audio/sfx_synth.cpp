@@ -48,11 +48,11 @@ std::optional<SfxParams> ParseSfx(std::string_view text, const std::string &file
     KeyValueFile kv(prepared, file, diag);
     SfxParams p;
     std::string wave = kv.Word("wave", "square", {"square", "saw", "triangle", "sine", "noise"});
-    p.wave = wave == "saw" ? Wave::Saw
+    p.wave = wave == "saw"        ? Wave::Saw
              : wave == "triangle" ? Wave::Triangle
-             : wave == "sine" ? Wave::Sine
-             : wave == "noise" ? Wave::Noise
-                               : Wave::Square;
+             : wave == "sine"     ? Wave::Sine
+             : wave == "noise"    ? Wave::Noise
+                                  : Wave::Square;
     p.volume = kv.Number("volume", p.volume, 0, 1);
     p.frequency = kv.Number("frequency", p.frequency, 1, kMaxFrequency);
     p.minFrequency = kv.Number("min_frequency", p.minFrequency, 0, kMaxFrequency);
@@ -83,10 +83,12 @@ std::optional<SfxParams> ParseSfx(std::string_view text, const std::string &file
         if (length <= 0)
             diag.Error(file, 0, "the sound has no length: give attack, sustain or decay a time in seconds");
         else if (length > kMaxLength)
-            diag.Error(file, 0, "attack + sustain + decay is " + std::to_string(length) + " seconds, more than " +
-                                    std::to_string(int(kMaxLength)));
+            diag.Error(file, 0,
+                       "attack + sustain + decay is " + std::to_string(length) + " seconds, more than " +
+                           std::to_string(int(kMaxLength)));
         if (p.minFrequency >= p.frequency && p.minFrequency > 0)
-            diag.Error(file, kv.LineOf("min_frequency"), "min_frequency must be below frequency, or the sound ends at once");
+            diag.Error(file, kv.LineOf("min_frequency"),
+                       "min_frequency must be below frequency, or the sound ends at once");
     }
     if (diag.ErrorCount() != errorsBefore) return std::nullopt;
     return p;
@@ -123,9 +125,9 @@ PcmAudio SynthesizeSfx(const SfxParams &p, size_t *clipped) {
     float noise[32];
     for (float &n : noise) n = random.Next();
     double phase = 0.0;
-    double low = 0.0, band = 0.0;           // low-pass state
-    double hpIn = 0.0, hpOut = 0.0;         // high-pass state
-    std::vector<float> delay(2048, 0.0f);   // flanger line at the output rate
+    double low = 0.0, band = 0.0;         // low-pass state
+    double hpIn = 0.0, hpOut = 0.0;       // high-pass state
+    std::vector<float> delay(2048, 0.0f); // flanger line at the output rate
     size_t over = 0;
 
     for (size_t frame = 0; frame < frames; ++frame) {
@@ -186,9 +188,12 @@ PcmAudio SynthesizeSfx(const SfxParams &p, size_t *clipped) {
             }
 
             double env;
-            if (t < p.attack) env = t / p.attack;
-            else if (t < p.attack + p.sustain) env = 1.0 + p.punch * (1.0 - (t - p.attack) / p.sustain);
-            else env = p.decay > 0 ? std::max(0.0, 1.0 - (t - p.attack - p.sustain) / p.decay) : 0.0;
+            if (t < p.attack)
+                env = t / p.attack;
+            else if (t < p.attack + p.sustain)
+                env = 1.0 + p.punch * (1.0 - (t - p.attack) / p.sustain);
+            else
+                env = p.decay > 0 ? std::max(0.0, 1.0 - (t - p.attack - p.sustain) / p.decay) : 0.0;
             sum += v * env;
         }
         if (ended) break;

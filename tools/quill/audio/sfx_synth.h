@@ -32,16 +32,16 @@ struct SfxParams {
     double attack = 0.0;          // seconds
     double sustain = 0.2;
     double decay = 0.2;
-    double punch = 0.0;           // extra level at the start of the sustain, 0..1
-    double repeat = 0.0;          // seconds: slide, arpeggio and duty restart this often (0: never)
-    double lowpass = 0.0;         // cutoff Hz (0: off)
-    double lowpassSweep = 0.0;    // octaves per second
-    double resonance = 0.0;       // of the low-pass, 0..1
-    double highpass = 0.0;        // cutoff Hz (0: off)
-    double highpassSweep = 0.0;   // octaves per second
-    double flanger = 0.0;         // delay in milliseconds (0: off)
-    double flangerSweep = 0.0;    // milliseconds per second
-    uint32_t seed = 1;            // of the noise
+    double punch = 0.0;         // extra level at the start of the sustain, 0..1
+    double repeat = 0.0;        // seconds: slide, arpeggio and duty restart this often (0: never)
+    double lowpass = 0.0;       // cutoff Hz (0: off)
+    double lowpassSweep = 0.0;  // octaves per second
+    double resonance = 0.0;     // of the low-pass, 0..1
+    double highpass = 0.0;      // cutoff Hz (0: off)
+    double highpassSweep = 0.0; // octaves per second
+    double flanger = 0.0;       // delay in milliseconds (0: off)
+    double flangerSweep = 0.0;  // milliseconds per second
+    uint32_t seed = 1;          // of the noise
 };
 
 // Reads "key = value" lines; every problem is reported as file:line.

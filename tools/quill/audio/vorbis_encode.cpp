@@ -114,7 +114,8 @@ std::optional<std::vector<uint8_t>> EncodeVorbis(const PcmAudio &stereo, const V
     vorbis_comment comment;
     lib.comment_init(&comment);
     lib.comment_add_tag(&comment, "ENCODER", "quill");
-    for (const auto &[key, value] : options.comments) lib.comment_add_tag(&comment, key.c_str(), value.c_str());
+    for (const auto &[key, value] : options.comments)
+        lib.comment_add_tag(&comment, key.c_str(), value.c_str());
 
     vorbis_dsp_state dsp;
     vorbis_block block;

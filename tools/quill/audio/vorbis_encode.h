@@ -12,7 +12,7 @@
 namespace quill::audio {
 
 struct VorbisOptions {
-    float quality = 0.4f; // libvorbisenc's variable bit-rate quality, -0.1..1
+    float quality = 0.4f;         // libvorbisenc's variable bit-rate quality, -0.1..1
     uint32_t serial = 0x51554C4C; // of the logical stream; fixed so the same input gives the same file
     std::vector<std::pair<std::string, std::string>> comments; // e.g. LOOPSTART = frame
 };

@@ -83,7 +83,8 @@ void CheckGame(const Manifest &m, const std::map<std::string, std::string> &made
                     std::string path = "Data/SoundFX/" + sound.file;
                     if (!made.count(Lower(path)))
                         diag.Warning(m.config, 0,
-                                     "the sound '" + sound.name + "' is loaded from " + path + ", which the manifest does not make");
+                                     "the sound '" + sound.name + "' is loaded from " + path +
+                                         ", which the manifest does not make");
                     globalSamples += samplesOf(sound.file);
                 }
             }
@@ -92,18 +93,21 @@ void CheckGame(const Manifest &m, const std::map<std::string, std::string> &made
     const size_t store = SFX_DATA_SIZE - 1;
     if (globalSamples > store)
         diag.Warning(m.config, 0,
-                     "the global sounds hold " + std::to_string(globalSamples) + " samples; the engine's sound store holds " +
-                         std::to_string(store) + ", and the sounds past it stay silent");
+                     "the global sounds hold " + std::to_string(globalSamples) +
+                         " samples; the engine's sound store holds " + std::to_string(store) +
+                         ", and the sounds past it stay silent");
     for (const std::string &stage : m.stages) {
         auto text = ReadTextFile(stage);
         auto doc = text ? JsonDocument::Parse(stage, *text, again) : nullptr;
         if (!doc) continue;
         size_t stageSamples = 0;
         for (const JsonNode &sound : doc->Root()["sounds"].Elements())
-            if (sound.IsObject() && sound["file"].IsString()) stageSamples += samplesOf(sound["file"].Value().get<std::string>());
+            if (sound.IsObject() && sound["file"].IsString())
+                stageSamples += samplesOf(sound["file"].Value().get<std::string>());
         if (globalSamples <= store && globalSamples + stageSamples > store)
             diag.Warning(stage, 0,
-                         "the global sounds and this stage's hold " + std::to_string(globalSamples + stageSamples) +
+                         "the global sounds and this stage's hold " +
+                             std::to_string(globalSamples + stageSamples) +
                              " samples; the engine's sound store holds " + std::to_string(store) +
                              ", and the sounds past it stay silent");
     }
@@ -137,9 +141,10 @@ bool Matches(const std::vector<std::string> &patterns, const std::string &path) 
 bool BuildGame(const std::string &manifestPath, const std::string &outPath, const BuildOptions &options,
                Diagnostics &diag, BuildReport *reportOut) {
     BuildReport report;
-    std::string generatedRoot = options.generatedRoot.empty()
-                                    ? (fs::path(outPath).parent_path() / "generated").lexically_normal().string()
-                                    : options.generatedRoot;
+    std::string generatedRoot =
+        options.generatedRoot.empty()
+            ? (fs::path(outPath).parent_path() / "generated").lexically_normal().string()
+            : options.generatedRoot;
     auto manifest = ReadManifest(manifestPath, diag, generatedRoot);
     if (!manifest) return false;
     const Manifest &m = *manifest;
@@ -152,7 +157,8 @@ bool BuildGame(const std::string &manifestPath, const std::string &outPath, cons
     std::vector<size_t> parallel, serial;
     for (size_t i = 0; i < count; ++i) {
         const Entry &e = m.entries[i];
-        keys[i] = ContentHash(std::string(e.kind->ownVersion ? kVersion : ToolBinaryHash()) + "\n" + e.settings);
+        keys[i] =
+            ContentHash(std::string(e.kind->ownVersion ? kVersion : ToolBinaryHash()) + "\n" + e.settings);
         std::vector<std::string> notes;
         auto cached = options.useCache ? cache.Lookup(e.id, keys[i], &notes) : std::nullopt;
         if (cached) {
@@ -176,7 +182,8 @@ bool BuildGame(const std::string &manifestPath, const std::string &outPath, cons
                  (what.empty() ? "" : " " + what) + (results[i].ok ? "" : " FAILED"));
     };
     // Jobs of our own tools run side by side; the others one at a time on this thread meanwhile.
-    int threads = options.threads > 0 ? options.threads : int(std::max(1u, std::thread::hardware_concurrency()));
+    int threads =
+        options.threads > 0 ? options.threads : int(std::max(1u, std::thread::hardware_concurrency()));
     std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
     for (int t = 0; t < threads && size_t(t) < parallel.size(); ++t)
@@ -200,7 +207,8 @@ bool BuildGame(const std::string &manifestPath, const std::string &outPath, cons
         for (const Diagnostics::Line &line : r.messages)
             if (printed.insert(line.text).second) diag.Add(line.error, line.text);
         if (!r.ok) {
-            diag.Error(m.path, e.line, std::string("this ") + e.kind->name + " entry could not be built (see above)");
+            diag.Error(m.path, e.line,
+                       std::string("this ") + e.kind->name + " entry could not be built (see above)");
             ok = false;
             continue;
         }
@@ -230,8 +238,9 @@ bool BuildGame(const std::string &manifestPath, const std::string &outPath, cons
         }
     }
     // Even a failed build keeps what its good jobs made, so the next run redoes only the rest.
-    if (!cache.Save(live)) diag.Warning(options.cacheFolder.empty() ? outPath + ".cache" : options.cacheFolder, 0,
-                                        "cannot write the build cache; the next build starts afresh");
+    if (!cache.Save(live))
+        diag.Warning(options.cacheFolder.empty() ? outPath + ".cache" : options.cacheFolder, 0,
+                     "cannot write the build cache; the next build starts afresh");
     if (!ok) return false;
     std::map<std::string, const std::vector<uint8_t> *> bytesOf;
     for (const PackSource &source : sources) bytesOf[Lower(source.path)] = &source.data;
@@ -267,9 +276,9 @@ bool BuildGame(const std::string &manifestPath, const std::string &outPath, cons
         report.written = true;
     }
     for (const std::string &n : report.notes) Progress("build: " + n);
-    Progress("build: " + outPath + (report.written ? " written" : " up to date") + " (" + std::to_string(report.entries) +
-             " entries, " + std::to_string(report.bytes) + " bytes; " + std::to_string(report.built) + " built, " +
-             std::to_string(report.reused) + " from the cache)");
+    Progress("build: " + outPath + (report.written ? " written" : " up to date") + " (" +
+             std::to_string(report.entries) + " entries, " + std::to_string(report.bytes) + " bytes; " +
+             std::to_string(report.built) + " built, " + std::to_string(report.reused) + " from the cache)");
     if (reportOut) *reportOut = std::move(report);
     return true;
 }

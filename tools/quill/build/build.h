@@ -16,19 +16,19 @@
 namespace quill::build {
 
 struct BuildOptions {
-    std::string cacheFolder; // empty: OUT.cache beside the pack
-    bool useCache = true;    // false: run every job (the cache is still refreshed)
-    int threads = 0;         // jobs that may run side by side; 0: one per processor
+    std::string cacheFolder;   // empty: OUT.cache beside the pack
+    bool useCache = true;      // false: run every job (the cache is still refreshed)
+    int threads = 0;           // jobs that may run side by side; 0: one per processor
     std::string generatedRoot; // where the manifest's generated folders lie; empty: OUT's folder/generated
 };
 
 struct BuildReport {
     size_t jobs = 0;
-    size_t built = 0;      // jobs that ran
-    size_t reused = 0;     // jobs taken from the cache
-    size_t entries = 0;    // in the pack
-    uint64_t bytes = 0;    // of the pack
-    bool written = false;  // false when the pack on disk already held exactly this
+    size_t built = 0;                   // jobs that ran
+    size_t reused = 0;                  // jobs taken from the cache
+    size_t entries = 0;                 // in the pack
+    uint64_t bytes = 0;                 // of the pack
+    bool written = false;               // false when the pack on disk already held exactly this
     std::vector<std::string> builtJobs; // ids of the jobs that ran, in manifest order
     std::vector<std::string> notes;     // facts makers need, e.g. "Data/Music/Title.ogg: loop point 88200"
 };
@@ -40,7 +40,8 @@ bool BuildGame(const std::string &manifestPath, const std::string &outPath, cons
 
 // Compiles only the scripts a manifest names, exactly as BuildGame does (the game configuration's
 // and the stage sources' objects, or a script project). Each problem is reported once; false on any.
-bool CompileManifestScripts(const std::string &manifestPath, Diagnostics &diag, std::vector<script::OutputFile> &files);
+bool CompileManifestScripts(const std::string &manifestPath, Diagnostics &diag,
+                            std::vector<script::OutputFile> &files);
 
 // Command line: argv[0] is "build".
 int RunBuildCommand(int argc, char **argv);

@@ -29,15 +29,18 @@ std::string ContentHash(const uint8_t *data, size_t size) {
         std::string joined;
         for (size_t at = 0; at < size; at += part)
             joined += ContentHash(data + at, std::min(part, size - at));
-        GenerateMD5FromString(reinterpret_cast<const uint8_t *>(joined.data()), int32_t(joined.size()), &w[0], &w[1],
-                              &w[2], &w[3]);
+        GenerateMD5FromString(reinterpret_cast<const uint8_t *>(joined.data()), int32_t(joined.size()), &w[0],
+                              &w[1], &w[2], &w[3]);
     }
     char text[33];
-    std::snprintf(text, sizeof text, "%08x%08x%08x%08x", uint32_t(w[0]), uint32_t(w[1]), uint32_t(w[2]), uint32_t(w[3]));
+    std::snprintf(text, sizeof text, "%08x%08x%08x%08x", uint32_t(w[0]), uint32_t(w[1]), uint32_t(w[2]),
+                  uint32_t(w[3]));
     return text;
 }
 
-std::string ContentHash(const std::vector<uint8_t> &bytes) { return ContentHash(bytes.data(), bytes.size()); }
+std::string ContentHash(const std::vector<uint8_t> &bytes) {
+    return ContentHash(bytes.data(), bytes.size());
+}
 
 std::string ContentHash(const std::string &text) {
     return ContentHash(reinterpret_cast<const uint8_t *>(text.data()), text.size());
@@ -123,7 +126,8 @@ bool BuildCache::Save(const std::set<std::string> &liveIds) {
         fs::path file = objects / hash;
         if (fs::exists(file, ec)) continue;
         // an empty output goes through the text overload, which needs no data pointer
-        bool written = bytes.empty() ? WriteFileAtomic(file.string(), std::string()) : WriteFileAtomic(file.string(), bytes);
+        bool written = bytes.empty() ? WriteFileAtomic(file.string(), std::string())
+                                     : WriteFileAtomic(file.string(), bytes);
         ok = written && ok;
     }
     pending_.clear();
@@ -147,7 +151,8 @@ bool BuildCache::Save(const std::set<std::string> &liveIds) {
         index["jobs"][id] = job;
     }
     ok = WriteFileAtomic((fs::path(folder_) / "index.json").string(), index.dump(1) + "\n") && ok;
-    for (auto it = fs::directory_iterator(objects, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    for (auto it = fs::directory_iterator(objects, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
         if (!named.count(it->path().filename().string())) fs::remove(it->path(), ec);
     return ok;
 }

@@ -43,9 +43,8 @@ class BuildCache {
 
     // The outputs of a job when its record has this key and every input still has its hash;
     // nothing when any differs or an object file is gone.
-    std::optional<std::vector<std::pair<std::string, std::vector<uint8_t>>>> Lookup(const std::string &id,
-                                                                                    const std::string &key,
-                                                                                    std::vector<std::string> *notes);
+    std::optional<std::vector<std::pair<std::string, std::vector<uint8_t>>>>
+    Lookup(const std::string &id, const std::string &key, std::vector<std::string> *notes);
 
     // Keeps a job's result (written to disk by Save).
     void Store(const std::string &id, CacheRecord record,

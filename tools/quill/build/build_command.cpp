@@ -41,9 +41,12 @@ int RunBuildCommand(int argc, char **argv) {
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
-        } else if (a == "-o" && hasValue) out = argv[++i];
-        else if (a == "--cache" && hasValue) options.cacheFolder = argv[++i];
-        else if (a == "--generated" && hasValue) options.generatedRoot = argv[++i];
+        } else if (a == "-o" && hasValue)
+            out = argv[++i];
+        else if (a == "--cache" && hasValue)
+            options.cacheFolder = argv[++i];
+        else if (a == "--generated" && hasValue)
+            options.generatedRoot = argv[++i];
         else if (a == "--jobs" && hasValue) {
             double n = 0;
             if (!ParseNumber(argv[++i], n) || n < 1 || n > 256 || n != int(n)) {
@@ -51,12 +54,16 @@ int RunBuildCommand(int argc, char **argv) {
                 return 2;
             }
             options.threads = int(n);
-        } else if (a == "--rebuild") options.useCache = false;
-        else if (a == "--quiet") SetQuiet(true);
+        } else if (a == "--rebuild")
+            options.useCache = false;
+        else if (a == "--quiet")
+            SetQuiet(true);
         else if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "quill build: unknown option or missing value '%s'\n\n%s", a.c_str(), kUsage);
+            std::fprintf(stderr, "quill build: unknown option or missing value '%s'\n\n%s", a.c_str(),
+                         kUsage);
             return 2;
-        } else if (manifest.empty()) manifest = a;
+        } else if (manifest.empty())
+            manifest = a;
         else {
             std::fprintf(stderr, "quill build: one manifest only ('%s' is a second)\n", a.c_str());
             return 2;
@@ -77,4 +84,5 @@ int RunBuildCommand(int argc, char **argv) {
 
 } // namespace quill::build
 
-QUILL_COMMAND(build, "builds a whole game from its manifest into one data pack", quill::build::RunBuildCommand);
+QUILL_COMMAND(build, "builds a whole game from its manifest into one data pack",
+              quill::build::RunBuildCommand);

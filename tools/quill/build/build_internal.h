@@ -20,12 +20,12 @@ using JobFunction = bool (*)(JobContext &job);
 
 // One kind of manifest entry and the tool that builds it.
 struct JobKind {
-    const char *name;        // the manifest's list key ("sounds") or single key ("config")
-    bool list;               // a list of entries, or one entry
+    const char *name; // the manifest's list key ("sounds") or single key ("config")
+    bool list;        // a list of entries, or one entry
     JobFunction run;
-    const char *defaultTo;   // the pack path when the entry names none; null: "to" is required
-    bool ownVersion;         // the kind's output is versioned by kVersion below, else by the tool binary
-    bool parallel;           // may run beside other jobs
+    const char *defaultTo; // the pack path when the entry names none; null: "to" is required
+    bool ownVersion;       // the kind's output is versioned by kVersion below, else by the tool binary
+    bool parallel;         // may run beside other jobs
     std::vector<std::string_view> keys; // what an entry may hold besides source and to
 };
 
@@ -37,7 +37,7 @@ inline constexpr const char *kVersion = "toolsB-1";
 
 struct Entry {
     const JobKind *kind = nullptr;
-    JsonNode node;                    // the entry in the manifest (an object, or a file name)
+    JsonNode node; // the entry in the manifest (an object, or a file name)
     int line = 0;
     std::vector<std::string> sources; // resolved
     std::string to;                   // the main output's path in the pack
@@ -89,7 +89,9 @@ class JobContext {
     bool Ok() const { return !failed && diag.Ok(); }
 
     // Options of the entry, reported at their line when of the wrong kind or range.
-    JsonNode Option(std::string_view key) const { return entry.node.IsObject() ? entry.node[key] : JsonNode(); }
+    JsonNode Option(std::string_view key) const {
+        return entry.node.IsObject() ? entry.node[key] : JsonNode();
+    }
     double Number(std::string_view key, double fallback, double lo, double hi);
     int Integer(std::string_view key, int fallback, int lo, int hi);
     bool Flag(std::string_view key, bool fallback);

@@ -40,10 +40,11 @@ std::optional<std::vector<uint8_t>> JobContext::Read(const std::string &path) {
     inputs.push_back({path, bytes ? ContentHash(*bytes) : std::string("missing")});
     if (!bytes) {
         auto generated = GeneratedFolderOf(manifest, path);
-        diag.Error(path, 0, generated ? "cannot read the file, which the manifest's generated folder '" + *generated +
-                                            "' should hold: has its generator run? (quill build --generated names the "
-                                            "folder the generated folders lie in)"
-                                      : std::string("cannot read the file"));
+        diag.Error(path, 0,
+                   generated ? "cannot read the file, which the manifest's generated folder '" + *generated +
+                                   "' should hold: has its generator run? (quill build --generated names the "
+                                   "folder the generated folders lie in)"
+                             : std::string("cannot read the file"));
     }
     return bytes;
 }
@@ -71,7 +72,8 @@ double JobContext::Number(std::string_view key, double fallback, double lo, doub
     if (!v) return fallback;
     if (*v < lo || *v > hi) {
         char text[160];
-        std::snprintf(text, sizeof text, "'%.*s' must lie from %g to %g", int(key.size()), key.data(), lo, hi);
+        std::snprintf(text, sizeof text, "'%.*s' must lie from %g to %g", int(key.size()), key.data(), lo,
+                      hi);
         n.Error(diag, text);
         return fallback;
     }
@@ -121,7 +123,9 @@ std::string StemOf(const std::string &packPath) {
     return packPath.substr(0, dot);
 }
 
-std::vector<uint8_t> Bytes(const std::string &text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> Bytes(const std::string &text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 // ---- the game configuration and the scripts ----
 
@@ -173,14 +177,20 @@ bool StageNames(JobContext &job, const Entry &e, script::StageSources &out, cons
     JsonNode root = doc->Root();
     if (root["globalObjects"].IsBool()) out.usesGlobalObjects = root["globalObjects"].Value().get<bool>();
     for (const JsonNode &item : root["sounds"].Elements())
-        if (item.IsObject() && item["name"].IsString()) out.sounds.push_back(item["name"].Value().get<std::string>());
+        if (item.IsObject() && item["name"].IsString())
+            out.sounds.push_back(item["name"].Value().get<std::string>());
     for (const JsonNode &item : root["objects"].Elements()) {
         script::ObjectSource object;
-        if (item.IsString()) object.name = item.Value().get<std::string>();
-        else if (item.IsObject() && item["name"].IsString()) object.name = item["name"].Value().get<std::string>();
-        else continue;
+        if (item.IsString())
+            object.name = item.Value().get<std::string>();
+        else if (item.IsObject() && item["name"].IsString())
+            object.name = item["name"].Value().get<std::string>();
+        else
+            continue;
         if (item.IsObject() && item["script"].IsString()) {
-            object.script.path = (fs::path(scriptFolder) / item["script"].Value().get<std::string>()).lexically_normal().string();
+            object.script.path = (fs::path(scriptFolder) / item["script"].Value().get<std::string>())
+                                     .lexically_normal()
+                                     .string();
             auto script = job.ReadText(object.script.path);
             if (!script) continue;
             object.script.text = std::move(*script);
@@ -213,7 +223,8 @@ bool CompileScripts(JobContext &job, script::CompileResult &result) {
         if (!script::LoadProjectText(project, *text, game, job.diag)) return false;
     } else {
         if (job.manifest.config.empty()) {
-            job.Error("scripts from a \"folder\" take their object list from the game configuration: add \"config\"");
+            job.Error("scripts from a \"folder\" take their object list from the game configuration: add "
+                      "\"config\"");
             return false;
         }
         std::string folder = ResolveSource(job.manifest, job.Text("folder", ""));
@@ -268,7 +279,8 @@ bool CompileScripts(JobContext &job, script::CompileResult &result) {
         }
         if (stageShared.IsObject())
             for (const auto &[name, value] : stageShared.Members())
-                if (!folders.count(name)) value.Error(job.diag, "'" + name + "' is no stage folder of the manifest");
+                if (!folders.count(name))
+                    value.Error(job.diag, "'" + name + "' is no stage folder of the manifest");
         if (!job.Ok()) return false;
     }
     DependOnSources(job, game);
@@ -318,7 +330,8 @@ bool BuildStage(JobContext &job) {
     auto files = stage::BuildStage(source, *text, context ? &*context : nullptr, job.diag);
     if (!files) return false;
     for (const std::string &input : files->inputs) job.Depend(input);
-    for (auto &[name, bytes] : files->files) job.Output("Data/Stages/" + folder + "/" + name, std::move(bytes));
+    for (auto &[name, bytes] : files->files)
+        job.Output("Data/Stages/" + folder + "/" + name, std::move(bytes));
     return true;
 }
 
@@ -343,7 +356,8 @@ bool BuildSprite(JobContext &job) {
     std::vector<std::string> palettes;
     for (const std::string &p : job.Texts("palette")) palettes.push_back(PaletteArgument(job.manifest, p));
     int cell = job.Integer("cell", 1, 1, 4096);
-    for (const std::string &p : palettes) job.Depend(p.substr(0, p.rfind('@') == std::string::npos ? p.size() : p.rfind('@')));
+    for (const std::string &p : palettes)
+        job.Depend(p.substr(0, p.rfind('@') == std::string::npos ? p.size() : p.rfind('@')));
     job.Depend(source);
     PaletteChoice choice = gfx::SpritePaletteChoice();
     if (!job.Ok() || !gfx::LoadPaletteArguments(palettes, choice, cell, job.diag)) return false;
@@ -376,8 +390,8 @@ bool BuildPalette(JobContext &job) {
     int available = int(colours->size()) - first;
     if (!job.Option("count").Exists()) count = available;
     if (available <= 0 || count > available) {
-        job.Error("the palette has " + std::to_string(colours->size()) + " colours; entries " + std::to_string(first) +
-                  " to " + std::to_string(first + count - 1) + " are not all there");
+        job.Error("the palette has " + std::to_string(colours->size()) + " colours; entries " +
+                  std::to_string(first) + " to " + std::to_string(first + count - 1) + " are not all there");
         return false;
     }
     std::vector<Rgb> picked(colours->begin() + first, colours->begin() + first + count);
@@ -413,7 +427,8 @@ bool BuildAnimation(JobContext &job) {
 bool BuildTexture(JobContext &job) {
     const std::string &source = job.entry.sources[0];
     std::string half = job.Text("half", "");
-    if (!half.empty() && half.find('/') == std::string::npos) job.Error("\"half\" is the pack path of the half-size copy");
+    if (!half.empty() && half.find('/') == std::string::npos)
+        job.Error("\"half\" is the pack path of the half-size copy");
     auto bytes = job.Read(source);
     if (!bytes || !job.Ok()) return false;
     int w = 0, h = 0, channels = 0;
@@ -425,8 +440,9 @@ bool BuildTexture(JobContext &job) {
     bool ok = true;
     // The engine stages pictures of at most 1024 x 1024 (4 MiB of 32-bit pixels) before upload.
     if (uint64_t(w) * uint64_t(h) * 4 > 4u * 1024 * 1024) {
-        job.diag.Error(source, 0, std::to_string(w) + " x " + std::to_string(h) +
-                                      " pixels: a texture holds at most 1024 x 1024");
+        job.diag.Error(source, 0,
+                       std::to_string(w) + " x " + std::to_string(h) +
+                           " pixels: a texture holds at most 1024 x 1024");
         ok = false;
     }
     auto writePng = [](void *context, void *data, int size) {
@@ -455,7 +471,8 @@ bool BuildTexture(JobContext &job) {
                                 sum += pixels[(size_t(sy) * size_t(w) + size_t(sx)) * 4 + size_t(c)];
                                 ++n;
                             }
-                        small[(size_t(y) * size_t(hw) + size_t(x)) * 4 + size_t(c)] = uint8_t((sum + n / 2) / n);
+                        small[(size_t(y) * size_t(hw) + size_t(x)) * 4 + size_t(c)] =
+                            uint8_t((sum + n / 2) / n);
                     }
             std::vector<uint8_t> png;
             stbi_write_png_to_func(writePng, &png, hw, hh, 4, small.data(), hw * 4);
@@ -499,7 +516,8 @@ bool BuildMusic(JobContext &job) {
 bool BuildFont(JobContext &job) {
     font::FontOptions options;
     options.size = job.Number("size", 0, 1, 512);
-    if (!job.Option("size").Exists()) job.Error("a font needs \"size\": pixels from the highest ascender to the lowest descender");
+    if (!job.Option("size").Exists())
+        job.Error("a font needs \"size\": pixels from the highest ascender to the lowest descender");
     options.spacing = job.Integer("spacing", options.spacing, 0, 64);
     options.maxPage = job.Integer("maxPage", options.maxPage, 16, font::kMaxPageSide);
     options.faceIndex = job.Integer("face", 0, 0, 1000);
@@ -523,7 +541,8 @@ bool BuildFont(JobContext &job) {
     }
     if (job.Flag("charsFromStrings", false)) {
         anyChars = true;
-        if (job.manifest.strings.empty()) job.Error("\"charsFromStrings\" needs the manifest's \"strings\"");
+        if (job.manifest.strings.empty())
+            job.Error("\"charsFromStrings\" needs the manifest's \"strings\"");
         else if (auto text = job.ReadText(job.manifest.strings)) {
             // the strings job reports the source's own warnings
             if (auto list = strings::ParseStringSource(*text, job.manifest.strings, job.diag, false))
@@ -532,7 +551,8 @@ bool BuildFont(JobContext &job) {
     }
     if (job.Flag("charsFromCredits", false)) {
         anyChars = true;
-        if (job.manifest.credits.empty()) job.Error("\"charsFromCredits\" needs the manifest's \"credits\"");
+        if (job.manifest.credits.empty())
+            job.Error("\"charsFromCredits\" needs the manifest's \"credits\"");
         else if (auto text = job.ReadText(job.manifest.credits)) {
             if (auto lines = strings::ParseCredits(*text, job.manifest.credits, job.diag, false))
                 options.characters += strings::CharactersUsed(*lines);
@@ -584,7 +604,8 @@ bool BuildStrings(JobContext &job) {
     if (!text) return false;
     auto list = strings::ParseStringSource(*text, job.entry.sources[0], job.diag);
     if (!list) return false;
-    job.Output(job.entry.to, strings::EncodeStringList(*list, fs::path(job.entry.sources[0]).filename().string()));
+    job.Output(job.entry.to,
+               strings::EncodeStringList(*list, fs::path(job.entry.sources[0]).filename().string()));
     return true;
 }
 
@@ -606,7 +627,8 @@ bool CopyFile(JobContext &job) {
 
 } // namespace
 
-bool CompileManifestScripts(const std::string &manifestPath, Diagnostics &diag, std::vector<script::OutputFile> &files) {
+bool CompileManifestScripts(const std::string &manifestPath, Diagnostics &diag,
+                            std::vector<script::OutputFile> &files) {
     auto manifest = ReadManifest(manifestPath, diag);
     if (!manifest) return false;
     const Entry *entry = nullptr;
@@ -634,7 +656,13 @@ const std::vector<JobKind> &JobKinds() {
     // In the order jobs are listed and run; the pack's order is its own (by path).
     static const std::vector<JobKind> kinds = {
         {"config", false, BuildConfig, "Data/Game/GameConfig.bin", false, false, {}},
-        {"scripts", false, BuildScripts, nullptr, false, false, {"project", "folder", "shared", "stageShared"}},
+        {"scripts",
+         false,
+         BuildScripts,
+         nullptr,
+         false,
+         false,
+         {"project", "folder", "shared", "stageShared"}},
         {"stages", true, BuildStage, nullptr, false, false, {"folder"}},
         {"sprites", true, BuildSprite, nullptr, false, false, {"palette", "cell"}},
         {"palettes", true, BuildPalette, nullptr, false, false, {"first", "count", "cell"}},
@@ -642,9 +670,14 @@ const std::vector<JobKind> &JobKinds() {
         {"animations", true, BuildAnimation, nullptr, false, false, {"aseprite", "sheet", "name"}},
         {"sounds", true, BuildSound, nullptr, true, true, {"gain", "normalize"}},
         {"music", true, BuildMusic, nullptr, true, true, {"quality", "loop", "gain"}},
-        {"fonts", true, BuildFont, nullptr, true, true,
-         {"size", "chars", "charsFiles", "charsFromStrings", "languages", "charsFromCredits", "half", "halfOnly", "spacing",
-          "maxPage", "face", "skipMissing"}},
+        {"fonts",
+         true,
+         BuildFont,
+         nullptr,
+         true,
+         true,
+         {"size", "chars", "charsFiles", "charsFromStrings", "languages", "charsFromCredits", "half",
+          "halfOnly", "spacing", "maxPage", "face", "skipMissing"}},
         {"meshes", true, BuildMesh, nullptr, true, true, {"frames"}},
         // pictures are decoded on the main thread only: the image library keeps its error in a global
         {"textures", true, BuildTexture, nullptr, true, false, {"half"}},

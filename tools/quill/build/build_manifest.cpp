@@ -19,8 +19,10 @@ namespace {
 bool Inside(const fs::path &path, const fs::path &folder) {
     auto p = path.begin();
     for (auto f = folder.begin(); f != folder.end(); ++f, ++p)
-        if (f->empty()) continue;
-        else if (p == path.end() || *p != *f) return false;
+        if (f->empty())
+            continue;
+        else if (p == path.end() || *p != *f)
+            return false;
     return true;
 }
 
@@ -39,7 +41,8 @@ std::string ResolveSource(const Manifest &manifest, const std::string &path) {
 
 std::optional<std::string> GeneratedFolderOf(const Manifest &manifest, const std::string &resolved) {
     for (const std::string &folder : manifest.generated) {
-        fs::path base = manifest.generatedRoot.empty() ? fs::path(manifest.folder) : fs::path(manifest.generatedRoot);
+        fs::path base =
+            manifest.generatedRoot.empty() ? fs::path(manifest.folder) : fs::path(manifest.generatedRoot);
         fs::path full = (base / folder).lexically_normal();
         if (Inside(fs::path(resolved).lexically_normal(), full)) return folder;
     }
@@ -48,7 +51,9 @@ std::optional<std::string> GeneratedFolderOf(const Manifest &manifest, const std
 
 namespace {
 
-bool HasWildcard(const std::string &path) { return path.find_first_of("*?[") != std::string::npos; }
+bool HasWildcard(const std::string &path) {
+    return path.find_first_of("*?[") != std::string::npos;
+}
 
 // Files matching a pattern whose last part may hold wildcards, in name order.
 std::vector<std::string> Expand(const std::string &pattern) {
@@ -57,10 +62,12 @@ std::vector<std::string> Expand(const std::string &pattern) {
     std::error_code ec;
     fs::path folder = p.parent_path().empty() ? fs::path(".") : p.parent_path();
     std::string name = p.filename().string();
-    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
         std::string file = it->path().filename().string();
-        if (fnmatch(name.c_str(), file.c_str(), 0) == 0) found.push_back((folder / file).lexically_normal().string());
+        if (fnmatch(name.c_str(), file.c_str(), 0) == 0)
+            found.push_back((folder / file).lexically_normal().string());
     }
     std::sort(found.begin(), found.end());
     return found;
@@ -91,11 +98,14 @@ struct Reader {
         bool climbs = false;
         for (const auto &part : fs::path(to)) climbs = climbs || part == "..";
         if (to.empty() || to[0] == '/' || to.find('\\') != std::string::npos || climbs) {
-            at.Error(diag, "'" + to + "' is no path inside the pack (write it as the engine asks for it, e.g. Data/Music/Title.ogg)");
+            at.Error(diag, "'" + to +
+                               "' is no path inside the pack (write it as the engine asks for it, e.g. "
+                               "Data/Music/Title.ogg)");
             return false;
         }
         if (to.size() > kPackMaxPathLength) {
-            at.Error(diag, "'" + to + "' is " + std::to_string(to.size()) + " characters long; the engine opens paths of at most " +
+            at.Error(diag, "'" + to + "' is " + std::to_string(to.size()) +
+                               " characters long; the engine opens paths of at most " +
                                std::to_string(kPackMaxPathLength));
             return false;
         }
@@ -111,7 +121,8 @@ struct Reader {
         e.sources = std::move(sources);
         if (!source.empty()) e.sources.insert(e.sources.begin(), source);
         e.to = std::move(to);
-        e.id = std::string(kind.name) + ":" + (e.to.empty() ? (e.sources.empty() ? std::string() : e.sources[0]) : e.to);
+        e.id = std::string(kind.name) + ":" +
+               (e.to.empty() ? (e.sources.empty() ? std::string() : e.sources[0]) : e.to);
         e.settings = node.Value().dump();
         for (const std::string &s : e.sources) e.settings += "\n" + s;
         e.settings += "\n" + e.to;
@@ -128,7 +139,8 @@ struct Reader {
             if (node["to"].Exists())
                 if (auto t = node["to"].AsString(diag, "'to'")) to = *t;
         } else {
-            node.Error(diag, "'systemFont' is true (the built-in font to " + to + ") or an object with \"to\" and \"highlight\"");
+            node.Error(diag, "'systemFont' is true (the built-in font to " + to +
+                                 ") or an object with \"to\" and \"highlight\"");
             return;
         }
         if (!CheckPackPath(node, to) || !ClaimOutput(node, to)) return;
@@ -167,7 +179,8 @@ struct Reader {
                     for (const JsonNode &f : node["frames"].Elements()) {
                         if (auto s = f.AsString(diag, "a key frame")) sources.push_back(ResolveSource(m, *s));
                     }
-                else node["frames"].Error(diag, "'frames' must be a list of OBJ files, one per key frame");
+                else
+                    node["frames"].Error(diag, "'frames' must be a list of OBJ files, one per key frame");
             }
         } else {
             node.Error(diag, where + " must be a file name or an object with \"source\"");
@@ -192,7 +205,9 @@ struct Reader {
             std::vector<std::string> files = Expand(pattern);
             if (files.empty()) node.Error(diag, "'" + source + "' matches no file");
             if (!to.empty() && to.find("{name}") == std::string::npos)
-                node.Error(diag, "'" + source + "' may match several files: \"to\" needs {name} (the file name without its extension)");
+                node.Error(diag, "'" + source +
+                                     "' may match several files: \"to\" needs {name} (the file name without "
+                                     "its extension)");
             for (const std::string &f : files) {
                 std::string each = Replace(to, "{name}", fs::path(f).stem().string());
                 if (!each.empty() && (!CheckPackPath(node, each) || !ClaimOutput(node, each))) continue;
@@ -207,7 +222,8 @@ struct Reader {
 
 } // namespace
 
-std::optional<Manifest> ReadManifest(const std::string &path, Diagnostics &diag, const std::string &generatedRoot) {
+std::optional<Manifest> ReadManifest(const std::string &path, Diagnostics &diag,
+                                     const std::string &generatedRoot) {
     int errorsBefore = diag.ErrorCount();
     Manifest m;
     m.doc = JsonDocument::Load(path, diag);
@@ -237,8 +253,9 @@ std::optional<Manifest> ReadManifest(const std::string &path, Diagnostics &diag,
         bool climbs = false;
         for (const auto &part : f) climbs = climbs || part == "..";
         if (folder->empty() || f.is_absolute() || climbs) {
-            g.Error(diag, "'" + *folder + "' is no folder inside the manifest's: a generated folder is named as its "
-                          "sources are, relative to the manifest");
+            g.Error(diag, "'" + *folder +
+                              "' is no folder inside the manifest's: a generated folder is named as its "
+                              "sources are, relative to the manifest");
             continue;
         }
         m.generated.push_back(f.string());
@@ -249,14 +266,17 @@ std::optional<Manifest> ReadManifest(const std::string &path, Diagnostics &diag,
     if (pack.Exists() && pack.ExpectObject(diag, "'pack'")) {
         pack.CheckKeys(diag, {"encipher", "offset"}, "'pack'");
         JsonNode encipher = pack["encipher"];
-        if (encipher.IsString()) m.encipher.push_back(encipher.Value().get<std::string>());
+        if (encipher.IsString())
+            m.encipher.push_back(encipher.Value().get<std::string>());
         else if (encipher.IsArray())
             for (const JsonNode &e : encipher.Elements()) {
                 if (auto s = e.AsString(diag, "an encipher pattern")) m.encipher.push_back(*s);
             }
-        else if (encipher.Exists()) encipher.Error(diag, "'encipher' must be a pattern or a list of patterns");
+        else if (encipher.Exists())
+            encipher.Error(diag, "'encipher' must be a pattern or a list of patterns");
         if (pack["offset"].Exists())
-            if (auto o = pack["offset"].AsInteger(diag, "the pack's start offset", 0, kPackMaxOffset)) m.offset = uint32_t(*o);
+            if (auto o = pack["offset"].AsInteger(diag, "the pack's start offset", 0, kPackMaxOffset))
+                m.offset = uint32_t(*o);
     }
 
     for (const JobKind &kind : JobKinds()) {
@@ -286,7 +306,8 @@ std::optional<Manifest> ReadManifest(const std::string &path, Diagnostics &diag,
     }
     for (Entry &e : m.entries)
         if (std::string_view(e.kind->name) == "scripts") e.settings += readsAlso;
-    if (m.entries.empty() && diag.ErrorCount() == errorsBefore) diag.Error(path, 1, "the manifest names nothing to build");
+    if (m.entries.empty() && diag.ErrorCount() == errorsBefore)
+        diag.Error(path, 1, "the manifest names nothing to build");
     if (diag.ErrorCount() != errorsBefore) return std::nullopt;
     return m;
 }

@@ -24,5 +24,7 @@ struct CommandRegistrar {
 
 } // namespace quill
 
-#define QUILL_COMMAND(name, summary, function) \
-    static const quill::CommandRegistrar quillCommand_##name{#name, summary, function}
+#define QUILL_COMMAND(name, summary, function)                                                               \
+    static const quill::CommandRegistrar quillCommand_##name {                                               \
+#name, summary, function                                                                             \
+    }

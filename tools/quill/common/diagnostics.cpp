@@ -18,8 +18,10 @@ static std::string Format(std::string_view kind, std::string_view file, int line
 
 void Diagnostics::Add(bool error, std::string text) {
     if (error) ++errorCount;
-    if (mode == Mode::Print) std::fprintf(stderr, "%s\n", text.c_str());
-    else if (mode == Mode::Collect) collected.push_back({error, std::move(text)});
+    if (mode == Mode::Print)
+        std::fprintf(stderr, "%s\n", text.c_str());
+    else if (mode == Mode::Collect)
+        collected.push_back({error, std::move(text)});
 }
 
 void Diagnostics::Error(std::string_view file, int line, std::string_view message) {
@@ -30,8 +32,12 @@ void Diagnostics::Warning(std::string_view file, int line, std::string_view mess
     Add(false, Format("warning: ", file, line, message));
 }
 
-void SetQuiet(bool quiet) { quietOutput = quiet; }
-bool IsQuiet() { return quietOutput; }
+void SetQuiet(bool quiet) {
+    quietOutput = quiet;
+}
+bool IsQuiet() {
+    return quietOutput;
+}
 
 void Progress(std::string_view message) {
     if (!quietOutput) std::fprintf(stderr, "%.*s\n", int(message.size()), message.data());

@@ -68,7 +68,8 @@ KeyValueFile::KeyValueFile(std::string_view text, std::string file, Diagnostics 
                 diag_.Error(file_, line, "a key is missing before '='");
             } else if (KeyValue *earlier = Find(field.key)) {
                 diag_.Error(file_, line,
-                            "'" + field.key + "' is given twice (first on line " + std::to_string(earlier->line) + ")");
+                            "'" + field.key + "' is given twice (first on line " +
+                                std::to_string(earlier->line) + ")");
             } else {
                 fields_.push_back(std::move(field));
             }
@@ -84,7 +85,9 @@ KeyValue *KeyValueFile::Find(std::string_view key) {
     return nullptr;
 }
 
-bool KeyValueFile::Has(std::string_view key) const { return const_cast<KeyValueFile *>(this)->Find(key) != nullptr; }
+bool KeyValueFile::Has(std::string_view key) const {
+    return const_cast<KeyValueFile *>(this)->Find(key) != nullptr;
+}
 
 int KeyValueFile::LineOf(std::string_view key) const {
     const KeyValue *f = const_cast<KeyValueFile *>(this)->Find(key);
@@ -107,7 +110,8 @@ double KeyValueFile::Number(std::string_view key, double fallback, double lo, do
         return fallback;
     }
     if (v < lo || v > hi) {
-        diag_.Error(file_, f->line, f->key + " = " + f->value + " is outside " + Show(lo) + " to " + Show(hi));
+        diag_.Error(file_, f->line,
+                    f->key + " = " + f->value + " is outside " + Show(lo) + " to " + Show(hi));
         return fallback;
     }
     return v;

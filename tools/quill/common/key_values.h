@@ -33,7 +33,8 @@ class KeyValueFile {
     // Numbers separated by spaces or commas, each in [lo, hi].
     std::vector<double> Numbers(std::string_view key, double lo, double hi);
     // One of the given words (without case); the default when absent.
-    std::string Word(std::string_view key, std::string_view fallback, std::initializer_list<std::string_view> allowed);
+    std::string Word(std::string_view key, std::string_view fallback,
+                     std::initializer_list<std::string_view> allowed);
     bool Flag(std::string_view key, bool fallback); // yes/no, on/off, true/false, 1/0
 
     // Reports every key no look-up asked for.

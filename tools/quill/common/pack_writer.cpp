@@ -66,17 +66,25 @@ static void RunCipher(uint8_t *data, size_t count, uint32_t entrySize, bool enci
     }
 }
 
-void EncipherPackData(uint8_t *data, size_t count, uint32_t entrySize) { RunCipher(data, count, entrySize, true); }
-void DecipherPackData(uint8_t *data, size_t count, uint32_t entrySize) { RunCipher(data, count, entrySize, false); }
+void EncipherPackData(uint8_t *data, size_t count, uint32_t entrySize) {
+    RunCipher(data, count, entrySize, true);
+}
+void DecipherPackData(uint8_t *data, size_t count, uint32_t entrySize) {
+    RunCipher(data, count, entrySize, false);
+}
 
-std::optional<std::vector<uint8_t>> BuildPack(const std::vector<PackSource> &entries, const PackOptions &options,
-                                              Diagnostics &diag, std::string_view context) {
+std::optional<std::vector<uint8_t>> BuildPack(const std::vector<PackSource> &entries,
+                                              const PackOptions &options, Diagnostics &diag,
+                                              std::string_view context) {
     int errorsBefore = diag.ErrorCount();
-    auto origin = [](const PackSource &e) -> const std::string & { return e.origin.empty() ? e.path : e.origin; };
+    auto origin = [](const PackSource &e) -> const std::string & {
+        return e.origin.empty() ? e.path : e.origin;
+    };
 
     if (options.offset > kPackMaxOffset)
         diag.Error(context, 0,
-                   "offset " + std::to_string(options.offset) + " is above " + std::to_string(kPackMaxOffset) +
+                   "offset " + std::to_string(options.offset) + " is above " +
+                       std::to_string(kPackMaxOffset) +
                        ": the engine takes a pack's start offset as one byte");
     if (entries.size() > kPackMaxEntries)
         diag.Error(context, 0,
@@ -94,7 +102,8 @@ std::optional<std::vector<uint8_t>> BuildPack(const std::vector<PackSource> &ent
         if (e.path.size() > kPackMaxPathLength)
             diag.Error(origin(e), 0,
                        "path '" + e.path + "' has " + std::to_string(e.path.size()) +
-                           " characters: the engine opens paths of at most " + std::to_string(kPackMaxPathLength));
+                           " characters: the engine opens paths of at most " +
+                           std::to_string(kPackMaxPathLength));
         if (e.data.size() > kPackMaxEntrySize)
             diag.Error(origin(e), 0,
                        "'" + e.path + "' is " + std::to_string(e.data.size()) +
@@ -119,7 +128,8 @@ std::optional<std::vector<uint8_t>> BuildPack(const std::vector<PackSource> &ent
     uint64_t total = uint64_t(options.offset) + tableEnd + dataBytes;
     if (total > kPackMaxFileSize)
         diag.Error(context, 0,
-                   "the pack would be " + std::to_string(total) + " bytes: the engine reads files below 2 GiB");
+                   "the pack would be " + std::to_string(total) +
+                       " bytes: the engine reads files below 2 GiB");
     if (diag.ErrorCount() != errorsBefore) return std::nullopt;
 
     std::vector<const PackSource *> order;
@@ -162,15 +172,15 @@ bool WritePack(const std::string &outPath, const std::vector<PackSource> &entrie
 
 std::optional<std::vector<PackRecord>> ReadPackRecords(const std::vector<uint8_t> &file, uint32_t offset,
                                                        Diagnostics &diag, std::string_view name) {
-    if (file.size() < uint64_t(offset) + CASK_HEADER_SIZE ||
-        std::memcmp(&file[offset], CASK_MAGIC, 4) != 0) {
+    if (file.size() < uint64_t(offset) + CASK_HEADER_SIZE || std::memcmp(&file[offset], CASK_MAGIC, 4) != 0) {
         diag.Error(name, 0, "not a pack: no \"CASK\" at offset " + std::to_string(offset));
         return std::nullopt;
     }
     uint32_t count = uint32_t(file[offset + 6]) | uint32_t(file[offset + 7]) << 8;
     if (uint64_t(offset) + CASK_HEADER_SIZE + uint64_t(count) * CASK_RECORD_SIZE > file.size()) {
         diag.Error(name, 0,
-                   "the entry table of " + std::to_string(count) + " records is cut short by the end of the file");
+                   "the entry table of " + std::to_string(count) +
+                       " records is cut short by the end of the file");
         return std::nullopt;
     }
     std::vector<PackRecord> records;
@@ -193,7 +203,8 @@ std::optional<std::vector<PackRecord>> ReadPackRecords(const std::vector<uint8_t
     return records;
 }
 
-std::vector<uint8_t> PackEntryData(const std::vector<uint8_t> &file, uint32_t offset, const PackRecord &record) {
+std::vector<uint8_t> PackEntryData(const std::vector<uint8_t> &file, uint32_t offset,
+                                   const PackRecord &record) {
     size_t at = size_t(offset) + record.offset;
     std::vector<uint8_t> data(file.begin() + ptrdiff_t(at), file.begin() + ptrdiff_t(at + record.size));
     if (record.enciphered) DecipherPackData(data.data(), data.size(), record.size);

@@ -14,11 +14,11 @@
 namespace quill {
 
 // What the format and the engine's reader can hold.
-inline constexpr size_t kPackMaxEntries = 4096;             // registry records of the engine
-inline constexpr uint64_t kPackMaxEntrySize = 0x7FFFFFFFu;  // 31 bits of size: 2 GiB and more cannot be held
-inline constexpr uint64_t kPackMaxFileSize = 0x7FFFFFFFu;   // the engine measures files in 31 bits
-inline constexpr uint32_t kPackMaxOffset = 255;             // start offsets are one byte
-inline constexpr size_t kPackMaxPathLength = 63;            // the engine opens paths of at most 63 characters
+inline constexpr size_t kPackMaxEntries = 4096;            // registry records of the engine
+inline constexpr uint64_t kPackMaxEntrySize = 0x7FFFFFFFu; // 31 bits of size: 2 GiB and more cannot be held
+inline constexpr uint64_t kPackMaxFileSize = 0x7FFFFFFFu;  // the engine measures files in 31 bits
+inline constexpr uint32_t kPackMaxOffset = 255;            // start offsets are one byte
+inline constexpr size_t kPackMaxPathLength = 63;           // the engine opens paths of at most 63 characters
 
 using PackDigest = std::array<uint32_t, 4>;
 
@@ -40,8 +40,9 @@ struct PackOptions {
 // Checks every entry against the limits above (count, sizes, paths that differ only in case, path
 // lengths, the offset), reporting each problem; on success returns the whole file: the offset's
 // padding, the header, the records in path order and the data in the same order.
-std::optional<std::vector<uint8_t>> BuildPack(const std::vector<PackSource> &entries, const PackOptions &options,
-                                              Diagnostics &diag, std::string_view context);
+std::optional<std::vector<uint8_t>> BuildPack(const std::vector<PackSource> &entries,
+                                              const PackOptions &options, Diagnostics &diag,
+                                              std::string_view context);
 
 // BuildPack, then an all-or-nothing write; false (nothing written) on any problem.
 bool WritePack(const std::string &outPath, const std::vector<PackSource> &entries, const PackOptions &options,
@@ -64,6 +65,7 @@ std::optional<std::vector<PackRecord>> ReadPackRecords(const std::vector<uint8_t
                                                        Diagnostics &diag, std::string_view name);
 
 // The plain bytes of a record that ReadPackRecords accepted.
-std::vector<uint8_t> PackEntryData(const std::vector<uint8_t> &file, uint32_t offset, const PackRecord &record);
+std::vector<uint8_t> PackEntryData(const std::vector<uint8_t> &file, uint32_t offset,
+                                   const PackRecord &record);
 
 } // namespace quill

@@ -11,11 +11,19 @@ bool DecodeUtf8(std::string_view text, std::u32string &out, size_t *badOffset) {
         uint8_t b = uint8_t(text[i]);
         char32_t c;
         size_t extra;
-        if (b < 0x80) { c = b; extra = 0; }
-        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
-        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; }
-        else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; }
-        else {
+        if (b < 0x80) {
+            c = b;
+            extra = 0;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F;
+            extra = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F;
+            extra = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            c = b & 0x07;
+            extra = 3;
+        } else {
             if (badOffset) *badOffset = i;
             return false;
         }
@@ -44,7 +52,8 @@ bool DecodeUtf8(std::string_view text, std::u32string &out, size_t *badOffset) {
 
 std::string EncodeUtf8(char32_t c) {
     std::string s;
-    if (c < 0x80) s += char(c);
+    if (c < 0x80)
+        s += char(c);
     else if (c < 0x800) {
         s += char(0xC0 | (c >> 6));
         s += char(0x80 | (c & 0x3F));

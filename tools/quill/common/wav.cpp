@@ -10,8 +10,12 @@ namespace quill {
 
 namespace {
 
-uint32_t Get16(const uint8_t *p) { return uint32_t(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Get16(const uint8_t *p) {
+    return uint32_t(p[0] | p[1] << 8);
+}
+uint32_t Get32(const uint8_t *p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 void Put16(std::vector<uint8_t> &out, uint32_t v) {
     out.push_back(uint8_t(v));
@@ -92,8 +96,8 @@ std::optional<PcmAudio> ReadWave(const std::vector<uint8_t> &file, Diagnostics &
             format = f;
         } else if (!std::memcmp(chunk, "data", 4)) {
             if (body + size > file.size())
-                return fail("the data chunk is cut short: it should hold " + std::to_string(size) + " bytes, the file has " +
-                            std::to_string(file.size() - body));
+                return fail("the data chunk is cut short: it should hold " + std::to_string(size) +
+                            " bytes, the file has " + std::to_string(file.size() - body));
             data = file.data() + body;
             dataSize = size_t(size);
             break;
@@ -110,11 +114,12 @@ std::optional<PcmAudio> ReadWave(const std::vector<uint8_t> &file, Diagnostics &
                                       : (f.bits == 32 || f.bits == 64);
     if (!bitsOk) return fail(std::to_string(f.bits) + "-bit samples are not supported here");
     if (f.channels == 0) return fail("the format chunk gives no channels");
-    if (f.sampleRate == 0 || f.sampleRate > 1000000) return fail("sample rate " + std::to_string(f.sampleRate) + " is not usable");
+    if (f.sampleRate == 0 || f.sampleRate > 1000000)
+        return fail("sample rate " + std::to_string(f.sampleRate) + " is not usable");
     uint32_t frameBytes = f.channels * (f.bits / 8);
     if (f.blockAlign != frameBytes)
-        return fail("block align " + std::to_string(f.blockAlign) + " does not match " + std::to_string(f.channels) +
-                    " channels of " + std::to_string(f.bits) + " bits");
+        return fail("block align " + std::to_string(f.blockAlign) + " does not match " +
+                    std::to_string(f.channels) + " channels of " + std::to_string(f.bits) + " bits");
 
     PcmAudio audio;
     audio.sampleRate = int(f.sampleRate);
@@ -122,7 +127,8 @@ std::optional<PcmAudio> ReadWave(const std::vector<uint8_t> &file, Diagnostics &
     size_t frames = dataSize / frameBytes;
     audio.samples.resize(frames * f.channels);
     const size_t sampleBytes = f.bits / 8;
-    for (size_t i = 0; i < audio.samples.size(); ++i) audio.samples[i] = DecodeSample(data + i * sampleBytes, f);
+    for (size_t i = 0; i < audio.samples.size(); ++i)
+        audio.samples[i] = DecodeSample(data + i * sampleBytes, f);
     return audio;
 }
 
@@ -144,7 +150,9 @@ struct Kernel {
         for (size_t i = 0; i < n; ++i) {
             double x = double(i) / kPhases;
             double s = x == 0.0 ? 1.0 : std::sin(M_PI * cutoff * x) / (M_PI * cutoff * x);
-            double w = x >= halfWidth ? 0.0 : 0.42 + 0.5 * std::cos(M_PI * x / halfWidth) + 0.08 * std::cos(2 * M_PI * x / halfWidth);
+            double w = x >= halfWidth ? 0.0
+                                      : 0.42 + 0.5 * std::cos(M_PI * x / halfWidth) +
+                                            0.08 * std::cos(2 * M_PI * x / halfWidth);
             table[i] = float(cutoff * s * w);
         }
     }
@@ -188,7 +196,8 @@ PcmAudio Resample(const PcmAudio &audio, int sampleRate) {
             const float *frame = &audio.samples[size_t(k) * size_t(channels)];
             for (int c = 0; c < channels; ++c) sum[size_t(c)] += double(w) * frame[c];
         }
-        for (int c = 0; c < channels; ++c) out.samples[j * size_t(channels) + size_t(c)] = float(sum[size_t(c)]);
+        for (int c = 0; c < channels; ++c)
+            out.samples[j * size_t(channels) + size_t(c)] = float(sum[size_t(c)]);
     }
     return out;
 }

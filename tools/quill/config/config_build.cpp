@@ -108,7 +108,8 @@ void ReadPlayers(const JsonNode &list, GameConfig &config, Diagnostics &diag) {
     if (!list.Exists() || !list.ExpectArray(diag, "'players'")) return;
     CheckCount(list, diag, "players", CONFIG_LIST_LIMIT);
     for (const JsonNode &item : list.Elements())
-        if (auto name = LimitedText(item, diag, "a player's name", 255, true)) config.players.push_back(*name);
+        if (auto name = LimitedText(item, diag, "a player's name", 255, true))
+            config.players.push_back(*name);
 }
 
 void ReadStageLists(const JsonNode &lists, GameConfig &config, Diagnostics &diag) {
@@ -127,8 +128,9 @@ void ReadStageLists(const JsonNode &lists, GameConfig &config, Diagnostics &diag
             item.CheckKeys(diag, {"folder", "act", "name", "highlighted"}, "a stage");
             ConfigStage stage;
             auto folder = LimitedText(item["folder"], diag, "the stage's folder", CONFIG_FOLDER_LIMIT, true);
-            auto act = item["act"].Exists() ? LimitedText(item["act"], diag, "the act id", CONFIG_ACT_LIMIT, false)
-                                            : std::optional<std::string>("1");
+            auto act = item["act"].Exists()
+                           ? LimitedText(item["act"], diag, "the act id", CONFIG_ACT_LIMIT, false)
+                           : std::optional<std::string>("1");
             auto name = LimitedText(item["name"], diag, "the stage's name", 255, false);
             if (!folder || !act || !name) continue;
             if (folder->find_first_of("/\\") != std::string::npos) {
@@ -174,7 +176,8 @@ std::optional<GameConfig> ParseGameConfig(const std::string &path, const std::st
         "the game configuration");
 
     GameConfig config;
-    if (auto title = LimitedText(root["title"], diag, "the title", CONFIG_TITLE_LIMIT, false)) config.title = *title;
+    if (auto title = LimitedText(root["title"], diag, "the title", CONFIG_TITLE_LIMIT, false))
+        config.title = *title;
     if (auto description = LimitedText(root["description"], diag, "the description", 255, false))
         config.description = *description;
     config.palette.assign(CONFIG_PALETTE_SIZE, Rgb{});

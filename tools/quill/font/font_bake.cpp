@@ -18,17 +18,19 @@ namespace {
 
 struct Glyph {
     char32_t id;
-    int width = 0, height = 0;   // of the bitmap
+    int width = 0, height = 0; // of the bitmap
     int xOffset = 0, yOffset = 0;
     int xAdvance = 0;
-    int x = 0, y = 0;            // place on the page
+    int x = 0, y = 0; // place on the page
     std::vector<uint8_t> coverage;
 };
 
 std::string CodeText(char32_t c) {
     char text[32];
-    if (c >= 32 && c < 127) std::snprintf(text, sizeof text, "'%c' (%u)", char(c), unsigned(c));
-    else std::snprintf(text, sizeof text, "U+%04X", unsigned(c));
+    if (c >= 32 && c < 127)
+        std::snprintf(text, sizeof text, "'%c' (%u)", char(c), unsigned(c));
+    else
+        std::snprintf(text, sizeof text, "U+%04X", unsigned(c));
     return text;
 }
 
@@ -88,8 +90,9 @@ bool ParseCharacterRanges(std::string_view text, std::u32string &out, std::strin
     while (in >> item) {
         size_t dash = item.find('-', 1);
         unsigned long a = 0, b = 0;
-        bool ok = dash == std::string::npos ? number(item, a) && (b = a, true)
-                                            : number(item.substr(0, dash), a) && number(item.substr(dash + 1), b);
+        bool ok = dash == std::string::npos
+                      ? number(item, a) && (b = a, true)
+                      : number(item.substr(0, dash), a) && number(item.substr(dash + 1), b);
         if (!ok || b < a) {
             error = "'" + item + "' is no character range (write 32-126, 0x3041-0x3096 or 65)";
             return false;
@@ -118,11 +121,13 @@ std::optional<BakedFont> BakeFont(const std::vector<uint8_t> &fontFile, const st
     stbtt_fontinfo info;
     if (fontFile.size() < 12 || offset < 0 || size_t(offset) >= fontFile.size() ||
         !stbtt_InitFont(&info, fontFile.data(), offset)) {
-        diag.Error(fontName, 0, "not a TrueType font (or no face " + std::to_string(options.faceIndex) + " in it)");
+        diag.Error(fontName, 0,
+                   "not a TrueType font (or no face " + std::to_string(options.faceIndex) + " in it)");
         return std::nullopt;
     }
     if (!(options.size >= 1 && options.size <= 512)) {
-        diag.Error(fontName, 0, "a size of " + std::to_string(options.size) + " pixels cannot be baked (1 to 512)");
+        diag.Error(fontName, 0,
+                   "a size of " + std::to_string(options.size) + " pixels cannot be baked (1 to 512)");
         return std::nullopt;
     }
     int maxPage = std::clamp(options.maxPage, 16, kMaxPageSide);
@@ -134,7 +139,8 @@ std::optional<BakedFont> BakeFont(const std::vector<uint8_t> &fontFile, const st
     const float scale = stbtt_ScaleForPixelHeight(&info, float(options.size));
     for (char32_t c : wanted) {
         if (c > 0xFFFF) {
-            diag.Error(fontName, 0, CodeText(c) + " lies outside the 16-bit characters the engine's text holds");
+            diag.Error(fontName, 0,
+                       CodeText(c) + " lies outside the 16-bit characters the engine's text holds");
             continue;
         }
         if (c < 32) continue; // control characters are never drawn
@@ -155,7 +161,8 @@ std::optional<BakedFont> BakeFont(const std::vector<uint8_t> &fontFile, const st
         g.yOffset = y0; // relative to the baseline for now
         if (g.width && g.height) {
             g.coverage.assign(size_t(g.width) * size_t(g.height), 0);
-            stbtt_MakeCodepointBitmap(&info, g.coverage.data(), g.width, g.height, g.width, scale, scale, int(c));
+            stbtt_MakeCodepointBitmap(&info, g.coverage.data(), g.width, g.height, g.width, scale, scale,
+                                      int(c));
         }
         glyphs.push_back(std::move(g));
     }
@@ -164,8 +171,10 @@ std::optional<BakedFont> BakeFont(const std::vector<uint8_t> &fontFile, const st
         for (size_t i = 0; i < missing.size() && i < 12; ++i) list += (i ? ", " : "") + CodeText(missing[i]);
         if (missing.size() > 12) list += " and " + std::to_string(missing.size() - 12) + " more";
         std::string message = "the font has no glyph for " + list;
-        if (options.skipMissing) diag.Warning(fontName, 0, message + "; left out");
-        else diag.Error(fontName, 0, message + " (--skip-missing leaves them out)");
+        if (options.skipMissing)
+            diag.Warning(fontName, 0, message + "; left out");
+        else
+            diag.Error(fontName, 0, message + " (--skip-missing leaves them out)");
     }
     if (glyphs.size() > kMaxGlyphs)
         diag.Error(fontName, 0,
@@ -234,10 +243,10 @@ std::optional<BakedFont> BakeFont(const std::vector<uint8_t> &fontFile, const st
     for (char &c : face)
         if (c == '"') c = '\'';
     d << "info face=\"" << face << "\" size=" << int(std::lround(options.size))
-      << " bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 padding=0,0,0,0 spacing=" << spacing << ","
-      << spacing << "\n";
-    d << "common lineHeight=" << baked.lineHeight << " base=" << baked.base << " scaleW=" << width << " scaleH=" << height
-      << " pages=1 packed=0\n";
+      << " bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 padding=0,0,0,0 spacing="
+      << spacing << "," << spacing << "\n";
+    d << "common lineHeight=" << baked.lineHeight << " base=" << baked.base << " scaleW=" << width
+      << " scaleH=" << height << " pages=1 packed=0\n";
     d << "page id=0 file=\"" << options.pageFile << "\"\n";
     d << "chars count=" << glyphs.size() << "\n";
     for (const Glyph &g : glyphs)

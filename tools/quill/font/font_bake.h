@@ -21,21 +21,21 @@ inline constexpr size_t kMaxGlyphs = 4094;
 inline constexpr int kMaxPageSide = 2048;
 
 struct FontOptions {
-    double size = 32.0;         // pixels from the highest ascender to the lowest descender
-    std::u32string characters;  // the set to bake; duplicates are ignored
-    std::string pageFile;       // the picture named on the descriptor's page line
-    int spacing = 2;            // empty pixels between glyphs (at least 4 with the half page)
-    int maxPage = 1024;         // the page may grow to maxPage x maxPage
-    bool fullPage = true;       // make the full-size page
-    bool halfPage = false;      // make the half-size page
-    int faceIndex = 0;          // of a font collection
-    bool skipMissing = false;   // characters the font lacks: warn and leave out, instead of an error
+    double size = 32.0;        // pixels from the highest ascender to the lowest descender
+    std::u32string characters; // the set to bake; duplicates are ignored
+    std::string pageFile;      // the picture named on the descriptor's page line
+    int spacing = 2;           // empty pixels between glyphs (at least 4 with the half page)
+    int maxPage = 1024;        // the page may grow to maxPage x maxPage
+    bool fullPage = true;      // make the full-size page
+    bool halfPage = false;     // make the half-size page
+    int faceIndex = 0;         // of a font collection
+    bool skipMissing = false;  // characters the font lacks: warn and leave out, instead of an error
 };
 
 struct BakedFont {
     std::string descriptor;
-    std::vector<uint8_t> fullPng; // empty unless fullPage
-    std::vector<uint8_t> halfPng; // empty unless halfPage
+    std::vector<uint8_t> fullPng;      // empty unless fullPage
+    std::vector<uint8_t> halfPng;      // empty unless halfPage
     int pageWidth = 0, pageHeight = 0; // of the full-size page
     size_t glyphCount = 0;
     int lineHeight = 0, base = 0;

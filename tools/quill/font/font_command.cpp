@@ -66,8 +66,9 @@ int RunFontCommand(int argc, char **argv) {
     auto integer = [&](const std::string &option, const std::string &text, int lo, int hi) {
         double v = 0;
         if (!ParseNumber(text, v) || v != int(v) || v < lo || v > hi) {
-            diag.Error("font", 0, option + " takes a whole number from " + std::to_string(lo) + " to " +
-                                      std::to_string(hi) + ", not '" + text + "'");
+            diag.Error("font", 0,
+                       option + " takes a whole number from " + std::to_string(lo) + " to " +
+                           std::to_string(hi) + ", not '" + text + "'");
             usage = true;
             return lo;
         }
@@ -75,7 +76,8 @@ int RunFontCommand(int argc, char **argv) {
     };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "-o") out = value(i);
+        if (a == "-o")
+            out = value(i);
         else if (a == "--size") {
             std::string t = value(i);
             if (!ParseNumber(t, options.size)) {
@@ -94,22 +96,31 @@ int RunFontCommand(int argc, char **argv) {
             std::string file = value(i);
             auto text = ReadTextFile(file);
             std::string error;
-            if (!text) diag.Error(file, 0, "cannot read the file");
-            else if (!CharactersOfText(*text, options.characters, error)) diag.Error(file, 0, error);
+            if (!text)
+                diag.Error(file, 0, "cannot read the file");
+            else if (!CharactersOfText(*text, options.characters, error))
+                diag.Error(file, 0, error);
             anyChars = true;
-        } else if (a == "--half") options.halfPage = true;
+        } else if (a == "--half")
+            options.halfPage = true;
         else if (a == "--half-only") {
             options.halfPage = true;
             options.fullPage = false;
-        } else if (a == "--spacing") options.spacing = integer(a, value(i), 0, 64);
-        else if (a == "--max-page") options.maxPage = integer(a, value(i), 16, kMaxPageSide);
-        else if (a == "--face") options.faceIndex = integer(a, value(i), 0, 1000);
-        else if (a == "--skip-missing") options.skipMissing = true;
-        else if (a == "--quiet") SetQuiet(true);
+        } else if (a == "--spacing")
+            options.spacing = integer(a, value(i), 0, 64);
+        else if (a == "--max-page")
+            options.maxPage = integer(a, value(i), 16, kMaxPageSide);
+        else if (a == "--face")
+            options.faceIndex = integer(a, value(i), 0, 1000);
+        else if (a == "--skip-missing")
+            options.skipMissing = true;
+        else if (a == "--quiet")
+            SetQuiet(true);
         else if (a.size() > 1 && a[0] == '-') {
             diag.Error("font", 0, "unknown option " + a);
             usage = true;
-        } else if (source.empty()) source = a;
+        } else if (source.empty())
+            source = a;
         else {
             diag.Error("font", 0, "one font only ('" + a + "' is a second)");
             usage = true;
@@ -154,5 +165,4 @@ int RunFontCommand(int argc, char **argv) {
 
 } // namespace quill::font
 
-QUILL_COMMAND(font, "TrueType font to a bitmap font descriptor and glyph page",
-              quill::font::RunFontCommand);
+QUILL_COMMAND(font, "TrueType font to a bitmap font descriptor and glyph page", quill::font::RunFontCommand);

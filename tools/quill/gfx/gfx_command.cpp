@@ -139,7 +139,8 @@ int SystemFont(const CommandArgs &args, const std::string &out, Diagnostics &dia
         diag.Error("gfx", 0, "systemfont takes no picture (see --help)");
         return 2;
     }
-    auto highlight = ParseCount(args.Value("--highlight").value_or(std::to_string(kSystemFontHighlight)), 1, 255);
+    auto highlight =
+        ParseCount(args.Value("--highlight").value_or(std::to_string(kSystemFontHighlight)), 1, 255);
     if (!highlight) {
         diag.Error("gfx", 0, "--highlight takes a palette index from 1 to 255");
         return 2;
@@ -191,8 +192,9 @@ bool LoadPaletteArguments(const std::vector<std::string> &arguments, PaletteChoi
 
 int RunGfxCommand(int argc, char **argv) {
     Diagnostics diag;
-    CommandArgs args = ParseCommandArgs(
-        argc, argv, 1, "gfx", {"-o", "--palette", "--first", "--count", "--cell", "--highlight"}, {"--blank-first"}, diag);
+    CommandArgs args = ParseCommandArgs(argc, argv, 1, "gfx",
+                                        {"-o", "--palette", "--first", "--count", "--cell", "--highlight"},
+                                        {"--blank-first"}, diag);
     if (args.help) {
         std::fputs(kGfxHelp, stdout);
         return 0;

@@ -89,9 +89,12 @@ constexpr uint8_t kOtherGlyphs[5][8] = {
 
 // 16 rows each, bit 15 the leftmost pixel.
 constexpr uint16_t kIcons[3][16] = {
-    {0x0000, 0x0000, 0x0180, 0x0180, 0x03c0, 0x03c0, 0x07e0, 0x0ff0, 0x0ff0, 0x1ff8, 0x1ff8, 0x3ffc, 0x7ffe, 0x7ffe, 0x0000, 0x0000}, // up
-    {0x0000, 0x0000, 0x7ffe, 0x7ffe, 0x3ffc, 0x1ff8, 0x1ff8, 0x0ff0, 0x0ff0, 0x07e0, 0x03c0, 0x03c0, 0x0180, 0x0180, 0x0000, 0x0000}, // down
-    {0x0000, 0x0000, 0x07e0, 0x1ff8, 0x1c38, 0x381c, 0x300c, 0x300c, 0x300c, 0x300c, 0x381c, 0x1c38, 0x1ff8, 0x07e0, 0x0000, 0x0000}, // select
+    {0x0000, 0x0000, 0x0180, 0x0180, 0x03c0, 0x03c0, 0x07e0, 0x0ff0, 0x0ff0, 0x1ff8, 0x1ff8, 0x3ffc, 0x7ffe,
+     0x7ffe, 0x0000, 0x0000}, // up
+    {0x0000, 0x0000, 0x7ffe, 0x7ffe, 0x3ffc, 0x1ff8, 0x1ff8, 0x0ff0, 0x0ff0, 0x07e0, 0x03c0, 0x03c0, 0x0180,
+     0x0180, 0x0000, 0x0000}, // down
+    {0x0000, 0x0000, 0x07e0, 0x1ff8, 0x1c38, 0x381c, 0x300c, 0x300c, 0x300c, 0x300c, 0x381c, 0x1c38, 0x1ff8,
+     0x07e0, 0x0000, 0x0000}, // select
 };
 constexpr int kIconX[3] = {78, 95, 112};
 constexpr int kIconY = 240;
@@ -137,13 +140,14 @@ SourceImage SystemFontImage(int highlight) {
 
 std::string SystemFontPixelArt(int highlight) {
     SourceImage image = SystemFontImage(highlight);
-    std::string text = "// SystemText.pix: the developer menu's 8 x 8 font (Data/Game/SystemText.gif), 128 x 256 pixels.\n"
-                       "// Character code c is drawn from column 8 * (c % 16), row 8 * (c / 16); the highlighted\n"
-                       "// copy of every character lies 128 rows lower. The three 16 x 16 touch icons at the bottom\n"
-                       "// (up, down, select) are drawn at the screen's edges while the menu shows.\n"
-                       "// The pixels are palette indices, not colours: the developer menu makes index 255 white.\n"
-                       "legend:\n. transparent\n# " +
-                       std::to_string(kSystemFontInk) + "\nh " + std::to_string(highlight) + "\npixels:\n";
+    std::string text =
+        "// SystemText.pix: the developer menu's 8 x 8 font (Data/Game/SystemText.gif), 128 x 256 pixels.\n"
+        "// Character code c is drawn from column 8 * (c % 16), row 8 * (c / 16); the highlighted\n"
+        "// copy of every character lies 128 rows lower. The three 16 x 16 touch icons at the bottom\n"
+        "// (up, down, select) are drawn at the screen's edges while the menu shows.\n"
+        "// The pixels are palette indices, not colours: the developer menu makes index 255 white.\n"
+        "legend:\n. transparent\n# " +
+        std::to_string(kSystemFontInk) + "\nh " + std::to_string(highlight) + "\npixels:\n";
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             const Pixel &p = image.At(x, y);

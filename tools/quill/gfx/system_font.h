@@ -19,8 +19,8 @@
 namespace quill::gfx {
 
 inline constexpr int kSystemFontWidth = 128, kSystemFontHeight = 256;
-inline constexpr int kSystemFontInk = 255;      // the index the developer menu makes white
-inline constexpr int kSystemFontHighlight = 6;  // the highlighted characters' index by default
+inline constexpr int kSystemFontInk = 255;     // the index the developer menu makes white
+inline constexpr int kSystemFontHighlight = 6; // the highlighted characters' index by default
 
 // The sheet as a picture of palette indices (transparent: index 0).
 SourceImage SystemFontImage(int highlight = kSystemFontHighlight);

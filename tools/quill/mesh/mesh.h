@@ -25,8 +25,8 @@ inline constexpr size_t kMaxFaces = 65535 / 3; // three indices a face in a 16-b
 inline constexpr size_t kMaxFrames = 65535;
 
 struct Mesh {
-    std::vector<std::array<float, 2>> uv;                 // per vertex, 0..1, v down the picture
-    std::vector<std::array<uint16_t, 3>> faces;           // as stored in the file
+    std::vector<std::array<float, 2>> uv;                  // per vertex, 0..1, v down the picture
+    std::vector<std::array<uint16_t, 3>> faces;            // as stored in the file
     std::vector<std::vector<std::array<float, 6>>> frames; // per frame and vertex: x, y, z, nx, ny, nz
 };
 

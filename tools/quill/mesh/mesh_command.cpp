@@ -27,7 +27,8 @@ const char *const kUsage =
     "         panel, box, rounded (buttons, with corner radius and thickness) or ring (and discs)\n"
     "gen      the same from the command line: KIND is the shape, the rest its keys\n"
     "\n"
-    "example: quill mesh gen rounded width=120 height=32 radius=8 depth=4 -o build/Data/Game/Models/Button.bin\n"
+    "example: quill mesh gen rounded width=120 height=32 radius=8 depth=4 -o "
+    "build/Data/Game/Models/Button.bin\n"
     "         quill mesh obj intro/f0.obj intro/f1.obj intro/f2.obj -o build/Data/Game/Models/Intro.bin\n";
 
 } // namespace
@@ -45,13 +46,17 @@ int RunMeshCommand(int argc, char **argv) {
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
-        } else if (a == "-o" && i + 1 < argc) out = argv[++i];
-        else if (a == "--template") templateText = true;
-        else if (a == "--quiet") SetQuiet(true);
+        } else if (a == "-o" && i + 1 < argc)
+            out = argv[++i];
+        else if (a == "--template")
+            templateText = true;
+        else if (a == "--quiet")
+            SetQuiet(true);
         else if (a.size() > 1 && a[0] == '-') {
             std::fprintf(stderr, "quill mesh: unknown option '%s'\n", a.c_str());
             return 2;
-        } else inputs.push_back(a);
+        } else
+            inputs.push_back(a);
     }
     if (verb != "obj" && verb != "shape" && verb != "gen") {
         std::fprintf(stderr, "quill mesh: unknown action '%s'\n\n%s", verb.c_str(), kUsage);
@@ -62,7 +67,8 @@ int RunMeshCommand(int argc, char **argv) {
         return 0;
     }
     if (inputs.empty() || out.empty() || (verb == "shape" && inputs.size() != 1)) {
-        std::fprintf(stderr, "quill mesh %s: needs its input and -o OUT.bin (quill mesh --help)\n", verb.c_str());
+        std::fprintf(stderr, "quill mesh %s: needs its input and -o OUT.bin (quill mesh --help)\n",
+                     verb.c_str());
         return 2;
     }
 
@@ -72,8 +78,10 @@ int RunMeshCommand(int argc, char **argv) {
         std::vector<ObjSource> frames;
         for (const std::string &path : inputs) {
             auto text = ReadTextFile(path);
-            if (!text) diag.Error(path, 0, "cannot read the file");
-            else frames.push_back({path, std::move(*text)});
+            if (!text)
+                diag.Error(path, 0, "cannot read the file");
+            else
+                frames.push_back({path, std::move(*text)});
         }
         if (!diag.Ok()) return 1;
         mesh = MeshFromObj(frames, diag);
@@ -96,8 +104,8 @@ int RunMeshCommand(int argc, char **argv) {
         return 1;
     }
     Progress("mesh: wrote " + out + " (" + std::to_string(mesh->uv.size()) + " vertices, " +
-             std::to_string(mesh->faces.size()) + " triangles, " + std::to_string(mesh->frames.size()) + " key frame" +
-             (mesh->frames.size() == 1 ? "" : "s") + ")");
+             std::to_string(mesh->faces.size()) + " triangles, " + std::to_string(mesh->frames.size()) +
+             " key frame" + (mesh->frames.size() == 1 ? "" : "s") + ")");
     return 0;
 }
 

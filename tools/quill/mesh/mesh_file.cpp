@@ -5,7 +5,9 @@
 
 namespace quill::mesh {
 
-void AddDrawnTriangle(Mesh &mesh, uint16_t a, uint16_t b, uint16_t c) { mesh.faces.push_back({c, b, a}); }
+void AddDrawnTriangle(Mesh &mesh, uint16_t a, uint16_t b, uint16_t c) {
+    mesh.faces.push_back({c, b, a});
+}
 
 namespace {
 
@@ -29,15 +31,19 @@ bool CheckMesh(const Mesh &mesh, std::string_view name, Diagnostics &diag) {
         ok = false;
     };
     if (mesh.uv.size() > kMaxVertices)
-        fail(std::to_string(mesh.uv.size()) + " vertices: a mesh holds at most " + std::to_string(kMaxVertices));
+        fail(std::to_string(mesh.uv.size()) + " vertices: a mesh holds at most " +
+             std::to_string(kMaxVertices));
     if (mesh.faces.size() > kMaxFaces)
-        fail(std::to_string(mesh.faces.size()) + " triangles: a mesh holds at most " + std::to_string(kMaxFaces));
+        fail(std::to_string(mesh.faces.size()) + " triangles: a mesh holds at most " +
+             std::to_string(kMaxFaces));
     if (mesh.frames.empty()) fail("the mesh has no key frame");
     if (mesh.frames.size() > kMaxFrames)
-        fail(std::to_string(mesh.frames.size()) + " key frames: a mesh holds at most " + std::to_string(kMaxFrames));
+        fail(std::to_string(mesh.frames.size()) + " key frames: a mesh holds at most " +
+             std::to_string(kMaxFrames));
     for (const auto &frame : mesh.frames)
         if (frame.size() != mesh.uv.size()) {
-            fail("a key frame has " + std::to_string(frame.size()) + " vertices, the mesh " + std::to_string(mesh.uv.size()));
+            fail("a key frame has " + std::to_string(frame.size()) + " vertices, the mesh " +
+                 std::to_string(mesh.uv.size()));
             break;
         }
     for (const auto &f : mesh.faces)

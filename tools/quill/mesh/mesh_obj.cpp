@@ -16,7 +16,9 @@ namespace {
 
 using Vec3 = std::array<double, 3>;
 
-Vec3 Sub(const Vec3 &a, const Vec3 &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec3 Sub(const Vec3 &a, const Vec3 &b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
 Vec3 Cross(const Vec3 &a, const Vec3 &b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
@@ -28,7 +30,7 @@ Vec3 Normalized(const Vec3 &v) {
 // A face corner: indices into the frame's lists (0-based; -1 = absent) and its smoothing group.
 struct Corner {
     long v = -1, t = -1, n = -1;
-    int group = 0;  // 0: flat
+    int group = 0;   // 0: flat
     size_t face = 0; // which polygon, for flat corners without normals
     auto Key() const { return std::make_tuple(v, t, n, n < 0 ? group : 0, n < 0 && group == 0 ? face : 0); }
 };
@@ -65,8 +67,9 @@ bool ParseFrame(const ObjSource &src, Frame &frame, Diagnostics &diag) {
                 out.push_back(v);
             }
             if (out.size() < least || out.size() > most) {
-                diag.Error(src.path, line, "'" + kind + "' takes " + std::to_string(least) +
-                                               (least == most ? "" : " to " + std::to_string(most)) + " numbers");
+                diag.Error(src.path, line,
+                           "'" + kind + "' takes " + std::to_string(least) +
+                               (least == most ? "" : " to " + std::to_string(most)) + " numbers");
                 return false;
             }
             return true;
@@ -94,20 +97,25 @@ bool ParseFrame(const ObjSource &src, Frame &frame, Diagnostics &diag) {
                 size_t start = 0;
                 for (int k = 0; k < 3 && start <= w.size(); ++k) {
                     size_t slash = w.find('/', start);
-                    std::string part = w.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+                    std::string part =
+                        w.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
                     if (!part.empty()) {
                         double v = 0;
                         if (!ParseNumber(part, v) || v == 0 || v != std::floor(v)) {
-                            diag.Error(src.path, line, "'" + w + "' is no face corner (v, v/vt, v//vn or v/vt/vn)");
+                            diag.Error(src.path, line,
+                                       "'" + w + "' is no face corner (v, v/vt, v//vn or v/vt/vn)");
                             ok = false;
                             break;
                         }
-                        size_t count = k == 0 ? frame.positions.size() : k == 1 ? frame.uvs.size() : frame.normals.size();
+                        size_t count = k == 0   ? frame.positions.size()
+                                       : k == 1 ? frame.uvs.size()
+                                                : frame.normals.size();
                         long index = v > 0 ? long(v) - 1 : long(count) + long(v); // negative: counted back
                         if (index < 0 || size_t(index) >= count) {
                             const char *what[3] = {"position", "texture coordinate", "normal"};
-                            diag.Error(src.path, line, "'" + w + "' names " + what[k] + " " + part + ", but only " +
-                                                           std::to_string(count) + " are defined before this line");
+                            diag.Error(src.path, line,
+                                       "'" + w + "' names " + what[k] + " " + part + ", but only " +
+                                           std::to_string(count) + " are defined before this line");
                             ok = false;
                             break;
                         }
@@ -167,8 +175,8 @@ std::optional<Mesh> MeshFromObj(const std::vector<ObjSource> &sources, Diagnosti
             for (int k = 0; k < 3; ++k)
                 if (other.triangles[t][size_t(k)].Key() != first.triangles[t][size_t(k)].Key()) {
                     diag.Error(sources[f].path, other.lineOfTriangle[t],
-                               "this face's corners differ from the same face in the first key frame (" + sources[0].path +
-                                   " line " + std::to_string(first.lineOfTriangle[t]) +
+                               "this face's corners differ from the same face in the first key frame (" +
+                                   sources[0].path + " line " + std::to_string(first.lineOfTriangle[t]) +
                                    "): key frames must share one topology");
                     ok = false;
                     t = first.triangles.size() - 1;
@@ -188,10 +196,12 @@ std::optional<Mesh> MeshFromObj(const std::vector<ObjSource> &sources, Diagnosti
             auto [it, added] = vertexOf.emplace(c.Key(), uint16_t(vertexCorner.size()));
             if (added) {
                 vertexCorner.push_back(c);
-                mesh.uv.push_back(c.t >= 0 ? std::array<float, 2>{float(first.uvs[size_t(c.t)][0]), float(first.uvs[size_t(c.t)][1])}
+                mesh.uv.push_back(c.t >= 0 ? std::array<float, 2>{float(first.uvs[size_t(c.t)][0]),
+                                                                  float(first.uvs[size_t(c.t)][1])}
                                            : std::array<float, 2>{0.0f, 0.0f});
                 if (vertexCorner.size() > kMaxVertices) {
-                    diag.Error(sources[0].path, 0, "more than " + std::to_string(kMaxVertices) + " distinct vertices");
+                    diag.Error(sources[0].path, 0,
+                               "more than " + std::to_string(kMaxVertices) + " distinct vertices");
                     return std::nullopt;
                 }
             }
@@ -203,8 +213,9 @@ std::optional<Mesh> MeshFromObj(const std::vector<ObjSource> &sources, Diagnosti
 
     for (const Frame &frame : frames) {
         // Computed normals point to the side a triangle is drawn from: in the engine's space a drawn
-        // triangle's edge cross product points away from the viewer. A polygon's normal is the sum of its triangles' area vectors; a smoothed corner takes the
-        // sum over the polygons of its group that meet there, each polygon once.
+        // triangle's edge cross product points away from the viewer. A polygon's normal is the sum of its
+        // triangles' area vectors; a smoothed corner takes the sum over the polygons of its group that meet
+        // there, each polygon once.
         std::vector<Vec3> faceNormal(frame.polygons);
         for (const auto &tri : frame.triangles) {
             Vec3 p0 = frame.positions[size_t(tri[0].v)], p1 = frame.positions[size_t(tri[1].v)],
@@ -224,7 +235,7 @@ std::optional<Mesh> MeshFromObj(const std::vector<ObjSource> &sources, Diagnosti
         for (size_t i = 0; i < vertexCorner.size(); ++i) {
             const Corner &c = vertexCorner[i];
             Vec3 p = frame.positions[size_t(c.v)];
-            Vec3 n = c.n >= 0 ? frame.normals[size_t(c.n)]
+            Vec3 n = c.n >= 0       ? frame.normals[size_t(c.n)]
                      : c.group != 0 ? Normalized(smooth[{c.v, c.group}])
                                     : Normalized(faceNormal[c.face]);
             out[i] = {float(p[0]), float(p[1]), float(p[2]), float(n[0]), float(n[1]), float(n[2])};

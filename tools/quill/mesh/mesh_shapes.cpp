@@ -12,13 +12,21 @@ namespace {
 
 using Vec3 = std::array<double, 3>;
 
-Vec3 Add(const Vec3 &a, const Vec3 &b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-Vec3 Scale(const Vec3 &a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-Vec3 Sub(const Vec3 &a, const Vec3 &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec3 Add(const Vec3 &a, const Vec3 &b) {
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+Vec3 Scale(const Vec3 &a, double s) {
+    return {a[0] * s, a[1] * s, a[2] * s};
+}
+Vec3 Sub(const Vec3 &a, const Vec3 &b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
 Vec3 Cross(const Vec3 &a, const Vec3 &b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
-double Dot(const Vec3 &a, const Vec3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double Dot(const Vec3 &a, const Vec3 &b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 struct Builder {
     Mesh mesh;
@@ -29,7 +37,8 @@ struct Builder {
     uint16_t Vertex(const Vec3 &p, const Vec3 &n, double u, double v) {
         positions.push_back(Add(p, offset));
         normals.push_back(n);
-        mesh.uv.push_back({float(uvRect[0] + u * (uvRect[2] - uvRect[0])), float(uvRect[1] + v * (uvRect[3] - uvRect[1]))});
+        mesh.uv.push_back(
+            {float(uvRect[0] + u * (uvRect[2] - uvRect[0])), float(uvRect[1] + v * (uvRect[3] - uvRect[1]))});
         return uint16_t(positions.size() - 1);
     }
 
@@ -58,8 +67,8 @@ struct Builder {
     Mesh Finish() {
         std::vector<std::array<float, 6>> frame;
         for (size_t i = 0; i < positions.size(); ++i)
-            frame.push_back({float(positions[i][0]), float(positions[i][1]), float(positions[i][2]), float(normals[i][0]),
-                             float(normals[i][1]), float(normals[i][2])});
+            frame.push_back({float(positions[i][0]), float(positions[i][1]), float(positions[i][2]),
+                             float(normals[i][0]), float(normals[i][1]), float(normals[i][2])});
         mesh.frames.push_back(std::move(frame));
         return std::move(mesh);
     }
@@ -80,7 +89,8 @@ void Box(Builder &b, double w, double h, double d) {
 // The outline of a rounded rectangle, corner by corner counter-clockwise from the top right, with
 // the outward direction at each point. A corner of radius 0 keeps two points in one place, so the
 // side wall still gets one normal per edge.
-void RoundedOutline(double w, double h, double radius, int segments, std::vector<Vec3> &points, std::vector<Vec3> &out) {
+void RoundedOutline(double w, double h, double radius, int segments, std::vector<Vec3> &points,
+                    std::vector<Vec3> &out) {
     const double cx[4] = {w / 2 - radius, -(w / 2 - radius), -(w / 2 - radius), w / 2 - radius};
     const double cy[4] = {h / 2 - radius, h / 2 - radius, -(h / 2 - radius), -(h / 2 - radius)};
     int steps = radius > 0 ? segments : 1;
@@ -137,7 +147,9 @@ void Rounded(Builder &b, double w, double h, double radius, int segments, double
 void Ring(Builder &b, double outer, double inner, int segments, double start, double end) {
     bool full = std::fabs(end - start) >= 360.0 - 1e-9;
     int points = full ? segments : segments + 1;
-    auto uv = [&](double x, double y) { return std::array<double, 2>{x / (2 * outer) + 0.5, 0.5 - y / (2 * outer)}; };
+    auto uv = [&](double x, double y) {
+        return std::array<double, 2>{x / (2 * outer) + 0.5, 0.5 - y / (2 * outer)};
+    };
     std::vector<uint16_t> outerRing, innerRing;
     uint16_t centre = 0;
     if (inner <= 0) centre = b.Vertex({0, 0, 0}, kToViewer, 0.5, 0.5);
@@ -172,11 +184,15 @@ std::optional<Mesh> MeshFromShape(std::string_view text, const std::string &file
     if (!kv.Has("shape")) diag.Error(file, 0, "no 'shape = panel | box | rounded | ring' line");
     Builder b;
     std::vector<double> uv = kv.Numbers("uv", -big, big);
-    if (kv.Has("uv") && uv.size() != 4) diag.Error(file, kv.LineOf("uv"), "uv takes four numbers: u0 v0 u1 v1");
-    else if (uv.size() == 4) b.uvRect = {uv[0], uv[1], uv[2], uv[3]};
+    if (kv.Has("uv") && uv.size() != 4)
+        diag.Error(file, kv.LineOf("uv"), "uv takes four numbers: u0 v0 u1 v1");
+    else if (uv.size() == 4)
+        b.uvRect = {uv[0], uv[1], uv[2], uv[3]};
     std::vector<double> offset = kv.Numbers("offset", -big, big);
-    if (kv.Has("offset") && offset.size() != 3) diag.Error(file, kv.LineOf("offset"), "offset takes three numbers: x y z");
-    else if (offset.size() == 3) b.offset = {offset[0], offset[1], offset[2]};
+    if (kv.Has("offset") && offset.size() != 3)
+        diag.Error(file, kv.LineOf("offset"), "offset takes three numbers: x y z");
+    else if (offset.size() == 3)
+        b.offset = {offset[0], offset[1], offset[2]};
 
     auto need = [&](const char *key) {
         if (!kv.Has(key)) diag.Error(file, 0, "shape " + shape + " needs '" + key + " = ...'");

@@ -63,12 +63,18 @@ Arguments ParseArguments(int argc, char **argv, Diagnostics &diag) {
     };
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--root") args.root = value(i);
-        else if (a == "--to") args.to = value(i);
-        else if (a == "--names") args.names = value(i);
-        else if (a == "--encipher") args.encipher.push_back(value(i));
-        else if (a == "--no-index") args.index = false;
-        else if (a == "--quiet") SetQuiet(true);
+        if (a == "--root")
+            args.root = value(i);
+        else if (a == "--to")
+            args.to = value(i);
+        else if (a == "--names")
+            args.names = value(i);
+        else if (a == "--encipher")
+            args.encipher.push_back(value(i));
+        else if (a == "--no-index")
+            args.index = false;
+        else if (a == "--quiet")
+            SetQuiet(true);
         else if (a == "--offset") {
             std::string text = value(i);
             char *end = nullptr;
@@ -107,7 +113,7 @@ struct TreeFile {
 
 // Every regular file under root in path order; skip names files that must not be taken (the output).
 std::optional<std::vector<TreeFile>> ListTree(const std::string &root, const std::vector<fs::path> &skip,
-                                             Diagnostics &diag) {
+                                              Diagnostics &diag) {
     std::error_code ec;
     if (!fs::is_directory(root, ec)) {
         diag.Error(root, 0, "not a folder");
@@ -162,7 +168,9 @@ std::optional<std::vector<NamedPath>> ReadNameList(const std::string &file, Diag
     return names;
 }
 
-std::string IndexPathFor(const std::string &pack) { return pack + ".index"; }
+std::string IndexPathFor(const std::string &pack) {
+    return pack + ".index";
+}
 
 // The names to show or extract: the given list, else the pack's index when it exists.
 std::optional<std::vector<NamedPath>> NamesFor(const Arguments &args, const std::string &pack, bool required,
@@ -173,7 +181,8 @@ std::optional<std::vector<NamedPath>> NamesFor(const Arguments &args, const std:
         if (fs::exists(IndexPathFor(pack), ec)) listFile = IndexPathFor(pack);
     }
     if (listFile.empty()) {
-        if (required) diag.Error(pack, 0, "no names: give --names LISTFILE (there is no " + IndexPathFor(pack) + ")");
+        if (required)
+            diag.Error(pack, 0, "no names: give --names LISTFILE (there is no " + IndexPathFor(pack) + ")");
         return required ? std::nullopt : std::optional<std::vector<NamedPath>>(std::vector<NamedPath>{});
     }
     return ReadNameList(listFile, diag);
@@ -212,8 +221,8 @@ int Create(const Arguments &args, Diagnostics &diag) {
     if (!tree) return 1;
     if (tree->size() > kPackMaxEntries) {
         diag.Error(args.root, 0,
-                   std::to_string(tree->size()) + " files: a pack holds at most " + std::to_string(kPackMaxEntries) +
-                       " entries");
+                   std::to_string(tree->size()) + " files: a pack holds at most " +
+                       std::to_string(kPackMaxEntries) + " entries");
         return 1;
     }
 
@@ -326,12 +335,14 @@ int Extract(const Arguments &args, Diagnostics &diag) {
         }
         if (named[it->second]) continue; // listed again, perhaps in another case
         named[it->second] = true;
-        outputs.emplace_back(fs::path(args.to) / n.path, PackEntryData(pack->file, args.offset, pack->records[it->second]));
+        outputs.emplace_back(fs::path(args.to) / n.path,
+                             PackEntryData(pack->file, args.offset, pack->records[it->second]));
     }
     if (!diag.Ok()) return 1;
     size_t unnamed = std::count(named.begin(), named.end(), false);
     if (unnamed)
-        diag.Warning(path, 0, std::to_string(unnamed) + " entries are not named in " + listFile + "; not extracted");
+        diag.Warning(path, 0,
+                     std::to_string(unnamed) + " entries are not named in " + listFile + "; not extracted");
 
     for (size_t i = 0; i < outputs.size(); ++i) {
         // an empty entry goes through the text overload: an empty vector has no data pointer to hand on
@@ -381,7 +392,8 @@ int Verify(const Arguments &args, Diagnostics &diag) {
                        "'" + f.path + "' is " + std::to_string(bytes->size()) + " bytes, the pack holds " +
                            std::to_string(stored.size()));
         } else if (stored != *bytes) {
-            size_t at = size_t(std::mismatch(stored.begin(), stored.end(), bytes->begin()).first - stored.begin());
+            size_t at =
+                size_t(std::mismatch(stored.begin(), stored.end(), bytes->begin()).first - stored.begin());
             diag.Error(shown, 0, "'" + f.path + "' differs from the pack at byte " + std::to_string(at));
         }
         ReportProgress("verified", i + 1, tree->size());

@@ -93,7 +93,8 @@ int Build(int argc, char **argv) {
     // The engine lower-cases every path it opens; outside a pack the files must be named so.
     std::vector<std::pair<std::string, std::vector<uint8_t>>> outputs;
     for (auto &file : files)
-        outputs.push_back({(std::filesystem::path(outDir) / Lower(file.path)).string(), std::move(file.bytes)});
+        outputs.push_back(
+            {(std::filesystem::path(outDir) / Lower(file.path)).string(), std::move(file.bytes)});
     if (!WriteOutputs(outputs, diag)) return 1;
     for (const auto &[path, bytes] : outputs)
         Progress("wrote " + path + " (" + std::to_string(bytes.size()) + " bytes)");

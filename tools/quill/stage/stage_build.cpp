@@ -1212,8 +1212,9 @@ std::optional<StageFiles> Builder::Run(const std::string &text) {
             foregroundWave_ = wave;
             waveFrom = &layer;
         } else if (wave != foregroundWave_) {
-            layer.where.Error(diag_, "'wave' of " + layer.label + " differs from " + waveFrom->label +
-                                         ": the foreground's wave flag holds for every act of the stage folder");
+            layer.where.Error(diag_,
+                              "'wave' of " + layer.label + " differs from " + waveFrom->label +
+                                  ": the foreground's wave flag holds for every act of the stage folder");
         }
     }
     std::map<int, std::vector<LayerPart>> byNumber;

@@ -23,26 +23,65 @@ struct KnownKey {
 
 // What the front-end reads at start-up, in its order (the same order fills the engine's store).
 const KnownKey kKnownKeys[] = {
-    {"PressStart", 1, CURRENT},     {"TouchToStart", 1, CURRENT},  {"StartGame", 1, CURRENT},
-    {"TimeAttack", 1, CURRENT},     {"Achievements", 1, CURRENT},  {"Leaderboards", 1, CURRENT},
-    {"HelpAndOptions", 1, CURRENT}, {"SoundTest", 1, CURRENT},     {"SaveSelect", 1, CURRENT},
-    {"PlayerSelect", 1, CURRENT},   {"NoSave", 1, CURRENT},        {"NewGame", 1, CURRENT},
-    {"Delete", 1, CURRENT},         {"DeleteSavedGame", 1, CURRENT}, {"Yes", 1, CURRENT},
-    {"No", 1, CURRENT},             {"Pelta", 1, CURRENT},         {"Ferro", 1, CURRENT},
-    {"Maulwerk", 1, CURRENT},       {"Pause", 1, CURRENT},         {"Continue", 1, CURRENT},
-    {"Restart", 1, CURRENT},        {"Exit", 1, CURRENT},          {"DevMenu", 1, ENGLISH},
-    {"RestartMessage", 1, CURRENT}, {"ExitMessage", 1, CURRENT},   {"RestartMessage", 1, NS},
-    {"ExitMessage", 1, NS},         {"ExitGame", 1, CURRENT},      {"NetworkMessage", 1, CURRENT},
-    {"StageName", 8, ENGLISH},      {"SaveStageName", 25, ENGLISH}, {"NewBestTime", 1, CURRENT},
-    {"Records", 1, CURRENT},        {"NextAct", 1, CURRENT},       {"Play", 1, CURRENT},
-    {"TotalTime", 1, CURRENT},      {"Instructions", 1, CURRENT},  {"Settings", 1, CURRENT},
-    {"StaffCredits", 1, CURRENT},   {"About", 1, CURRENT},         {"Music", 1, CURRENT},
-    {"SoundFX", 1, CURRENT},        {"SpinDash", 1, CURRENT},      {"BoxArt", 1, CURRENT},
-    {"Controls", 1, CURRENT},       {"On", 1, CURRENT},            {"Off", 1, CURRENT},
-    {"CustomizeDPad", 1, CURRENT},  {"DPadSize", 1, CURRENT},      {"DPadOpacity", 1, CURRENT},
-    {"HelpText1", 1, CURRENT},      {"HelpText2", 1, CURRENT},     {"HelpText3", 1, CURRENT},
-    {"HelpText4", 1, CURRENT},      {"HelpText5", 1, CURRENT},     {"Version", 1, CURRENT},
-    {"Privacy", 1, CURRENT},        {"Terms", 1, CURRENT},
+    {"PressStart", 1, CURRENT},
+    {"TouchToStart", 1, CURRENT},
+    {"StartGame", 1, CURRENT},
+    {"TimeAttack", 1, CURRENT},
+    {"Achievements", 1, CURRENT},
+    {"Leaderboards", 1, CURRENT},
+    {"HelpAndOptions", 1, CURRENT},
+    {"SoundTest", 1, CURRENT},
+    {"SaveSelect", 1, CURRENT},
+    {"PlayerSelect", 1, CURRENT},
+    {"NoSave", 1, CURRENT},
+    {"NewGame", 1, CURRENT},
+    {"Delete", 1, CURRENT},
+    {"DeleteSavedGame", 1, CURRENT},
+    {"Yes", 1, CURRENT},
+    {"No", 1, CURRENT},
+    {"Pelta", 1, CURRENT},
+    {"Ferro", 1, CURRENT},
+    {"Maulwerk", 1, CURRENT},
+    {"Pause", 1, CURRENT},
+    {"Continue", 1, CURRENT},
+    {"Restart", 1, CURRENT},
+    {"Exit", 1, CURRENT},
+    {"DevMenu", 1, ENGLISH},
+    {"RestartMessage", 1, CURRENT},
+    {"ExitMessage", 1, CURRENT},
+    {"RestartMessage", 1, NS},
+    {"ExitMessage", 1, NS},
+    {"ExitGame", 1, CURRENT},
+    {"NetworkMessage", 1, CURRENT},
+    {"StageName", 8, ENGLISH},
+    {"SaveStageName", 25, ENGLISH},
+    {"NewBestTime", 1, CURRENT},
+    {"Records", 1, CURRENT},
+    {"NextAct", 1, CURRENT},
+    {"Play", 1, CURRENT},
+    {"TotalTime", 1, CURRENT},
+    {"Instructions", 1, CURRENT},
+    {"Settings", 1, CURRENT},
+    {"StaffCredits", 1, CURRENT},
+    {"About", 1, CURRENT},
+    {"Music", 1, CURRENT},
+    {"SoundFX", 1, CURRENT},
+    {"SpinDash", 1, CURRENT},
+    {"BoxArt", 1, CURRENT},
+    {"Controls", 1, CURRENT},
+    {"On", 1, CURRENT},
+    {"Off", 1, CURRENT},
+    {"CustomizeDPad", 1, CURRENT},
+    {"DPadSize", 1, CURRENT},
+    {"DPadOpacity", 1, CURRENT},
+    {"HelpText1", 1, CURRENT},
+    {"HelpText2", 1, CURRENT},
+    {"HelpText3", 1, CURRENT},
+    {"HelpText4", 1, CURRENT},
+    {"HelpText5", 1, CURRENT},
+    {"Version", 1, CURRENT},
+    {"Privacy", 1, CURRENT},
+    {"Terms", 1, CURRENT},
 };
 
 // Each read of the front-end: the key and the language it is looked up in.
@@ -51,9 +90,12 @@ std::vector<std::pair<std::string, std::string>> ReadsFor(const std::string &lan
     for (const KnownKey &k : kKnownKeys) {
         for (int i = 1; i <= k.count; ++i) {
             std::string key = k.count > 1 ? k.key + std::to_string(i) : std::string(k.key);
-            if (k.section == ENGLISH) reads.push_back({key, "en"});
-            else if (k.section == NS && language == "ja") reads.push_back({"NS" + key, "ja"});
-            else reads.push_back({key, language});
+            if (k.section == ENGLISH)
+                reads.push_back({key, "en"});
+            else if (k.section == NS && language == "ja")
+                reads.push_back({"NS" + key, "ja"});
+            else
+                reads.push_back({key, language});
         }
     }
     return reads;
@@ -73,8 +115,8 @@ std::string LanguageList() {
 
 // Keys end at ':' on the entry line and lose spaces, tabs and ';' when it is read.
 bool KeyCharacterOk(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-           c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '-';
 }
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
@@ -126,7 +168,8 @@ std::optional<StringList> ParseStringSource(std::string_view text, const std::st
             if (c > 0xFFFF) {
                 char code[16];
                 std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
-                diag.Error(file, line, std::string(code) + " lies outside the 16-bit characters the engine's text holds");
+                diag.Error(file, line,
+                           std::string(code) + " lies outside the 16-bit characters the engine's text holds");
                 return false;
             }
         }
@@ -148,14 +191,17 @@ std::optional<StringList> ParseStringSource(std::string_view text, const std::st
             keyLine = line;
             bool ok = !key.empty() && std::all_of(key.begin(), key.end(), KeyCharacterOk);
             if (!ok) {
-                diag.Error(file, line, "'" + key + "' is no usable key: letters, digits, '_', '.' and '-' only");
+                diag.Error(file, line,
+                           "'" + key + "' is no usable key: letters, digits, '_', '.' and '-' only");
                 key.clear();
             } else if (key.size() > kMaxKeyLength) {
-                diag.Error(file, line, "the key is " + std::to_string(key.size()) + " characters long; at most " +
-                                           std::to_string(kMaxKeyLength));
+                diag.Error(file, line,
+                           "the key is " + std::to_string(key.size()) + " characters long; at most " +
+                               std::to_string(kMaxKeyLength));
                 key.clear();
             } else if (!keys.insert(key).second) {
-                diag.Error(file, line, "[" + key + "] is given twice; put all its languages under one heading");
+                diag.Error(file, line,
+                           "[" + key + "] is given twice; put all its languages under one heading");
                 key.clear();
             }
             continue;
@@ -171,13 +217,15 @@ std::optional<StringList> ParseStringSource(std::string_view text, const std::st
         }
         size_t colon = t.find(':');
         if (colon == std::string_view::npos) {
-            diag.Error(file, line, "expected '[Key]', 'xx: text' or '| more text', found '" + std::string(t) + "'");
+            diag.Error(file, line,
+                       "expected '[Key]', 'xx: text' or '| more text', found '" + std::string(t) + "'");
             open = nullptr;
             continue;
         }
         std::string language = Lower(Trim(t.substr(0, colon)));
         if (!KnownLanguage(language)) {
-            diag.Error(file, line, "unknown language '" + language + "' (the engine knows " + LanguageList() + ")");
+            diag.Error(file, line,
+                       "unknown language '" + language + "' (the engine knows " + LanguageList() + ")");
             open = nullptr;
             continue;
         }
@@ -188,7 +236,9 @@ std::optional<StringList> ParseStringSource(std::string_view text, const std::st
         }
         auto [it, added] = seen.emplace(std::make_pair(key, language), line);
         if (!added) {
-            diag.Error(file, line, language + " of [" + key + "] is given twice (first on line " + std::to_string(it->second) + ")");
+            diag.Error(file, line,
+                       language + " of [" + key + "] is given twice (first on line " +
+                           std::to_string(it->second) + ")");
             open = nullptr;
             continue;
         }
@@ -292,8 +342,8 @@ size_t StoredUnits(const StringList &list, const std::string &language) {
     return units;
 }
 
-std::optional<std::vector<CreditLine>> ParseCredits(std::string_view text, const std::string &file, Diagnostics &diag,
-                                                    bool warnings) {
+std::optional<std::vector<CreditLine>> ParseCredits(std::string_view text, const std::string &file,
+                                                    Diagnostics &diag, bool warnings) {
     int errorsBefore = diag.ErrorCount();
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     static const char *const styles[4] = {"small", "title", "name", "logos"};
@@ -313,10 +363,12 @@ std::optional<std::vector<CreditLine>> ParseCredits(std::string_view text, const
         }
         size_t space = t.find_first_of(" \t");
         std::string word = Lower(t.substr(0, space));
-        std::string_view rest = space == std::string_view::npos ? std::string_view() : TextValue(t.substr(space));
+        std::string_view rest =
+            space == std::string_view::npos ? std::string_view() : TextValue(t.substr(space));
         for (int s = 0; s < 4; ++s)
             if (word == styles[s]) credit.style = s;
-        if (word.size() == 3 && word[0] == '[' && word[2] == ']' && word[1] >= '0' && word[1] <= '3') credit.style = word[1] - '0';
+        if (word.size() == 3 && word[0] == '[' && word[2] == ']' && word[1] >= '0' && word[1] <= '3')
+            credit.style = word[1] - '0';
         if (credit.style < 0) {
             diag.Error(file, line, "'" + word + "' is no credit style: small, title, name or logos");
             continue;
@@ -334,8 +386,10 @@ std::optional<std::vector<CreditLine>> ParseCredits(std::string_view text, const
         bool ok = true;
         for (char32_t c : units) {
             if (c > 0xFF) {
-                diag.Error(file, line, "'" + EncodeUtf8(c) +
-                                           "' cannot be written in the credits, which hold one byte a character (U+0000 to U+00FF)");
+                diag.Error(file, line,
+                           "'" + EncodeUtf8(c) +
+                               "' cannot be written in the credits, which hold one byte a character (U+0000 "
+                               "to U+00FF)");
                 ok = false;
                 break;
             }
@@ -343,12 +397,15 @@ std::optional<std::vector<CreditLine>> ParseCredits(std::string_view text, const
         }
         if (!ok) continue;
         if (credit.bytes.size() + 3 > kMaxCreditLineBytes) {
-            diag.Error(file, line, "the line is " + std::to_string(credit.bytes.size()) + " characters long; at most " +
-                                       std::to_string(kMaxCreditLineBytes - 3));
+            diag.Error(file, line,
+                       "the line is " + std::to_string(credit.bytes.size()) + " characters long; at most " +
+                           std::to_string(kMaxCreditLineBytes - 3));
             continue;
         }
         if (++creditCount == kMaxCreditLines + 1)
-            diag.Error(file, line, "more than " + std::to_string(kMaxCreditLines) + " credit lines: the engine reads no further");
+            diag.Error(file, line,
+                       "more than " + std::to_string(kMaxCreditLines) +
+                           " credit lines: the engine reads no further");
         lines.push_back(std::move(credit));
     }
     if (diag.ErrorCount() != errorsBefore) return std::nullopt;
@@ -384,7 +441,9 @@ size_t StoredUnits(const std::vector<CreditLine> &lines) {
 std::u32string CharactersUsed(const StringList &list, const std::vector<std::string> &languages) {
     std::set<char32_t> used;
     for (const StringEntry &e : list.entries) {
-        if (!languages.empty() && std::find(languages.begin(), languages.end(), e.language) == languages.end()) continue;
+        if (!languages.empty() &&
+            std::find(languages.begin(), languages.end(), e.language) == languages.end())
+            continue;
         for (const std::u32string &line : e.lines) used.insert(line.begin(), line.end());
     }
     return std::u32string(used.begin(), used.end());

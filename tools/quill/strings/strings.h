@@ -14,12 +14,13 @@
 namespace quill::strings {
 
 // The language codes the engine selects by its language number, in that order.
-inline constexpr const char *kLanguages[] = {"en", "fr", "it", "de", "es", "ja", "pt", "ru", "ko", "zh", "zs"};
+inline constexpr const char *kLanguages[] = {"en", "fr", "it", "de", "es", "ja",
+                                             "pt", "ru", "ko", "zh", "zs"};
 inline constexpr size_t kMaxKeyLength = 64;
 inline constexpr size_t kStringStoreUnits = 512000; // shared by one language's strings and the credits
 inline constexpr size_t kMaxCreditLines = 512;
 inline constexpr size_t kMaxCreditLineBytes = 522;
-inline constexpr size_t kFewestCredits = 16;        // the staff credits screen scrolls at least this many
+inline constexpr size_t kFewestCredits = 16; // the staff credits screen scrolls at least this many
 
 struct StringEntry {
     std::string key;
@@ -53,8 +54,8 @@ std::vector<uint8_t> EncodeStringList(const StringList &list, const std::string 
 size_t StoredUnits(const StringList &list, const std::string &language);
 
 struct CreditLine {
-    int style = -1;     // 0 small, 1 title, 2 name, 3 logos; -1 a gap
-    std::string bytes;  // the text, one byte a character
+    int style = -1;    // 0 small, 1 title, 2 name, 3 logos; -1 a gap
+    std::string bytes; // the text, one byte a character
     int line = 0;
 };
 
@@ -65,8 +66,8 @@ struct CreditLine {
 //   logos
 // An empty line adds a gap; '#' starts a comment line. Reports unknown styles, characters outside
 // one byte (U+0000-U+00FF), lines too long and more lines than the engine reads.
-std::optional<std::vector<CreditLine>> ParseCredits(std::string_view text, const std::string &file, Diagnostics &diag,
-                                                    bool warnings = true);
+std::optional<std::vector<CreditLine>> ParseCredits(std::string_view text, const std::string &file,
+                                                    Diagnostics &diag, bool warnings = true);
 
 // The credits file: "[n]text" lines, empty lines for gaps, carriage return and line feed line ends.
 std::vector<uint8_t> EncodeCredits(const std::vector<CreditLine> &lines);

@@ -54,14 +54,19 @@ int RunStringsCommand(int argc, char **argv) {
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
-        } else if (a == "-o" && hasValue) out = argv[++i];
-        else if (a == "--lang" && hasValue) languages.push_back(argv[++i]);
-        else if (a == "--credits" && hasValue) credits = argv[++i];
-        else if (a == "--quiet") SetQuiet(true);
+        } else if (a == "-o" && hasValue)
+            out = argv[++i];
+        else if (a == "--lang" && hasValue)
+            languages.push_back(argv[++i]);
+        else if (a == "--credits" && hasValue)
+            credits = argv[++i];
+        else if (a == "--quiet")
+            SetQuiet(true);
         else if (a.size() > 1 && a[0] == '-') {
             std::fprintf(stderr, "quill strings: unknown option or missing value '%s'\n", a.c_str());
             return 2;
-        } else if (source.empty()) source = a;
+        } else if (source.empty())
+            source = a;
         else {
             std::fprintf(stderr, "quill strings: one source only ('%s' is a second)\n", a.c_str());
             return 2;

@@ -11,7 +11,8 @@
 namespace art {
 
 Colour Rgb(uint32_t rgb, float alpha) {
-    return {float((rgb >> 16) & 255) / 255.0f, float((rgb >> 8) & 255) / 255.0f, float(rgb & 255) / 255.0f, alpha};
+    return {float((rgb >> 16) & 255) / 255.0f, float((rgb >> 8) & 255) / 255.0f, float(rgb & 255) / 255.0f,
+            alpha};
 }
 
 Colour Mix(const Colour &a, const Colour &b, float t) {
@@ -20,10 +21,13 @@ Colour Mix(const Colour &a, const Colour &b, float t) {
 }
 
 Colour Shade(const Colour &c, float f) {
-    return {std::clamp(c.r * f, 0.0f, 1.0f), std::clamp(c.g * f, 0.0f, 1.0f), std::clamp(c.b * f, 0.0f, 1.0f), c.a};
+    return {std::clamp(c.r * f, 0.0f, 1.0f), std::clamp(c.g * f, 0.0f, 1.0f), std::clamp(c.b * f, 0.0f, 1.0f),
+            c.a};
 }
 
-Colour WithAlpha(const Colour &c, float alpha) { return {c.r, c.g, c.b, alpha}; }
+Colour WithAlpha(const Colour &c, float alpha) {
+    return {c.r, c.g, c.b, alpha};
+}
 
 Paint Solid(const Colour &c) {
     return [c](float, float) { return c; };
@@ -36,7 +40,8 @@ Paint LinearGradient(Vec2 from, Vec2 to, const Colour &a, const Colour &b) {
 }
 
 Paint RadialGradient(Vec2 centre, float radius, const Colour &inner, const Colour &outer) {
-    return [=](float x, float y) { return Mix(inner, outer, std::hypot(x - centre.x, y - centre.y) / radius); };
+    return
+        [=](float x, float y) { return Mix(inner, outer, std::hypot(x - centre.x, y - centre.y) / radius); };
 }
 
 Sdf Circle(Vec2 c, float r) {
@@ -75,7 +80,8 @@ Sdf Polygon(std::vector<Vec2> p) {
             float wx = x - p[i].x, wy = y - p[i].y;
             float h = std::clamp((wx * ex + wy * ey) / std::max(1e-6f, ex * ex + ey * ey), 0.0f, 1.0f);
             best = std::min(best, std::hypot(wx - ex * h, wy - ey * h));
-            if ((p[i].y > y) != (p[j].y > y) && x < (p[j].x - p[i].x) * (y - p[i].y) / (p[j].y - p[i].y) + p[i].x)
+            if ((p[i].y > y) != (p[j].y > y) &&
+                x < (p[j].x - p[i].x) * (y - p[i].y) / (p[j].y - p[i].y) + p[i].x)
                 inside = !inside;
         }
         return inside ? -best : best;
@@ -129,14 +135,17 @@ Font::Font(const std::string &path) {
     size_t got = std::fread(data_.data(), 1, data_.size(), f);
     std::fclose(f);
     auto *info = new stbtt_fontinfo;
-    if (got != data_.size() || !stbtt_InitFont(info, data_.data(), stbtt_GetFontOffsetForIndex(data_.data(), 0))) {
+    if (got != data_.size() ||
+        !stbtt_InitFont(info, data_.data(), stbtt_GetFontOffsetForIndex(data_.data(), 0))) {
         std::fprintf(stderr, "menu_art: %s is no font\n", path.c_str());
         std::exit(1);
     }
     info_ = info;
 }
 
-Font::~Font() { delete static_cast<stbtt_fontinfo *>(info_); }
+Font::~Font() {
+    delete static_cast<stbtt_fontinfo *>(info_);
+}
 
 float Font::Width(const std::u32string &text, float pixels) const {
     auto *info = static_cast<const stbtt_fontinfo *>(info_);
@@ -146,7 +155,8 @@ float Font::Width(const std::u32string &text, float pixels) const {
         int advance = 0, bearing = 0;
         stbtt_GetCodepointHMetrics(info, int(text[i]), &advance, &bearing);
         width += float(advance) * scale;
-        if (i + 1 < text.size()) width += float(stbtt_GetCodepointKernAdvance(info, int(text[i]), int(text[i + 1]))) * scale;
+        if (i + 1 < text.size())
+            width += float(stbtt_GetCodepointKernAdvance(info, int(text[i]), int(text[i + 1]))) * scale;
     }
     return width;
 }
@@ -157,11 +167,15 @@ std::u32string Utf8(const std::string &s) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         char32_t cp = c;
         int extra = 0;
-        if (c >= 0xF0) cp = c & 7, extra = 3;
-        else if (c >= 0xE0) cp = c & 15, extra = 2;
-        else if (c >= 0xC0) cp = c & 31, extra = 1;
+        if (c >= 0xF0)
+            cp = c & 7, extra = 3;
+        else if (c >= 0xE0)
+            cp = c & 15, extra = 2;
+        else if (c >= 0xC0)
+            cp = c & 31, extra = 1;
         ++i;
-        for (int k = 0; k < extra && i < s.size(); ++k, ++i) cp = cp << 6 | (static_cast<unsigned char>(s[i]) & 63);
+        for (int k = 0; k < extra && i < s.size(); ++k, ++i)
+            cp = cp << 6 | (static_cast<unsigned char>(s[i]) & 63);
         out.push_back(cp);
     }
     return out;
@@ -169,7 +183,8 @@ std::u32string Utf8(const std::string &s) {
 
 // ---- canvas ----
 
-Canvas::Canvas(int width, int height) : width_(width), height_(height), rgba_(size_t(width) * height * 4, 0.0f) {}
+Canvas::Canvas(int width, int height)
+    : width_(width), height_(height), rgba_(size_t(width) * height * 4, 0.0f) {}
 
 void Canvas::Clear(const Colour &c) {
     for (size_t i = 0; i < rgba_.size(); i += 4) {
@@ -206,8 +221,8 @@ void Canvas::FillRect(float x0, float y0, float x1, float y1, const Paint &paint
     Fill(RoundedBox(x0, y0, x1, y1, 0.0f), paint, x0, y0, x1, y1);
 }
 
-void Canvas::Text(const Font &font, const std::string &utf8, float x, float y, float pixels, const Paint &paint,
-                  int align, float outline, const Colour &outlineColour) {
+void Canvas::Text(const Font &font, const std::string &utf8, float x, float y, float pixels,
+                  const Paint &paint, int align, float outline, const Colour &outlineColour) {
     auto *info = static_cast<const stbtt_fontinfo *>(font.Info());
     std::u32string text = Utf8(utf8);
     float scale = stbtt_ScaleForPixelHeight(info, pixels);
@@ -219,14 +234,16 @@ void Canvas::Text(const Font &font, const std::string &utf8, float x, float y, f
     stbtt_GetFontVMetrics(info, &ascent, &descent, &gap);
     int pad = int(std::ceil(outline)) + 2;
     int mx0 = int(std::floor(pen)) - pad, my0 = int(std::floor(y - float(ascent) * scale)) - pad;
-    int mw = int(std::ceil(width)) + 2 * pad + 4, mh = int(std::ceil(float(ascent - descent) * scale)) + 2 * pad + 4;
+    int mw = int(std::ceil(width)) + 2 * pad + 4,
+        mh = int(std::ceil(float(ascent - descent) * scale)) + 2 * pad + 4;
     std::vector<float> mask(size_t(mw) * mh, 0.0f);
     for (size_t i = 0; i < text.size(); ++i) {
         int advance = 0, bearing = 0;
         stbtt_GetCodepointHMetrics(info, int(text[i]), &advance, &bearing);
         float shiftX = pen - std::floor(pen), shiftY = y - std::floor(y);
         int bx0, by0, bx1, by1;
-        stbtt_GetCodepointBitmapBoxSubpixel(info, int(text[i]), scale, scale, shiftX, shiftY, &bx0, &by0, &bx1, &by1);
+        stbtt_GetCodepointBitmapBoxSubpixel(info, int(text[i]), scale, scale, shiftX, shiftY, &bx0, &by0,
+                                            &bx1, &by1);
         int gw = bx1 - bx0, gh = by1 - by0;
         if (gw > 0 && gh > 0) {
             std::vector<unsigned char> glyph(size_t(gw) * gh);
@@ -242,7 +259,8 @@ void Canvas::Text(const Font &font, const std::string &utf8, float x, float y, f
                 }
         }
         pen += float(advance) * scale;
-        if (i + 1 < text.size()) pen += float(stbtt_GetCodepointKernAdvance(info, int(text[i]), int(text[i + 1]))) * scale;
+        if (i + 1 < text.size())
+            pen += float(stbtt_GetCodepointKernAdvance(info, int(text[i]), int(text[i + 1]))) * scale;
     }
     if (outline > 0) {
         int r = int(std::ceil(outline));
@@ -261,7 +279,8 @@ void Canvas::Text(const Font &font, const std::string &utf8, float x, float y, f
                 grown[size_t(my) * mw + mx] = best;
             }
         for (int my = 0; my < mh; ++my)
-            for (int mx = 0; mx < mw; ++mx) Blend(mx0 + mx, my0 + my, outlineColour, grown[size_t(my) * mw + mx]);
+            for (int mx = 0; mx < mw; ++mx)
+                Blend(mx0 + mx, my0 + my, outlineColour, grown[size_t(my) * mw + mx]);
     }
     for (int my = 0; my < mh; ++my)
         for (int mx = 0; mx < mw; ++mx) {
@@ -313,7 +332,10 @@ Canvas Canvas::Half() const {
                 float sum = 0;
                 for (int dy = 0; dy < 2; ++dy)
                     for (int dx = 0; dx < 2; ++dx)
-                        sum += rgba_[(size_t(std::min(height_ - 1, 2 * y + dy)) * width_ + std::min(width_ - 1, 2 * x + dx)) * 4 + c];
+                        sum += rgba_[(size_t(std::min(height_ - 1, 2 * y + dy)) * width_ +
+                                      std::min(width_ - 1, 2 * x + dx)) *
+                                         4 +
+                                     c];
                 out.rgba_[(size_t(y) * out.width_ + x) * 4 + c] = sum * 0.25f;
             }
     return out;

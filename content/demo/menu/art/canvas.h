@@ -69,7 +69,8 @@ class Canvas {
 
     void Clear(const Colour &c);
     // Blends paint over every pixel the shape covers, within the box (pixels), with extra alpha.
-    void Fill(const Sdf &shape, const Paint &paint, float x0, float y0, float x1, float y1, float alpha = 1.0f);
+    void Fill(const Sdf &shape, const Paint &paint, float x0, float y0, float x1, float y1,
+              float alpha = 1.0f);
     void FillRect(float x0, float y0, float x1, float y1, const Paint &paint);
     // Text with its baseline starting at (x, y); align 0 left, 1 centre, 2 right. The outline, when
     // wider than 0, is drawn under the text in its own colour.

@@ -62,10 +62,12 @@ void DrawCharacter(Canvas &c, Character who, float x, float y, float s) {
             for (int k = 0; k < n; ++k) {
                 float u = 0.5f + (float(k) - float(n - 1) * 0.5f) * 0.14f;
                 Sdf plate = Intersect(Polygon({P(u - 0.08f, row[0] - 0.07f), P(u + 0.08f, row[0] - 0.07f),
-                                               P(u + 0.075f, row[0] + 0.02f), P(u, row[0] + 0.075f), P(u - 0.075f, row[0] + 0.02f)}),
+                                               P(u + 0.075f, row[0] + 0.02f), P(u, row[0] + 0.075f),
+                                               P(u - 0.075f, row[0] + 0.02f)}),
                                       head);
                 FillShape(c, Grow(plate, line * 0.8f), Solid(dark), all);
-                FillShape(c, plate, LinearGradient(P(u, row[0] - 0.07f), P(u, row[0] + 0.07f), light, scale), all);
+                FillShape(c, plate, LinearGradient(P(u, row[0] - 0.07f), P(u, row[0] + 0.07f), light, scale),
+                          all);
             }
         }
         DrawEye(c, P(0.39f, 0.57f), s * 0.07f, 0.3f, Rgb(0x2A2A40));
@@ -77,34 +79,40 @@ void DrawCharacter(Canvas &c, Character who, float x, float y, float s) {
         // the scarf: a band under the chin, the knot and a tail blowing out to the side
         Sdf band = Capsule(P(0.27f, 0.87f), P(0.73f, 0.87f), s * 0.05f);
         Sdf tail = Polygon({P(0.62f, 0.86f), P(0.9f, 0.8f), P(0.94f, 0.9f), P(0.66f, 0.95f)});
-        FillOutlined(c, Union(band, tail), LinearGradient(P(0.5f, 0.82f), P(0.5f, 0.95f), Rgb(0xE02838), Rgb(0x901828)),
-                     kInk, line, all);
+        FillOutlined(c, Union(band, tail),
+                     LinearGradient(P(0.5f, 0.82f), P(0.5f, 0.95f), Rgb(0xE02838), Rgb(0x901828)), kInk, line,
+                     all);
         FillOutlined(c, Circle(P(0.6f, 0.88f), s * 0.045f), Solid(Rgb(0xE02838)), kInk, line * 0.8f, all);
     } else if (who == FERRO) {
         // a clockwork automaton: an iron head with rivets, two lamp eyes in a visor, a brass grille,
         // and the propeller it flies with on top
         Colour iron = Rgb(0x8C96A4), ironLight = Rgb(0xC8D2DC), brass = Rgb(0xE0B040);
-        FillOutlined(c, Capsule(P(0.5f, 0.08f), P(0.5f, 0.2f), s * 0.022f), Solid(Rgb(0x4A5262)), kInk, line, all);
-        Sdf blades = Union(Ellipse(P(0.31f, 0.07f), s * 0.18f, s * 0.035f), Ellipse(P(0.69f, 0.07f), s * 0.18f, s * 0.035f));
+        FillOutlined(c, Capsule(P(0.5f, 0.08f), P(0.5f, 0.2f), s * 0.022f), Solid(Rgb(0x4A5262)), kInk, line,
+                     all);
+        Sdf blades = Union(Ellipse(P(0.31f, 0.07f), s * 0.18f, s * 0.035f),
+                           Ellipse(P(0.69f, 0.07f), s * 0.18f, s * 0.035f));
         FillOutlined(c, blades, Solid(ironLight), kInk, line, all);
         FillOutlined(c, Circle(P(0.5f, 0.07f), s * 0.04f), Solid(brass), kInk, line, all);
         Sdf bolts = Union(Circle(P(0.15f, 0.54f), s * 0.06f), Circle(P(0.85f, 0.54f), s * 0.06f));
         FillOutlined(c, bolts, Solid(brass), kInk, line, all);
         Vec2 a = P(0.19f, 0.2f), b = P(0.81f, 0.88f);
         Sdf head = RoundedBox(a.x, a.y, b.x, b.y, s * 0.1f);
-        FillOutlined(c, head, LinearGradient(P(0.3f, 0.2f), P(0.7f, 0.88f), ironLight, iron), kInk, line, all);
+        FillOutlined(c, head, LinearGradient(P(0.3f, 0.2f), P(0.7f, 0.88f), ironLight, iron), kInk, line,
+                     all);
         Vec2 v0 = P(0.27f, 0.36f), v1 = P(0.73f, 0.58f);
         FillShape(c, RoundedBox(v0.x, v0.y, v1.x, v1.y, s * 0.06f), Solid(Rgb(0x203040)), all);
         for (int side = 0; side < 2; ++side) {
             Vec2 e = P(side ? 0.62f : 0.38f, 0.47f);
-            FillShape(c, Circle(e, s * 0.075f), RadialGradient(e, s * 0.075f, Rgb(0xFFFFFF), Rgb(0xA0F0FF)), all);
+            FillShape(c, Circle(e, s * 0.075f), RadialGradient(e, s * 0.075f, Rgb(0xFFFFFF), Rgb(0xA0F0FF)),
+                      all);
         }
         for (int k = 0; k < 4; ++k) {
             float u = 0.38f + 0.08f * float(k);
             FillShape(c, Capsule(P(u, 0.69f), P(u, 0.79f), s * 0.018f), Solid(Rgb(0xA07818)), all);
         }
         const float rivets[4][2] = {{0.26f, 0.27f}, {0.74f, 0.27f}, {0.26f, 0.8f}, {0.74f, 0.8f}};
-        for (const auto &r : rivets) FillShape(c, Circle(P(r[0], r[1]), s * 0.018f), Solid(Rgb(0x4A5262)), all);
+        for (const auto &r : rivets)
+            FillShape(c, Circle(P(r[0], r[1]), s * 0.018f), Solid(Rgb(0x4A5262)), all);
     } else {
         // a purple face with a big pink snout, small eyes and yellow claws held up
         Colour mid = Rgb(0x7A58A8), light = Rgb(0xA888D8);
@@ -153,8 +161,10 @@ float Hill(float x, float seed, float scale) {
            std::sin(x * 0.047f * scale + seed * 0.7f) * 0.2f;
 }
 
-void DrawSky(Canvas &c, const ScenePalette &p, Random &random, int variant, float x, float y, float w, float h) {
-    c.FillRect(x, y, x + w, y + h, LinearGradient({x, y}, {x, y + h * 0.7f}, Rgb(p.skyTop), Rgb(p.skyBottom)));
+void DrawSky(Canvas &c, const ScenePalette &p, Random &random, int variant, float x, float y, float w,
+             float h) {
+    c.FillRect(x, y, x + w, y + h,
+               LinearGradient({x, y}, {x, y + h * 0.7f}, Rgb(p.skyTop), Rgb(p.skyBottom)));
     if (p.night) {
         for (int i = 0; i < 40; ++i) {
             Vec2 s{x + 3 + random.Unit() * (w - 6), y + 3 + random.Unit() * h * 0.55f};
@@ -166,19 +176,21 @@ void DrawSky(Canvas &c, const ScenePalette &p, Random &random, int variant, floa
     Vec2 sun{x + w * (0.2f + 0.25f * float(variant % 3)), y + h * 0.18f};
     c.Fill(Circle(sun, h * 0.12f), RadialGradient(sun, h * 0.12f, Rgb(0xFFFFF0, 0.9f), Rgb(0xFFFFC0, 0.0f)),
            sun.x - h * 0.13f, sun.y - h * 0.13f, sun.x + h * 0.13f, sun.y + h * 0.13f);
-    c.Fill(Circle(sun, h * 0.06f), Solid(Rgb(0xFFF8D0)), sun.x - h * 0.07f, sun.y - h * 0.07f, sun.x + h * 0.07f,
-           sun.y + h * 0.07f);
+    c.Fill(Circle(sun, h * 0.06f), Solid(Rgb(0xFFF8D0)), sun.x - h * 0.07f, sun.y - h * 0.07f,
+           sun.x + h * 0.07f, sun.y + h * 0.07f);
     for (int i = 0; i < 4; ++i) {
         Vec2 cl{x + w * (0.15f + 0.7f * random.Unit()), y + h * (0.1f + 0.25f * random.Unit())};
         float r = h * (0.04f + 0.03f * random.Unit());
         Sdf cloud = Union(Union(Circle(cl, r), Circle({cl.x + r * 1.2f, cl.y + r * 0.2f}, r * 0.8f)),
                           Circle({cl.x - r * 1.1f, cl.y + r * 0.25f}, r * 0.7f));
-        c.Fill(cloud, Solid(Rgb(0xFFFFFF, 0.85f)), cl.x - r * 2.5f, cl.y - r * 1.2f, cl.x + r * 2.5f, cl.y + r * 1.2f);
+        c.Fill(cloud, Solid(Rgb(0xFFFFFF, 0.85f)), cl.x - r * 2.5f, cl.y - r * 1.2f, cl.x + r * 2.5f,
+               cl.y + r * 1.2f);
     }
 }
 
 // A landscape: hills far and near, water, and a strip of ground with its plants or machines.
-void DrawLand(Canvas &c, Scene scene, const ScenePalette &p, Random &random, int variant, float x, float y, float w, float h) {
+void DrawLand(Canvas &c, Scene scene, const ScenePalette &p, Random &random, int variant, float x, float y,
+              float w, float h) {
     const float seed = float(scene) * 1.7f + float(variant) * 0.9f;
     for (int layer = 0; layer < 2; ++layer) {
         float base = y + h * (layer == 0 ? 0.5f : 0.62f);
@@ -186,17 +198,22 @@ void DrawLand(Canvas &c, Scene scene, const ScenePalette &p, Random &random, int
         Colour colour = Rgb(layer == 0 ? p.far : p.mid);
         for (int px = int(x); px < int(x + w); ++px) {
             float top = base - amp * Hill(float(px - x), seed + float(layer) * 3.0f, 1.0f);
-            if (scene == SCENE_RUSTWATER && layer == 1) top = base - amp * (float((px / 26) % 3) * 0.9f); // sheds
-            if (scene == SCENE_CLOVER && layer == 1) top = base - amp * 2.2f * std::fabs(Hill(float(px - x), seed, 0.6f)); // cliffs
-            c.FillRect(float(px), top, float(px + 1), y + h, Solid(Shade(colour, 1.0f - 0.08f * float((px / 18) % 2) * float(layer))));
+            if (scene == SCENE_RUSTWATER && layer == 1)
+                top = base - amp * (float((px / 26) % 3) * 0.9f); // sheds
+            if (scene == SCENE_CLOVER && layer == 1)
+                top = base - amp * 2.2f * std::fabs(Hill(float(px - x), seed, 0.6f)); // cliffs
+            c.FillRect(float(px), top, float(px + 1), y + h,
+                       Solid(Shade(colour, 1.0f - 0.08f * float((px / 18) % 2) * float(layer))));
         }
     }
     float groundTop = y + h * 0.75f;
     if (p.water) {
-        c.FillRect(x, y + h * 0.66f, x + w, y + h, LinearGradient({x, y + h * 0.66f}, {x, y + h}, Rgb(0x5890C8), Rgb(0x183870)));
+        c.FillRect(x, y + h * 0.66f, x + w, y + h,
+                   LinearGradient({x, y + h * 0.66f}, {x, y + h}, Rgb(0x5890C8), Rgb(0x183870)));
         for (int i = 0; i < 14; ++i) {
             float sy = y + h * (0.68f + 0.3f * random.Unit()), sx = x + random.Unit() * w * 0.92f;
-            c.Fill(Capsule({sx, sy}, {sx + w * 0.06f, sy}, 1.0f), Solid(Rgb(0xC8F0FF, 0.8f)), sx - 2, sy - 2, sx + w * 0.07f, sy + 2);
+            c.Fill(Capsule({sx, sy}, {sx + w * 0.06f, sy}, 1.0f), Solid(Rgb(0xC8F0FF, 0.8f)), sx - 2, sy - 2,
+                   sx + w * 0.07f, sy + 2);
         }
         groundTop = y + h * 0.82f;
     }
@@ -218,7 +235,8 @@ void DrawLand(Canvas &c, Scene scene, const ScenePalette &p, Random &random, int
         float r = h * 0.03f;
         if (scene == SCENE_CLOVER) {
             // a clover: three round leaves on a stem
-            c.Fill(Capsule({fx, fy}, {fx, fy - r * 2.2f}, r * 0.22f), Solid(Rgb(0x2E7C28)), fx - r, fy - r * 3.5f, fx + r, fy + 1);
+            c.Fill(Capsule({fx, fy}, {fx, fy - r * 2.2f}, r * 0.22f), Solid(Rgb(0x2E7C28)), fx - r,
+                   fy - r * 3.5f, fx + r, fy + 1);
             for (int leaf = 0; leaf < 3; ++leaf) {
                 float a = -float(M_PI) / 2 + (float(leaf) - 1) * 1.2f;
                 Vec2 l{fx + r * 0.75f * std::cos(a), fy - r * 2.4f + r * 0.75f * std::sin(a)};
@@ -226,10 +244,12 @@ void DrawLand(Canvas &c, Scene scene, const ScenePalette &p, Random &random, int
             }
         } else if (scene == SCENE_RUSTWATER) {
             c.FillRect(fx - r * 0.4f, fy - r * 3.5f, fx + r * 0.4f, fy, Solid(Rgb(0x707880)));
-            c.Fill(Circle({fx, fy - r * 3.6f}, r * 0.7f), Solid(Rgb(p.accent)), fx - r, fy - r * 4.5f, fx + r, fy - r * 2.7f);
+            c.Fill(Circle({fx, fy - r * 3.6f}, r * 0.7f), Solid(Rgb(p.accent)), fx - r, fy - r * 4.5f, fx + r,
+                   fy - r * 2.7f);
         } else {
-            c.Fill(Polygon({{fx - r, fy}, {fx + r, fy}, {fx, fy - r * 3.0f}}), Solid(Shade(Rgb(p.accent), 0.7f + 0.1f * float(i % 3))),
-                   fx - r * 1.2f, fy - r * 3.2f, fx + r * 1.2f, fy + 1);
+            c.Fill(Polygon({{fx - r, fy}, {fx + r, fy}, {fx, fy - r * 3.0f}}),
+                   Solid(Shade(Rgb(p.accent), 0.7f + 0.1f * float(i % 3))), fx - r * 1.2f, fy - r * 3.2f,
+                   fx + r * 1.2f, fy + 1);
         }
     }
 }
@@ -243,7 +263,8 @@ void DrawOrbitRun(Canvas &c, const ScenePalette &p, int variant, float x, float 
         for (int px = int(x); px < int(x + w); ++px) {
             float u = (float(px) - (x + w / 2)) * z / w * 8, v = z * 2 + float(variant);
             bool light = (int(std::floor(u)) + int(std::floor(v))) % 2 == 0;
-            Colour col = Mix(Rgb(light ? p.ground : p.groundDark), Rgb(p.mid), 1.0f - std::min(1.0f, depth * 2.2f));
+            Colour col =
+                Mix(Rgb(light ? p.ground : p.groundDark), Rgb(p.mid), 1.0f - std::min(1.0f, depth * 2.2f));
             c.Set(px, py, col);
         }
     }
@@ -251,8 +272,9 @@ void DrawOrbitRun(Canvas &c, const ScenePalette &p, int variant, float x, float 
         float t = 0.15f + 0.17f * float(i);
         Vec2 o{x + w * t, horizon + h * (0.12f + 0.08f * float((i + variant) % 3))};
         float r = h * (0.03f + 0.015f * float((i + variant) % 3));
-        c.Fill(Circle(o, r), RadialGradient({o.x - r * 0.3f, o.y - r * 0.3f}, r * 1.3f, Rgb(0xFFFFFF), Rgb(p.top)), o.x - r - 1,
-               o.y - r - 1, o.x + r + 1, o.y + r + 1);
+        c.Fill(Circle(o, r),
+               RadialGradient({o.x - r * 0.3f, o.y - r * 0.3f}, r * 1.3f, Rgb(0xFFFFFF), Rgb(p.top)),
+               o.x - r - 1, o.y - r - 1, o.x + r + 1, o.y + r + 1);
     }
 }
 
@@ -285,8 +307,10 @@ void DrawScene(Canvas &c, Scene scene, int variant, float x, float y, float w, f
         DrawTubeDive(picture, p, variant, 0, 0, w, h);
     } else {
         DrawSky(picture, p, random, variant, 0, 0, w, h);
-        if (scene == SCENE_ORBIT_RUN) DrawOrbitRun(picture, p, variant, 0, 0, w, h);
-        else DrawLand(picture, scene, p, random, variant, 0, 0, w, h);
+        if (scene == SCENE_ORBIT_RUN)
+            DrawOrbitRun(picture, p, variant, 0, 0, w, h);
+        else
+            DrawLand(picture, scene, p, random, variant, 0, 0, w, h);
     }
     if (scene == SCENE_DEMO_END) {
         // not part of the demo: the picture is veiled
@@ -309,11 +333,13 @@ void DrawPublisherLogo(Canvas &c, const Fonts &fonts, bool japanese) {
     float s = float(c.Height());
     float cx = s * 0.55f, cy = s * (japanese ? 0.42f : 0.5f), r = s * 0.28f;
     c.Fill(RoundedBox(cx - r, cy - r, cx + r, cy + r, r * 0.35f),
-           LinearGradient({cx, cy - r}, {cx, cy + r}, Rgb(0x3C8CF0), Rgb(0x1848B0)), cx - r, cy - r, cx + r, cy + r);
+           LinearGradient({cx, cy - r}, {cx, cy + r}, Rgb(0x3C8CF0), Rgb(0x1848B0)), cx - r, cy - r, cx + r,
+           cy + r);
     Sdf drop = Union(Circle({cx, cy + r * 0.18f}, r * 0.42f),
                      Polygon({{cx - r * 0.36f, cy}, {cx, cy - r * 0.72f}, {cx + r * 0.36f, cy}}));
     c.Fill(drop, Solid(Rgb(0xFFFFFF)), cx - r, cy - r, cx + r, cy + r);
-    c.Fill(Circle({cx - r * 0.12f, cy + r * 0.1f}, r * 0.12f), Solid(Rgb(0x3C8CF0)), cx - r, cy - r, cx + r, cy + r);
+    c.Fill(Circle({cx - r * 0.12f, cy + r * 0.1f}, r * 0.12f), Solid(Rgb(0x3C8CF0)), cx - r, cy - r, cx + r,
+           cy + r);
     c.Text(fonts.bold, "tovi", cx + r * 1.25f, cy + s * 0.16f, s * 0.5f, Solid(Rgb(0x1C2C50)));
     if (japanese)
         c.Text(fonts.japanese, "トーヴィ", cx + r * 1.3f, cy + s * 0.42f, s * 0.2f, Solid(Rgb(0x3C6CC0)));
@@ -323,15 +349,17 @@ void DrawDeveloperLogo(Canvas &c, const Fonts &fonts, float x, float y, float w,
     // a white hexagon with a stylised "k" leaf, and the studio's name beside or under it
     float r = std::min(w, h) * (wordmark ? 0.32f : 0.46f);
     Vec2 centre{wordmark ? x + r * 1.15f : x + w * 0.5f, y + h * 0.5f};
-    c.Fill(Polygon(RegularPolygon(centre, r, 6, float(M_PI) / 6)), Solid(Rgb(0xFFFFFF)), centre.x - r, centre.y - r,
-           centre.x + r, centre.y + r);
+    c.Fill(Polygon(RegularPolygon(centre, r, 6, float(M_PI) / 6)), Solid(Rgb(0xFFFFFF)), centre.x - r,
+           centre.y - r, centre.x + r, centre.y + r);
     Colour orange = Rgb(0xFF9000);
-    c.Fill(Capsule({centre.x - r * 0.3f, centre.y - r * 0.5f}, {centre.x - r * 0.3f, centre.y + r * 0.5f}, r * 0.1f),
+    c.Fill(Capsule({centre.x - r * 0.3f, centre.y - r * 0.5f}, {centre.x - r * 0.3f, centre.y + r * 0.5f},
+                   r * 0.1f),
            Solid(orange), centre.x - r, centre.y - r, centre.x + r, centre.y + r);
     Sdf leaf = Intersect(Circle({centre.x + r * 0.55f, centre.y - r * 0.55f}, r * 0.75f),
                          Circle({centre.x - r * 0.25f, centre.y + r * 0.25f}, r * 0.75f));
     c.Fill(leaf, Solid(orange), centre.x - r, centre.y - r, centre.x + r, centre.y + r);
-    c.Fill(Capsule({centre.x - r * 0.15f, centre.y + r * 0.05f}, {centre.x + r * 0.4f, centre.y + r * 0.5f}, r * 0.1f),
+    c.Fill(Capsule({centre.x - r * 0.15f, centre.y + r * 0.05f}, {centre.x + r * 0.4f, centre.y + r * 0.5f},
+                   r * 0.1f),
            Solid(orange), centre.x - r, centre.y - r, centre.x + r, centre.y + r);
     if (wordmark) {
         // as large as the height allows, but never past the right edge
@@ -344,18 +372,23 @@ void DrawDeveloperLogo(Canvas &c, const Fonts &fonts, float x, float y, float w,
 void DrawGameLogo(Canvas &c, const Fonts &fonts, float x, float y, float w, float h) {
     // PELTA in heavy letters on a shield, with the "1" on a badge
     float cx = x + w * 0.5f;
-    Sdf shield = Polygon({{cx - w * 0.46f, y + h * 0.18f}, {cx + w * 0.46f, y + h * 0.18f}, {cx + w * 0.42f, y + h * 0.62f},
-                          {cx, y + h * 0.96f}, {cx - w * 0.42f, y + h * 0.62f}});
+    Sdf shield = Polygon({{cx - w * 0.46f, y + h * 0.18f},
+                          {cx + w * 0.46f, y + h * 0.18f},
+                          {cx + w * 0.42f, y + h * 0.62f},
+                          {cx, y + h * 0.96f},
+                          {cx - w * 0.42f, y + h * 0.62f}});
     c.Fill(Grow(shield, h * 0.03f), Solid(Rgb(0x101018)), x, y, x + w, y + h);
-    c.Fill(shield, LinearGradient({cx, y + h * 0.18f}, {cx, y + h * 0.96f}, Rgb(0x5CE0C8), Rgb(0x0E6E70)), x, y, x + w, y + h);
+    c.Fill(shield, LinearGradient({cx, y + h * 0.18f}, {cx, y + h * 0.96f}, Rgb(0x5CE0C8), Rgb(0x0E6E70)), x,
+           y, x + w, y + h);
     c.Text(fonts.bold, "PELTA", cx, y + h * 0.62f, h * 0.5f,
-           LinearGradient({cx, y + h * 0.25f}, {cx, y + h * 0.62f}, Rgb(0xFFF8A0), Rgb(0xF0A020)), 1, h * 0.035f,
-           Rgb(0x101018));
+           LinearGradient({cx, y + h * 0.25f}, {cx, y + h * 0.62f}, Rgb(0xFFF8A0), Rgb(0xF0A020)), 1,
+           h * 0.035f, Rgb(0x101018));
     Vec2 badge{cx + w * 0.33f, y + h * 0.2f};
     float br = h * 0.16f;
-    c.Fill(Circle(badge, br + h * 0.025f), Solid(Rgb(0x101018)), badge.x - br * 2, badge.y - br * 2, badge.x + br * 2,
+    c.Fill(Circle(badge, br + h * 0.025f), Solid(Rgb(0x101018)), badge.x - br * 2, badge.y - br * 2,
+           badge.x + br * 2, badge.y + br * 2);
+    c.Fill(Circle(badge, br), Solid(Rgb(0xE02838)), badge.x - br * 2, badge.y - br * 2, badge.x + br * 2,
            badge.y + br * 2);
-    c.Fill(Circle(badge, br), Solid(Rgb(0xE02838)), badge.x - br * 2, badge.y - br * 2, badge.x + br * 2, badge.y + br * 2);
     c.Text(fonts.bold, "1", badge.x, badge.y + br * 0.55f, br * 1.6f, Solid(Rgb(0xFFFFFF)), 1);
 }
 

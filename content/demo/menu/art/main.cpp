@@ -27,7 +27,8 @@ int main(int argc, char **argv) {
     }
     if (argc >= 5 && !std::strcmp(argv[1], "outline") && (argc - 2) % 3 == 0) {
         bool ok = true;
-        for (int i = 2; i + 2 < argc; i += 3) ok &= art::OutlineFontPage(argv[i + 1], argv[i + 2], float(std::atof(argv[i])));
+        for (int i = 2; i + 2 < argc; i += 3)
+            ok &= art::OutlineFontPage(argv[i + 1], argv[i + 2], float(std::atof(argv[i])));
         return ok ? 0 : 1;
     }
     return Usage();

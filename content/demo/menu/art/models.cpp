@@ -19,10 +19,18 @@ namespace {
 struct V3 {
     float x = 0, y = 0, z = 0;
 };
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(V3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+V3 operator+(V3 a, V3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+V3 operator-(V3 a, V3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 operator*(V3 a, float k) {
+    return {a.x * k, a.y * k, a.z * k};
+}
+V3 Cross(V3 a, V3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 V3 Normalised(V3 a) {
     float l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
     return l > 0 ? a * (1.0f / l) : V3{0, 0, 1};
@@ -39,35 +47,40 @@ struct Frame {
     // a transform applied to everything added until it is reset
     std::function<V3(V3)> place = [](V3 p) { return p; };
 
-    void Triangle(V3 a, V3 b, V3 c, std::array<float, 2> ta, std::array<float, 2> tb, std::array<float, 2> tc) {
+    void Triangle(V3 a, V3 b, V3 c, std::array<float, 2> ta, std::array<float, 2> tb,
+                  std::array<float, 2> tc) {
         a = place(a), b = place(b), c = place(c);
         V3 n = Normalised(Cross(b - a, c - a));
-        triangles.push_back({Corner{a, n, ta[0], ta[1]}, Corner{b, n, tb[0], tb[1]}, Corner{c, n, tc[0], tc[1]}});
+        triangles.push_back(
+            {Corner{a, n, ta[0], ta[1]}, Corner{b, n, tb[0], tb[1]}, Corner{c, n, tc[0], tc[1]}});
     }
     // A quad from its corners as seen from the front: top-left, top-right, bottom-right, bottom-left,
     // textured with the rectangle (texels of a texture of the given size).
     void Quad(V3 tl, V3 tr, V3 br, V3 bl, Rect r, float texW, float texH) {
-        std::array<float, 2> a{r.x0 / texW, r.y0 / texH}, b{r.x1 / texW, r.y0 / texH}, c{r.x1 / texW, r.y1 / texH},
-            d{r.x0 / texW, r.y1 / texH};
+        std::array<float, 2> a{r.x0 / texW, r.y0 / texH}, b{r.x1 / texW, r.y0 / texH},
+            c{r.x1 / texW, r.y1 / texH}, d{r.x0 / texW, r.y1 / texH};
         Triangle(tl, bl, br, a, d, c);
         Triangle(tl, br, tr, a, c, b);
     }
     // The same with the picture turned a quarter: its x runs down the face, its y from front to back.
     void QuadTurned(V3 tl, V3 tr, V3 br, V3 bl, Rect r, float texW, float texH) {
-        std::array<float, 2> a{r.x0 / texW, r.y1 / texH}, b{r.x0 / texW, r.y0 / texH}, c{r.x1 / texW, r.y0 / texH},
-            d{r.x1 / texW, r.y1 / texH};
+        std::array<float, 2> a{r.x0 / texW, r.y1 / texH}, b{r.x0 / texW, r.y0 / texH},
+            c{r.x1 / texW, r.y0 / texH}, d{r.x1 / texW, r.y1 / texH};
         Triangle(tl, bl, br, a, d, c);
         Triangle(tl, br, tr, a, c, b);
     }
     // A cuboid between two corners, each face with its own picture (front, back, left, right, top,
     // bottom); the left face's picture may be turned (a spine's title runs down it).
-    void Cuboid(V3 lo, V3 hi, const std::array<Rect, 6> &faces, float texW, float texH, bool turnLeft = false) {
+    void Cuboid(V3 lo, V3 hi, const std::array<Rect, 6> &faces, float texW, float texH,
+                bool turnLeft = false) {
         V3 p000{lo.x, lo.y, lo.z}, p100{hi.x, lo.y, lo.z}, p010{lo.x, hi.y, lo.z}, p110{hi.x, hi.y, lo.z};
         V3 p001{lo.x, lo.y, hi.z}, p101{hi.x, lo.y, hi.z}, p011{lo.x, hi.y, hi.z}, p111{hi.x, hi.y, hi.z};
         Quad(p011, p111, p101, p001, faces[0], texW, texH); // front (+z)
         Quad(p110, p010, p000, p100, faces[1], texW, texH); // back (-z)
-        if (turnLeft) QuadTurned(p010, p011, p001, p000, faces[2], texW, texH); // left (-x)
-        else Quad(p010, p011, p001, p000, faces[2], texW, texH);
+        if (turnLeft)
+            QuadTurned(p010, p011, p001, p000, faces[2], texW, texH); // left (-x)
+        else
+            Quad(p010, p011, p001, p000, faces[2], texW, texH);
         Quad(p111, p110, p100, p101, faces[3], texW, texH); // right (+x)
         Quad(p010, p110, p111, p011, faces[4], texW, texH); // top (+y)
         Quad(p001, p101, p100, p000, faces[5], texW, texH); // bottom (-y)
@@ -89,12 +102,13 @@ bool WriteObj(const std::string &path, const Frame &frame) {
         for (const Corner &c : t) std::fprintf(f, "vn %.4f %.4f %.4f\n", c.n.x, c.n.y, c.n.z);
     int index = 1;
     for (size_t i = 0; i < frame.triangles.size(); ++i, index += 3)
-        std::fprintf(f, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", index, index, index, index + 1, index + 1, index + 1, index + 2,
-                     index + 2, index + 2);
+        std::fprintf(f, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", index, index, index, index + 1, index + 1,
+                     index + 1, index + 2, index + 2, index + 2);
     return std::fclose(f) == 0;
 }
 
-bool WriteFrames(const std::string &folder, const std::string &name, int count, const std::function<Frame(int)> &make) {
+bool WriteFrames(const std::string &folder, const std::string &name, int count,
+                 const std::function<Frame(int)> &make) {
     bool ok = true;
     for (int k = 0; k < count; ++k) {
         char file[64];
@@ -104,8 +118,12 @@ bool WriteFrames(const std::string &folder, const std::string &name, int count, 
     return ok;
 }
 
-V3 RotateY(V3 p, float a) { return {p.x * std::cos(a) + p.z * std::sin(a), p.y, -p.x * std::sin(a) + p.z * std::cos(a)}; }
-V3 RotateZ(V3 p, float a) { return {p.x * std::cos(a) - p.y * std::sin(a), p.x * std::sin(a) + p.y * std::cos(a), p.z}; }
+V3 RotateY(V3 p, float a) {
+    return {p.x * std::cos(a) + p.z * std::sin(a), p.y, -p.x * std::sin(a) + p.z * std::cos(a)};
+}
+V3 RotateZ(V3 p, float a) {
+    return {p.x * std::cos(a) - p.y * std::sin(a), p.x * std::sin(a) + p.y * std::cos(a), p.z};
+}
 
 // ---- the package: a case whose front cover opens on the spine, and the cartridge ----
 
@@ -134,20 +152,23 @@ Frame PackageCartridge(const PackageLayout &l) {
     Rect body = l.cartridgeBody;
     f.Cuboid({-w, -h, -d}, {w, h, d}, {body, body, body, body, body, body}, l.width, l.height);
     // the grip ridge along the top and the label on the front
-    f.Cuboid({-w + 4, h - 6, d}, {w - 4, h - 2, d + 1.5f}, {body, body, body, body, body, body}, l.width, l.height);
+    f.Cuboid({-w + 4, h - 6, d}, {w - 4, h - 2, d + 1.5f}, {body, body, body, body, body, body}, l.width,
+             l.height);
     const float lw = l.labelWidth / 2, lh = l.labelHeight / 2, ly = l.labelY;
-    f.Quad({-lw, ly + lh, d + 0.4f}, {lw, ly + lh, d + 0.4f}, {lw, ly - lh, d + 0.4f}, {-lw, ly - lh, d + 0.4f},
-           l.cartridgeLabel, l.width, l.height);
+    f.Quad({-lw, ly + lh, d + 0.4f}, {lw, ly + lh, d + 0.4f}, {lw, ly - lh, d + 0.4f},
+           {-lw, ly - lh, d + 0.4f}, l.cartridgeLabel, l.width, l.height);
     return f;
 }
 
 // ---- flat pieces in menu space ----
 
 // A rounded rectangle as a fan, flat at z = 0.
-void RoundedPlate(Frame &f, float x0, float y0, float x1, float y1, float radius, Rect uv, float texW, float texH,
-                  int segments = 6) {
+void RoundedPlate(Frame &f, float x0, float y0, float x1, float y1, float radius, Rect uv, float texW,
+                  float texH, int segments = 6) {
     std::vector<V3> rim;
-    const V3 centres[4] = {{x1 - radius, y1 - radius, 0}, {x0 + radius, y1 - radius, 0}, {x0 + radius, y0 + radius, 0},
+    const V3 centres[4] = {{x1 - radius, y1 - radius, 0},
+                           {x0 + radius, y1 - radius, 0},
+                           {x0 + radius, y0 + radius, 0},
                            {x1 - radius, y0 + radius, 0}};
     for (int corner = 0; corner < 4; ++corner)
         for (int s = 0; s <= segments; ++s) {
@@ -166,19 +187,24 @@ void RoundedPlate(Frame &f, float x0, float y0, float x1, float y1, float radius
 }
 
 // A flat shape from a polygon outline (convex, counter-clockwise), extruded to a depth.
-void Extrude(Frame &f, const std::vector<std::array<float, 2>> &outline, float depth, Rect faceUv, Rect sideUv, float texW,
-             float texH) {
+void Extrude(Frame &f, const std::vector<std::array<float, 2>> &outline, float depth, Rect faceUv,
+             Rect sideUv, float texW, float texH) {
     float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
-    for (auto p : outline) minX = std::min(minX, p[0]), maxX = std::max(maxX, p[0]), minY = std::min(minY, p[1]), maxY = std::max(maxY, p[1]);
+    for (auto p : outline)
+        minX = std::min(minX, p[0]), maxX = std::max(maxX, p[0]), minY = std::min(minY, p[1]),
+        maxY = std::max(maxY, p[1]);
     auto tex = [&](float x, float y) {
         return std::array<float, 2>{(faceUv.x0 + (x - minX) / (maxX - minX) * (faceUv.x1 - faceUv.x0)) / texW,
-                                    (faceUv.y0 + (maxY - y) / (maxY - minY) * (faceUv.y1 - faceUv.y0)) / texH};
+                                    (faceUv.y0 + (maxY - y) / (maxY - minY) * (faceUv.y1 - faceUv.y0)) /
+                                        texH};
     };
     const float z = depth / 2;
     for (size_t i = 1; i + 1 < outline.size(); ++i) {
         auto a = outline[0], b = outline[i], c = outline[i + 1];
-        f.Triangle({a[0], a[1], z}, {b[0], b[1], z}, {c[0], c[1], z}, tex(a[0], a[1]), tex(b[0], b[1]), tex(c[0], c[1]));
-        f.Triangle({a[0], a[1], -z}, {c[0], c[1], -z}, {b[0], b[1], -z}, tex(a[0], a[1]), tex(c[0], c[1]), tex(b[0], b[1]));
+        f.Triangle({a[0], a[1], z}, {b[0], b[1], z}, {c[0], c[1], z}, tex(a[0], a[1]), tex(b[0], b[1]),
+                   tex(c[0], c[1]));
+        f.Triangle({a[0], a[1], -z}, {c[0], c[1], -z}, {b[0], b[1], -z}, tex(a[0], a[1]), tex(c[0], c[1]),
+                   tex(b[0], b[1]));
     }
     for (size_t i = 0; i < outline.size(); ++i) {
         auto a = outline[i], b = outline[(i + 1) % outline.size()];
@@ -203,8 +229,10 @@ void FlatRing(Frame &f, float outer, float inner, int segments, float gapFractio
         const int steps = 4;
         for (int s = 0; s < steps; ++s) {
             float b0 = a0 + (a1 - a0) * float(s) / steps, b1 = a0 + (a1 - a0) * float(s + 1) / steps;
-            V3 o0{outer * std::cos(b0), outer * std::sin(b0), z}, o1{outer * std::cos(b1), outer * std::sin(b1), z};
-            V3 i0{inner * std::cos(b0), inner * std::sin(b0), z}, i1{inner * std::cos(b1), inner * std::sin(b1), z};
+            V3 o0{outer * std::cos(b0), outer * std::sin(b0), z},
+                o1{outer * std::cos(b1), outer * std::sin(b1), z};
+            V3 i0{inner * std::cos(b0), inner * std::sin(b0), z},
+                i1{inner * std::cos(b1), inner * std::sin(b1), z};
             f.Triangle(i0, o0, o1, {0, 0}, {0, 0}, {0, 0});
             f.Triangle(i0, o1, i1, {0, 0}, {0, 0}, {0, 0});
         }
@@ -214,9 +242,9 @@ void FlatRing(Frame &f, float outer, float inner, int segments, float gapFractio
 // ---- the intro: cards fly in, gather, and leave upwards as the title's sky comes down ----
 
 struct CardPose {
-    V3 at;          // menu space (z into the screen)
-    float turn;     // about y
-    float tilt;     // about z
+    V3 at;      // menu space (z into the screen)
+    float turn; // about y
+    float tilt; // about z
     float scale;
 };
 
@@ -248,20 +276,26 @@ Frame IntroFrame(int key) {
     // the three character cards: in from the sides (0-8), a row (8-18), up and away (26-36)
     for (int i = 0; i < 3; ++i) {
         float side = float(i - 1);
-        CardPose start{{side * 420, -40 + 60 * side * side, 320}, float(M_PI) * 3 * (i == 1 ? 1 : -1), side * 0.6f, 1};
+        CardPose start{
+            {side * 420, -40 + 60 * side * side, 320}, float(M_PI) * 3 * (i == 1 ? 1 : -1), side * 0.6f, 1};
         CardPose row{{side * 110, -4, 160}, 0, side * -0.06f, 1};
         CardPose lift{{side * 110, 20, 170}, float(M_PI) * 2, 0, 1};
         CardPose gone{{side * 60, 260, 260}, float(M_PI) * 4, side * 0.5f, 0.6f};
-        CardPose pose = k < 9 ? Lerp(start, row, (k - float(i)) / 7) : k < 18 ? row
-                      : k < 26 ? Lerp(row, lift, (k - 18) / 8) : Lerp(lift, gone, (k - 26) / 10);
+        CardPose pose = k < 9    ? Lerp(start, row, (k - float(i)) / 7)
+                        : k < 18 ? row
+                        : k < 26 ? Lerp(row, lift, (k - 18) / 8)
+                                 : Lerp(lift, gone, (k - 26) / 10);
         Card(f, pose, 48, 62, kIntroCard[i], kIntroCardBack);
     }
     // the zone pictures circle behind them (8-26), then fly off
     for (int z = 0; z < 6; ++z) {
         float phase = 2 * float(M_PI) * float(z) / 6 + k * 0.18f;
         float spread = Ease((k - 6) / 6) * (1 - Ease((k - 24) / 6));
-        CardPose pose{{std::cos(phase) * 190 * spread, 30 + std::sin(phase) * 70 * spread, 230 + 40 * std::sin(phase)},
-                      std::cos(phase) * 0.5f, 0, 0.2f + 0.8f * spread};
+        CardPose pose{
+            {std::cos(phase) * 190 * spread, 30 + std::sin(phase) * 70 * spread, 230 + 40 * std::sin(phase)},
+            std::cos(phase) * 0.5f,
+            0,
+            0.2f + 0.8f * spread};
         // the demo's two zones and its special stages, twice round
         const int shown[6] = {0, 1, 7, 0, 1, 7};
         Rect cell = IntroCell(kZoneCell[shown[z]][0], kZoneCell[shown[z]][1]);
@@ -271,7 +305,9 @@ Frame IntroFrame(int key) {
     CardPose far{{0, 40, 900}, 0, 0, 0.2f};
     CardPose near{{0, 70, 200}, 0, 0, 1};
     CardPose away{{0, 320, 240}, float(M_PI) * -2, 0, 0.6f};
-    CardPose emblem = k < 14 ? far : k < 24 ? Lerp(far, near, (k - 14) / 10) : Lerp(near, away, (k - 26) / 10);
+    CardPose emblem = k < 14   ? far
+                      : k < 24 ? Lerp(far, near, (k - 14) / 10)
+                               : Lerp(near, away, (k - 26) / 10);
     Card(f, emblem, 64, 48, kIntroEmblem, kIntroCardBack);
     return f;
 }
@@ -282,7 +318,8 @@ Frame IntroFrame(int key) {
 Frame Stopwatch(int key) {
     Frame f;
     Extrude(f, CircleOutline(40, 32), 10, kWatchFace, kSteel, kIntroSize, kIntroSize);
-    f.Cuboid({-6, 40, -4}, {6, 50, 4}, {kSteel, kSteel, kSteel, kSteel, kSteel, kSteel}, kIntroSize, kIntroSize);
+    f.Cuboid({-6, 40, -4}, {6, 50, 4}, {kSteel, kSteel, kSteel, kSteel, kSteel, kSteel}, kIntroSize,
+             kIntroSize);
     f.Cuboid({-10, 50, -5}, {10, 55, 5}, {kRed, kRed, kRed, kRed, kRed, kRed}, kIntroSize, kIntroSize);
     float a = -2 * float(M_PI) * float(key) / 17;
     f.place = [=](V3 p) { return RotateZ(p, a); };
@@ -304,7 +341,8 @@ Frame Medal() {
     }
     // a star is not convex: its five points and its middle as separate pieces
     for (int i = 0; i < 5; ++i) {
-        auto tip = star[size_t(2 * i)], left = star[size_t((2 * i + 9) % 10)], right = star[size_t(2 * i + 1)];
+        auto tip = star[size_t(2 * i)], left = star[size_t((2 * i + 9) % 10)],
+             right = star[size_t(2 * i + 1)];
         f.place = [](V3 p) { return V3{p.x, p.y, p.z + 6}; };
         Extrude(f, {left, tip, right, {0, 0}}, 4, kRed, kRed, kIntroSize, kIntroSize);
     }
@@ -382,9 +420,10 @@ Frame PanelPlate() {
 Frame MenuButtonPlate() {
     Frame f;
     const float x0 = -104, x1 = 84, y0 = -13, y1 = 11, slant = 6;
-    f.Quad({x0 + slant, y1, 0}, {x1 + slant, y1, 0}, {x1 - slant, y0, 0}, {x0 - slant, y0, 0}, {0, 0, 1, 1}, 1, 1);
-    f.Quad({x0 - 14 + slant, y1, 0}, {x0 - 6 + slant, y1, 0}, {x0 - 6 - slant, y0, 0}, {x0 - 14 - slant, y0, 0},
-           {0, 0, 1, 1}, 1, 1);
+    f.Quad({x0 + slant, y1, 0}, {x1 + slant, y1, 0}, {x1 - slant, y0, 0}, {x0 - slant, y0, 0}, {0, 0, 1, 1},
+           1, 1);
+    f.Quad({x0 - 14 + slant, y1, 0}, {x0 - 6 + slant, y1, 0}, {x0 - 6 - slant, y0, 0},
+           {x0 - 14 - slant, y0, 0}, {0, 0, 1, 1}, 1, 1);
     return f;
 }
 

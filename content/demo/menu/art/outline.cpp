@@ -32,12 +32,14 @@ bool OutlineFontPage(const std::string &in, const std::string &out, float radius
             for (int dy = -r; dy <= r; ++dy)
                 for (int dx = -r; dx <= r; ++dx) {
                     int sx = x + dx, sy = y + dy;
-                    bool outside = sx < 0 || sy < 0 || sx >= w || sy >= h || pixels[(size_t(sy) * w + sx) * 4 + 3] < 128;
+                    bool outside =
+                        sx < 0 || sy < 0 || sx >= w || sy >= h || pixels[(size_t(sy) * w + sx) * 4 + 3] < 128;
                     if (outside) nearest = std::min(nearest, std::hypot(float(dx), float(dy)));
                 }
             float core = std::clamp(nearest - radius, 0.0f, 1.0f);
             const float rim[3] = {20, 22, 44};
-            for (int c = 0; c < 3; ++c) p[c] = static_cast<unsigned char>(std::lround(rim[c] + (255 - rim[c]) * core));
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<unsigned char>(std::lround(rim[c] + (255 - rim[c]) * core));
         }
     stbi_image_free(pixels);
     if (!stbi_write_png(out.c_str(), w, h, 4, result.data(), w * 4)) {

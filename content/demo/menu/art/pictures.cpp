@@ -18,7 +18,9 @@ void FillBox(Canvas &c, const Sdf &shape, const Paint &paint, float x0, float y0
     c.Fill(shape, paint, x0, y0, x1, y1);
 }
 
-Sdf RectSdf(const Rect &r, float radius = 0) { return RoundedBox(r.x0, r.y0, r.x1, r.y1, radius); }
+Sdf RectSdf(const Rect &r, float radius = 0) {
+    return RoundedBox(r.x0, r.y0, r.x1, r.y1, radius);
+}
 
 void FillRegion(Canvas &c, const Rect &r, const Paint &paint, float radius = 0) {
     c.Fill(RectSdf(r, radius), paint, r.x0, r.y0, r.x1, r.y1);
@@ -34,12 +36,14 @@ bool Save(const Canvas &c, const std::string &folder, const std::string &name) {
 // glint; `lit` draws it solid, else as a faint outline.
 void DrawGem(Canvas &c, float x, float y, float w, float h, bool lit) {
     auto P = [&](float u, float v) { return Vec2{x + u * w, y + v * h}; };
-    std::vector<Vec2> outline = {P(0.56f, 0.04f), P(0.84f, 0.36f), P(0.7f, 0.95f), P(0.36f, 0.96f), P(0.16f, 0.5f)};
+    std::vector<Vec2> outline = {P(0.56f, 0.04f), P(0.84f, 0.36f), P(0.7f, 0.95f), P(0.36f, 0.96f),
+                                 P(0.16f, 0.5f)};
     if (lit) {
         FillBox(c, Polygon(outline), Solid(Rgb(0xF0F0F0)), x, y, x + w, y + h);
-        FillBox(c, Polygon({P(0.56f, 0.04f), P(0.84f, 0.36f), P(0.7f, 0.95f), P(0.54f, 0.9f)}), Solid(Rgb(0xB8B8B8)), x, y,
-                x + w, y + h);
-        FillBox(c, Polygon({P(0.56f, 0.04f), P(0.54f, 0.9f), P(0.5f, 0.9f), P(0.52f, 0.08f)}), Solid(kWhite), x, y, x + w, y + h);
+        FillBox(c, Polygon({P(0.56f, 0.04f), P(0.84f, 0.36f), P(0.7f, 0.95f), P(0.54f, 0.9f)}),
+                Solid(Rgb(0xB8B8B8)), x, y, x + w, y + h);
+        FillBox(c, Polygon({P(0.56f, 0.04f), P(0.54f, 0.9f), P(0.5f, 0.9f), P(0.52f, 0.08f)}), Solid(kWhite),
+                x, y, x + w, y + h);
         for (const Vec2 &g : {P(0.84f, 0.12f), P(0.14f, 0.86f)}) {
             FillBox(c, Polygon(Star(g, w * 0.1f, w * 0.025f, 4)), Solid(kWhite), x, y, x + w, y + h);
         }
@@ -51,18 +55,22 @@ void DrawGem(Canvas &c, float x, float y, float w, float h, bool lit) {
 
 // A spark: a four-pointed star of light over a soft glow.
 void DrawSpark(Canvas &c, Vec2 at, float r) {
-    FillBox(c, Circle(at, r * 0.55f), RadialGradient(at, r * 0.55f, Rgb(0xC8F0FF, 0.9f), Rgb(0x60D0FF, 0.0f)), at.x - r, at.y - r,
+    FillBox(c, Circle(at, r * 0.55f), RadialGradient(at, r * 0.55f, Rgb(0xC8F0FF, 0.9f), Rgb(0x60D0FF, 0.0f)),
+            at.x - r, at.y - r, at.x + r, at.y + r);
+    FillBox(c, Grow(Polygon(Star(at, r, r * 0.2f, 4)), 3), Solid(Rgb(0x2088C0)), at.x - r - 4, at.y - r - 4,
+            at.x + r + 4, at.y + r + 4);
+    FillBox(c, Polygon(Star(at, r, r * 0.2f, 4)), RadialGradient(at, r, Rgb(0xFFFFFF), Rgb(0x60D0FF)),
+            at.x - r, at.y - r, at.x + r, at.y + r);
+    FillBox(c, Polygon(Star(at, r * 0.5f, r * 0.15f, 4, 0.785398f)), Solid(Rgb(0xC8F0FF)), at.x - r, at.y - r,
             at.x + r, at.y + r);
-    FillBox(c, Grow(Polygon(Star(at, r, r * 0.2f, 4)), 3), Solid(Rgb(0x2088C0)), at.x - r - 4, at.y - r - 4, at.x + r + 4, at.y + r + 4);
-    FillBox(c, Polygon(Star(at, r, r * 0.2f, 4)), RadialGradient(at, r, Rgb(0xFFFFFF), Rgb(0x60D0FF)), at.x - r, at.y - r, at.x + r,
-            at.y + r);
-    FillBox(c, Polygon(Star(at, r * 0.5f, r * 0.15f, 4, 0.785398f)), Solid(Rgb(0xC8F0FF)), at.x - r, at.y - r, at.x + r, at.y + r);
 }
 
 void DrawPadlock(Canvas &c, float x, float y, float w, float h) {
     float cx = x + w / 2;
-    FillBox(c, Intersect(Ring({cx, y + h * 0.36f}, w * 0.32f, w * 0.19f), RoundedBox(x, y, x + w, y + h * 0.4f, 0)),
-            Solid(Rgb(0xC8C8D0)), x, y, x + w, y + h * 0.5f);
+    FillBox(
+        c,
+        Intersect(Ring({cx, y + h * 0.36f}, w * 0.32f, w * 0.19f), RoundedBox(x, y, x + w, y + h * 0.4f, 0)),
+        Solid(Rgb(0xC8C8D0)), x, y, x + w, y + h * 0.5f);
     c.FillRect(cx - w * 0.32f, y + h * 0.34f, cx - w * 0.19f, y + h * 0.5f, Solid(Rgb(0xC8C8D0)));
     c.FillRect(cx + w * 0.19f, y + h * 0.34f, cx + w * 0.32f, y + h * 0.5f, Solid(Rgb(0xC8C8D0)));
     FillBox(c, RoundedBox(x + 3, y + h * 0.46f, x + w - 3, y + h - 3, 5),
@@ -74,13 +82,14 @@ void DrawPadlock(Canvas &c, float x, float y, float w, float h) {
 // A round button face with a soft rim, in the box.
 void DrawRoundButton(Canvas &c, float cx, float cy, float r, const Colour &top, const Colour &bottom) {
     FillBox(c, Circle({cx, cy}, r), Solid(Rgb(0x101018, 0.85f)), cx - r, cy - r, cx + r, cy + r);
-    FillBox(c, Circle({cx, cy}, r - 4), LinearGradient({cx, cy - r}, {cx, cy + r}, top, bottom), cx - r, cy - r, cx + r, cy + r);
-    FillBox(c, Intersect(Circle({cx, cy}, r - 8), Circle({cx, cy - r * 0.9f}, r * 0.9f)), Solid(Rgb(0xFFFFFF, 0.25f)),
-            cx - r, cy - r, cx + r, cy + r);
+    FillBox(c, Circle({cx, cy}, r - 4), LinearGradient({cx, cy - r}, {cx, cy + r}, top, bottom), cx - r,
+            cy - r, cx + r, cy + r);
+    FillBox(c, Intersect(Circle({cx, cy}, r - 8), Circle({cx, cy - r * 0.9f}, r * 0.9f)),
+            Solid(Rgb(0xFFFFFF, 0.25f)), cx - r, cy - r, cx + r, cy + r);
 }
 
 void DrawRightArrow(Canvas &c, float cx, float cy, float r, const Colour &colour) {
-    std::vector<Vec2> arrow = {{cx - r * 0.5f, cy - r * 0.18f}, {cx + r * 0.05f, cy - r * 0.18f},
+    std::vector<Vec2> arrow = {{cx - r * 0.5f, cy - r * 0.18f},  {cx + r * 0.05f, cy - r * 0.18f},
                                {cx + r * 0.05f, cy - r * 0.45f}, {cx + r * 0.55f, cy},
                                {cx + r * 0.05f, cy + r * 0.45f}, {cx + r * 0.05f, cy + r * 0.18f},
                                {cx - r * 0.5f, cy + r * 0.18f}};
@@ -89,10 +98,13 @@ void DrawRightArrow(Canvas &c, float cx, float cy, float r, const Colour &colour
 }
 
 void DrawBackArrow(Canvas &c, float cx, float cy, float r, const Colour &colour) {
-    Sdf hook = Intersect(Ring({cx + r * 0.05f, cy + r * 0.05f}, r * 0.42f, r * 0.22f),
-                         Union(RoundedBox(cx, cy - r, cx + r, cy + r, 0), RoundedBox(cx - r, cy, cx + r, cy + r, 0)));
+    Sdf hook = Intersect(
+        Ring({cx + r * 0.05f, cy + r * 0.05f}, r * 0.42f, r * 0.22f),
+        Union(RoundedBox(cx, cy - r, cx + r, cy + r, 0), RoundedBox(cx - r, cy, cx + r, cy + r, 0)));
     Sdf stem = RoundedBox(cx - r * 0.2f, cy + r * 0.27f, cx + r * 0.1f, cy + r * 0.47f, 0);
-    Sdf head = Polygon({{cx - r * 0.55f, cy + r * 0.37f}, {cx - r * 0.15f, cy + r * 0.05f}, {cx - r * 0.15f, cy + r * 0.69f}});
+    Sdf head = Polygon({{cx - r * 0.55f, cy + r * 0.37f},
+                        {cx - r * 0.15f, cy + r * 0.05f},
+                        {cx - r * 0.15f, cy + r * 0.69f}});
     Sdf arrow = Union(Union(hook, stem), head);
     FillBox(c, Grow(arrow, 3), Solid(kInk), cx - r, cy - r, cx + r, cy + r);
     FillBox(c, arrow, Solid(colour), cx - r, cy - r, cx + r, cy + r);
@@ -128,8 +140,10 @@ bool Symbols(const std::string &folder) {
     Canvas c(512, 512); // drawn at twice the size, saved at 256 x 256
     // the pill: one circle, its left half the left cap and its right half the right cap; the
     // column at 63 is stretched into the middle
-    FillBox(c, Circle({128, 128}, 126), LinearGradient({0, 0}, {0, 256}, Rgb(0xFFFFFF), Rgb(0xD8D8D8)), 0, 0, 256, 256);
-    FillBox(c, Intersect(Circle({128, 128}, 116), RoundedBox(0, 0, 256, 96, 0)), Solid(Rgb(0xFFFFFF, 0.5f)), 0, 0, 256, 256);
+    FillBox(c, Circle({128, 128}, 126), LinearGradient({0, 0}, {0, 256}, Rgb(0xFFFFFF), Rgb(0xD8D8D8)), 0, 0,
+            256, 256);
+    FillBox(c, Intersect(Circle({128, 128}, 116), RoundedBox(0, 0, 256, 96, 0)), Solid(Rgb(0xFFFFFF, 0.5f)),
+            0, 0, 256, 256);
     DrawGem(c, 266, 0, 112, 140, false);
     DrawGem(c, 376, 0, 112, 140, true);
     DrawPadlock(c, 410, 136, 96, 128);
@@ -144,7 +158,8 @@ bool Symbols(const std::string &folder) {
 
 bool CarouselRing(const std::string &folder) {
     Canvas c(512, 512);
-    FillBox(c, Circle({256, 256}, 236), RadialGradient({256, 256}, 236, Rgb(0xFFFFFF, 0.0f), Rgb(0xFFFFFF, 0.3f)), 0, 0, 512, 512);
+    FillBox(c, Circle({256, 256}, 236),
+            RadialGradient({256, 256}, 236, Rgb(0xFFFFFF, 0.0f), Rgb(0xFFFFFF, 0.3f)), 0, 0, 512, 512);
     FillBox(c, Ring({256, 256}, 252, 222), Solid(kWhite), 0, 0, 512, 512);
     for (int i = 0; i < 24; ++i) {
         float a = 2 * float(M_PI) * float(i) / 24;
@@ -159,14 +174,18 @@ bool MenuBackground(const std::string &folder) {
     Vec2 centre{256, 256};
     for (int i = 0; i < 16; ++i) {
         float a0 = 2 * float(M_PI) * float(i) / 16, a1 = a0 + float(M_PI) / 16;
-        FillBox(c, Polygon({centre, {256 + 400 * std::cos(a0), 256 + 400 * std::sin(a0)}, {256 + 400 * std::cos(a1), 256 + 400 * std::sin(a1)}}),
+        FillBox(c,
+                Polygon({centre,
+                         {256 + 400 * std::cos(a0), 256 + 400 * std::sin(a0)},
+                         {256 + 400 * std::cos(a1), 256 + 400 * std::sin(a1)}}),
                 Solid(Rgb(0xB0B0B0, 0.35f)), 0, 0, 512, 512);
     }
     for (int r = 60; r < 360; r += 60)
         FillBox(c, Ring(centre, float(r), float(r) - 14), Solid(Rgb(0xA0A0A0, 0.4f)), 0, 0, 512, 512);
     FillBox(c, Polygon({{256, 120}, {360, 160}, {345, 290}, {256, 380}, {167, 290}, {152, 160}}),
             Solid(Rgb(0xC8C8C8, 0.55f)), 0, 0, 512, 512);
-    FillBox(c, Circle(centre, 256), RadialGradient(centre, 256, Rgb(0xFFFFFF, 0.0f), Rgb(0xFFFFFF, 0.6f)), 0, 0, 512, 512);
+    FillBox(c, Circle(centre, 256), RadialGradient(centre, 256, Rgb(0xFFFFFF, 0.0f), Rgb(0xFFFFFF, 0.6f)), 0,
+            0, 512, 512);
     // fade out towards the rim, so that the picture has no edge on the plain background
     c.Clip([](float x, float y) { return (std::hypot(x - 256, y - 256) - 200) * 0.02f - 0.5f; });
     return Save(c, folder, "BG1.png");
@@ -176,7 +195,8 @@ bool ArrowButtons(const std::string &folder) {
     Canvas c(256, 256);
     for (int pressed = 0; pressed < 2; ++pressed) {
         float y = 64 + 128 * float(pressed);
-        Colour top = pressed ? Rgb(0xFFE060) : Rgb(0x5898F0), bottom = pressed ? Rgb(0xE09000) : Rgb(0x1C48B0);
+        Colour top = pressed ? Rgb(0xFFE060) : Rgb(0x5898F0),
+               bottom = pressed ? Rgb(0xE09000) : Rgb(0x1C48B0);
         DrawRoundButton(c, 64, y, 56, top, bottom);
         DrawRightArrow(c, 66, y, 56, kWhite);
         DrawRoundButton(c, 192, y, 56, pressed ? top : Rgb(0xF06060), pressed ? bottom : Rgb(0xA01818));
@@ -192,9 +212,12 @@ bool VirtualPad(const std::string &folder) {
     FillBox(c, Ring({128, 128}, 124, 116), Solid(Rgb(0xFFFFFF, 0.8f)), 0, 0, 256, 256);
     Sdf cross = Union(RoundedBox(92, 24, 164, 232, 12), RoundedBox(24, 92, 232, 164, 12));
     FillBox(c, cross, Solid(Rgb(0xFFFFFF, 0.35f)), 0, 0, 256, 256);
-    const Vec2 tips[4][3] = {{{128, 36}, {112, 60}, {144, 60}}, {{128, 220}, {112, 196}, {144, 196}},
-                             {{36, 128}, {60, 112}, {60, 144}}, {{220, 128}, {196, 112}, {196, 144}}};
-    for (const auto &t : tips) FillBox(c, Polygon({t[0], t[1], t[2]}), Solid(Rgb(0xFFFFFF, 0.8f)), 0, 0, 256, 256);
+    const Vec2 tips[4][3] = {{{128, 36}, {112, 60}, {144, 60}},
+                             {{128, 220}, {112, 196}, {144, 196}},
+                             {{36, 128}, {60, 112}, {60, 144}},
+                             {{220, 128}, {196, 112}, {196, 144}}};
+    for (const auto &t : tips)
+        FillBox(c, Polygon({t[0], t[1], t[2]}), Solid(Rgb(0xFFFFFF, 0.8f)), 0, 0, 256, 256);
     // jump button base
     FillBox(c, Circle({384, 128}, 122), Solid(Rgb(0x202030, 0.55f)), 256, 0, 512, 256);
     FillBox(c, Ring({384, 128}, 124, 116), Solid(Rgb(0xFFFFFF, 0.8f)), 256, 0, 512, 256);
@@ -202,7 +225,8 @@ bool VirtualPad(const std::string &folder) {
     const float hx = 256, hy = 256;
     auto lit = [&](float x0, float y0, float x1, float y1, Vec2 from, Vec2 to) {
         FillBox(c, RoundedBox(hx + x0, hy + y0, hx + x1, hy + y1, 12),
-                LinearGradient({hx + from.x, hy + from.y}, {hx + to.x, hy + to.y}, Rgb(0xFFE060, 0.9f), Rgb(0xFFE060, 0.1f)),
+                LinearGradient({hx + from.x, hy + from.y}, {hx + to.x, hy + to.y}, Rgb(0xFFE060, 0.9f),
+                               Rgb(0xFFE060, 0.1f)),
                 hx, hy, hx + 256, hy + 256);
     };
     // each arm's light stays narrow: the four highlight rectangles overlap in the square's corners
@@ -212,7 +236,8 @@ bool VirtualPad(const std::string &folder) {
     lit(152, 108, 232, 148, {232, 0}, {152, 0}); // right
     // the stick, also the jump button's top
     FillBox(c, Circle({100, 412}, 80), Solid(Rgb(0x101018, 0.6f)), 16, 328, 184, 496);
-    FillBox(c, Circle({100, 412}, 74), RadialGradient({84, 392}, 100, Rgb(0xFFFFFF, 0.95f), Rgb(0xA8B0C8, 0.9f)), 16, 328, 184, 496);
+    FillBox(c, Circle({100, 412}, 74),
+            RadialGradient({84, 392}, 100, Rgb(0xFFFFFF, 0.95f), Rgb(0xA8B0C8, 0.9f)), 16, 328, 184, 496);
     FillBox(c, Ring({100, 412}, 52, 46), Solid(Rgb(0x8088A0, 0.6f)), 16, 328, 184, 496);
     // the pause icon
     FillBox(c, Circle({192, 290}, 30), Solid(Rgb(0x202030, 0.7f)), 160, 258, 224, 322);
@@ -227,7 +252,8 @@ bool PlayerSelectPicture(const std::string &folder) {
     DrawCharacter(c, PELTA, 20, 12, 216);
     DrawCharacter(c, FERRO, 276, 12, 216);
     DrawCharacter(c, MAULWERK, 20, 268, 216);
-    FillBox(c, Circle({384, 384}, 120), RadialGradient({360, 350}, 170, Rgb(0xFFFFFF), Rgb(0xB0B0B0)), 256, 256, 512, 512);
+    FillBox(c, Circle({384, 384}, 120), RadialGradient({360, 350}, 170, Rgb(0xFFFFFF), Rgb(0xB0B0B0)), 256,
+            256, 512, 512);
     FillBox(c, Ring({384, 384}, 126, 116), Solid(Rgb(0x101018, 0.8f)), 256, 256, 512, 512);
     return Save(c, folder, "PlayerSelect.png");
 }
@@ -236,12 +262,14 @@ bool AccountButtons(const std::string &folder) {
     Canvas c(256, 128);
     DrawRoundButton(c, 64, 64, 60, Rgb(0x5898F0), Rgb(0x1C48B0));
     FillBox(c, Circle({64, 48}, 16), Solid(kWhite), 0, 0, 128, 128);
-    FillBox(c, Intersect(Circle({64, 100}, 30), RoundedBox(20, 68, 108, 96, 0)), Solid(kWhite), 0, 0, 128, 128);
+    FillBox(c, Intersect(Circle({64, 100}, 30), RoundedBox(20, 68, 108, 96, 0)), Solid(kWhite), 0, 0, 128,
+            128);
     DrawRoundButton(c, 192, 64, 60, Rgb(0x60D080), Rgb(0x188040));
     for (int k = 0; k < 2; ++k) {
         float cx = 176 + 32 * float(k);
         FillBox(c, Circle({cx, 50}, 12), Solid(kWhite), 128, 0, 256, 128);
-        FillBox(c, Intersect(Circle({cx, 96}, 22), RoundedBox(cx - 24, 68, cx + 24, 94, 0)), Solid(kWhite), 128, 0, 256, 128);
+        FillBox(c, Intersect(Circle({cx, 96}, 22), RoundedBox(cx - 24, 68, cx + 24, 94, 0)), Solid(kWhite),
+                128, 0, 256, 128);
     }
     return Save(c, folder, "ToviID.png");
 }
@@ -252,10 +280,14 @@ bool DevLogos(const std::string &folder, const Fonts &fonts) {
     // the engine's quill: a feather in a circle
     Vec2 centre{412, 94};
     FillBox(c, Ring(centre, 88, 80), Solid(kWhite), 320, 2, 504, 186);
-    Sdf vane = Intersect(Circle({centre.x + 70, centre.y + 40}, 110), Circle({centre.x - 50, centre.y - 40}, 95));
-    FillBox(c, vane, LinearGradient({centre.x - 60, centre.y + 60}, {centre.x + 60, centre.y - 60}, Rgb(0xFF9000), Rgb(0xFFE0A0)),
+    Sdf vane =
+        Intersect(Circle({centre.x + 70, centre.y + 40}, 110), Circle({centre.x - 50, centre.y - 40}, 95));
+    FillBox(c, vane,
+            LinearGradient({centre.x - 60, centre.y + 60}, {centre.x + 60, centre.y - 60}, Rgb(0xFF9000),
+                           Rgb(0xFFE0A0)),
             320, 2, 504, 186);
-    FillBox(c, Capsule({centre.x - 52, centre.y + 58}, {centre.x + 40, centre.y - 50}, 3), Solid(kWhite), 320, 2, 504, 186);
+    FillBox(c, Capsule({centre.x - 52, centre.y + 58}, {centre.x + 40, centre.y - 50}, 3), Solid(kWhite), 320,
+            2, 504, 186);
     return Save(c, folder, "DevLogos.png");
 }
 
@@ -274,7 +306,10 @@ bool IntroPicture(const std::string &folder, const Fonts &fonts) {
     Vec2 mid{(e.x0 + e.x1) / 2, (e.y0 + e.y1) / 2};
     for (int i = 0; i < 12; ++i) {
         float a0 = 2 * float(M_PI) * float(i) / 12, a1 = a0 + float(M_PI) / 12;
-        FillBox(c, Polygon({mid, {mid.x + 300 * std::cos(a0), mid.y + 300 * std::sin(a0)}, {mid.x + 300 * std::cos(a1), mid.y + 300 * std::sin(a1)}}),
+        FillBox(c,
+                Polygon({mid,
+                         {mid.x + 300 * std::cos(a0), mid.y + 300 * std::sin(a0)},
+                         {mid.x + 300 * std::cos(a1), mid.y + 300 * std::sin(a1)}}),
                 Solid(Rgb(0xFFFFFF, 0.3f)), e.x0, e.y0, e.x1, e.y1);
     }
     DrawGameLogo(c, fonts, e.x0 + 20, e.y0 + 30, e.x1 - e.x0 - 40, e.y1 - e.y0 - 60);
@@ -283,21 +318,28 @@ bool IntroPicture(const std::string &folder, const Fonts &fonts) {
     const Character who[3] = {PELTA, FERRO, MAULWERK};
     for (int i = 0; i < 3; ++i) {
         Rect r = kIntroCard[i];
-        FillRegion(c, r, LinearGradient({r.x0, r.y0}, {r.x0, r.y1}, Shade(Rgb(cardColour[i]), 1.3f), Shade(Rgb(cardColour[i]), 0.6f)), 8);
-        FillBox(c, Ring({(r.x0 + r.x1) / 2, r.y0 + 56}, 46, 40), Solid(Rgb(0xFFFFFF, 0.7f)), r.x0, r.y0, r.x1, r.y1);
+        FillRegion(c, r,
+                   LinearGradient({r.x0, r.y0}, {r.x0, r.y1}, Shade(Rgb(cardColour[i]), 1.3f),
+                                  Shade(Rgb(cardColour[i]), 0.6f)),
+                   8);
+        FillBox(c, Ring({(r.x0 + r.x1) / 2, r.y0 + 56}, 46, 40), Solid(Rgb(0xFFFFFF, 0.7f)), r.x0, r.y0, r.x1,
+                r.y1);
         DrawCharacter(c, who[i], r.x0 + 6, r.y0 + 8, 88);
         const char *names[3] = {"PELTA", "FERRO", "MAULWERK"};
-        c.Text(fonts.bold, names[i], (r.x0 + r.x1) / 2, r.y1 - 10, i == 2 ? 17 : 20, Solid(kWhite), 1, 2, kInk);
+        c.Text(fonts.bold, names[i], (r.x0 + r.x1) / 2, r.y1 - 10, i == 2 ? 17 : 20, Solid(kWhite), 1, 2,
+               kInk);
     }
     Rect b = kIntroCardBack;
     FillRegion(c, b, LinearGradient({b.x0, b.y0}, {b.x1, b.y1}, Rgb(0x283060), Rgb(0x101830)), 8);
-    FillBox(c, Polygon(Star({(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2}, 36, 16, 5)), Solid(Rgb(0xF8E060)), b.x0, b.y0, b.x1, b.y1);
+    FillBox(c, Polygon(Star({(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2}, 36, 16, 5)), Solid(Rgb(0xF8E060)), b.x0,
+            b.y0, b.x1, b.y1);
     // the skip button
     Rect s = kSkipButton;
     DrawRoundButton(c, (s.x0 + s.x1) / 2, (s.y0 + s.y1) / 2, 30, Rgb(0x606878), Rgb(0x202430));
     for (int k = 0; k < 2; ++k) {
         float x = s.x0 + 20 + 14 * float(k);
-        FillBox(c, Polygon({{x, s.y0 + 20}, {x + 14, s.y0 + 32}, {x, s.y0 + 44}}), Solid(kWhite), s.x0, s.y0, s.x1, s.y1);
+        FillBox(c, Polygon({{x, s.y0 + 20}, {x + 14, s.y0 + 32}, {x, s.y0 + 44}}), Solid(kWhite), s.x0, s.y0,
+                s.x1, s.y1);
     }
     // the stopwatch face
     Rect w = kWatchFace;
@@ -305,13 +347,16 @@ bool IntroPicture(const std::string &folder, const Fonts &fonts) {
     FillRegion(c, w, Solid(Rgb(0xF8F8F0)));
     for (int i = 0; i < 12; ++i) {
         float a = 2 * float(M_PI) * float(i) / 12;
-        Vec2 p0{wc.x + 58 * std::cos(a), wc.y + 58 * std::sin(a)}, p1{wc.x + 70 * std::cos(a), wc.y + 70 * std::sin(a)};
+        Vec2 p0{wc.x + 58 * std::cos(a), wc.y + 58 * std::sin(a)},
+            p1{wc.x + 70 * std::cos(a), wc.y + 70 * std::sin(a)};
         FillBox(c, Capsule(p0, p1, i % 3 ? 2.0f : 4.0f), Solid(kInk), w.x0, w.y0, w.x1, w.y1);
     }
     c.Text(fonts.bold, "60", wc.x, wc.y - 30, 22, Solid(Rgb(0x303040)), 1);
     // plain colours for the models' other faces
-    FillRegion(c, kGold, LinearGradient({kGold.x0, kGold.y0}, {kGold.x1, kGold.y1}, Rgb(0xFFF0A0), Rgb(0xD09010)));
-    FillRegion(c, kSteel, LinearGradient({kSteel.x0, kSteel.y0}, {kSteel.x1, kSteel.y1}, Rgb(0xE0E4F0), Rgb(0x70748C)));
+    FillRegion(c, kGold,
+               LinearGradient({kGold.x0, kGold.y0}, {kGold.x1, kGold.y1}, Rgb(0xFFF0A0), Rgb(0xD09010)));
+    FillRegion(c, kSteel,
+               LinearGradient({kSteel.x0, kSteel.y0}, {kSteel.x1, kSteel.y1}, Rgb(0xE0E4F0), Rgb(0x70748C)));
     FillRegion(c, kRed, Solid(Rgb(0xE02838)));
     FillRegion(c, kGreen, Solid(Rgb(0x30B050)));
     FillRegion(c, kDark, Solid(Rgb(0x303040)));
@@ -329,22 +374,30 @@ bool HelpGraphics(const std::string &folder, const Fonts &fonts) {
     DrawSpark(c, {hud.x0 + 36, hud.y0 + 45}, 24);
     Vec2 clock{hud.x0 + 176, hud.y0 + 45};
     FillBox(c, Circle(clock, 21), Solid(kInk), clock.x - 24, clock.y - 24, clock.x + 24, clock.y + 24);
-    FillBox(c, Circle(clock, 18), Solid(Rgb(0xC8F0FF)), clock.x - 24, clock.y - 24, clock.x + 24, clock.y + 24);
-    FillBox(c, Capsule(clock, {clock.x, clock.y - 13}, 2.5f), Solid(kInk), clock.x - 24, clock.y - 24, clock.x + 24, clock.y + 24);
-    FillBox(c, Capsule(clock, {clock.x + 10, clock.y}, 2.5f), Solid(kInk), clock.x - 24, clock.y - 24, clock.x + 24, clock.y + 24);
+    FillBox(c, Circle(clock, 18), Solid(Rgb(0xC8F0FF)), clock.x - 24, clock.y - 24, clock.x + 24,
+            clock.y + 24);
+    FillBox(c, Capsule(clock, {clock.x, clock.y - 13}, 2.5f), Solid(kInk), clock.x - 24, clock.y - 24,
+            clock.x + 24, clock.y + 24);
+    FillBox(c, Capsule(clock, {clock.x + 10, clock.y}, 2.5f), Solid(kInk), clock.x - 24, clock.y - 24,
+            clock.x + 24, clock.y + 24);
     Vec2 medal{hud.x0 + 316, hud.y0 + 45};
     FillBox(c, Circle(medal, 21), Solid(kInk), medal.x - 24, medal.y - 24, medal.x + 24, medal.y + 24);
-    FillBox(c, Circle(medal, 18), Solid(Rgb(0xF8D830)), medal.x - 24, medal.y - 24, medal.x + 24, medal.y + 24);
-    FillBox(c, Ring(medal, 11, 6), Solid(Rgb(0xB88810)), medal.x - 24, medal.y - 24, medal.x + 24, medal.y + 24);
+    FillBox(c, Circle(medal, 18), Solid(Rgb(0xF8D830)), medal.x - 24, medal.y - 24, medal.x + 24,
+            medal.y + 24);
+    FillBox(c, Ring(medal, 11, 6), Solid(Rgb(0xB88810)), medal.x - 24, medal.y - 24, medal.x + 24,
+            medal.y + 24);
     const char *labels[3] = {"042", "1:05", "0001200"};
     for (int i = 0; i < 3; ++i)
-        c.Text(fonts.bold, labels[i], hud.x0 + 66 + 140 * float(i), hud.y0 + 58, 26, Solid(Rgb(0xF8F8F8)), 0, 2, kInk);
+        c.Text(fonts.bold, labels[i], hud.x0 + 66 + 140 * float(i), hud.y0 + 58, 26, Solid(Rgb(0xF8F8F8)), 0,
+               2, kInk);
     c.FillRect(22, 200, 34, 340, LinearGradient({22, 0}, {34, 0}, Rgb(0xE0E4F0), Rgb(0x70748C)));
-    FillBox(c, Circle({28, 180}, 20), RadialGradient({22, 172}, 30, Rgb(0xFFFFFF), Rgb(0x4080F0)), 4, 152, 52, 344);
+    FillBox(c, Circle({28, 180}, 20), RadialGradient({22, 172}, 30, Rgb(0xFFFFFF), Rgb(0x4080F0)), 4, 152, 52,
+            344);
     c.FillRect(12, 330, 44, 344, Solid(Rgb(0x40445C)));
     // page 5: a special stage, the six star shards, and four play pieces
     Rect special{152, 104, 476, 296};
-    DrawScene(c, SCENE_ORBIT_RUN, 2, special.x0, special.y0, special.x1 - special.x0, special.y1 - special.y0);
+    DrawScene(c, SCENE_ORBIT_RUN, 2, special.x0, special.y0, special.x1 - special.x0,
+              special.y1 - special.y0);
     const uint32_t gems[6] = {0x8080FF, 0xFFFF00, 0xFF60C0, 0xA0FF00, 0xFF4060, 0xFFFFFF};
     for (int i = 0; i < 6; ++i) {
         Canvas gem(56, 70);
@@ -361,15 +414,18 @@ bool HelpGraphics(const std::string &folder, const Fonts &fonts) {
     }
     // a spring, a shield bubble, a drone and the goal sign
     c.FillRect(12, 410, 68, 424, Solid(Rgb(0xB01818)));
-    for (int k = 0; k < 3; ++k) c.FillRect(22, 382 + 9 * float(k), 58, 388 + 9 * float(k), Solid(Rgb(0xA8ACC0)));
+    for (int k = 0; k < 3; ++k)
+        c.FillRect(22, 382 + 9 * float(k), 58, 388 + 9 * float(k), Solid(Rgb(0xA8ACC0)));
     c.FillRect(8, 366, 72, 382, Solid(Rgb(0xFF3030)));
-    FillBox(c, Circle({98, 194}, 36), RadialGradient({88, 184}, 44, Rgb(0xC8F0FF, 0.5f), Rgb(0x4080F0, 0.8f)), 56, 152, 140, 236);
+    FillBox(c, Circle({98, 194}, 36), RadialGradient({88, 184}, 44, Rgb(0xC8F0FF, 0.5f), Rgb(0x4080F0, 0.8f)),
+            56, 152, 140, 236);
     FillBox(c, Circle({116, 396}, 24), Solid(Rgb(0xE05098)), 80, 360, 152, 432);
     FillBox(c, Circle({108, 392}, 6), Solid(kWhite), 80, 360, 152, 432);
     FillBox(c, Circle({124, 392}, 6), Solid(kWhite), 80, 360, 152, 432);
     c.FillRect(86, 418, 146, 426, Solid(Rgb(0x3C3C3C)));
     c.FillRect(228, 396, 236, 432, Solid(Rgb(0x70748C)));
-    FillBox(c, RoundedBox(160, 362, 304, 400, 8), LinearGradient({160, 362}, {160, 400}, Rgb(0xFFFFFF), Rgb(0xC8C8D0)), 156, 360, 308, 432);
+    FillBox(c, RoundedBox(160, 362, 304, 400, 8),
+            LinearGradient({160, 362}, {160, 400}, Rgb(0xFFFFFF), Rgb(0xC8C8D0)), 156, 360, 308, 432);
     c.Text(fonts.bold, "GOAL", 232, 392, 30, Solid(Rgb(0xE02838)), 1);
     return Save(c, folder, "HelpGraphics.png");
 }
@@ -402,17 +458,23 @@ bool PackagePicture(const std::string &folder, const Fonts &fonts, int region) {
     for (int i = 0; i < 10; ++i) {
         Vec2 mid{f.x0 + fw * 0.5f, f.y0 + fh * 0.62f};
         float a0 = 2 * float(M_PI) * float(i) / 10, a1 = a0 + float(M_PI) / 10;
-        FillBox(c, Polygon({mid, {mid.x + 400 * std::cos(a0), mid.y + 400 * std::sin(a0)}, {mid.x + 400 * std::cos(a1), mid.y + 400 * std::sin(a1)}}),
+        FillBox(c,
+                Polygon({mid,
+                         {mid.x + 400 * std::cos(a0), mid.y + 400 * std::sin(a0)},
+                         {mid.x + 400 * std::cos(a1), mid.y + 400 * std::sin(a1)}}),
                 Solid(Rgb(0xFFFFFF, 0.15f)), f.x0, f.y0, f.x1, f.y1);
     }
     c.FillRect(f.x0, f.y0, f.x1, f.y0 + fh * 0.1f, Solid(Rgb(band[region])));
-    c.Text(fonts.bold, region == 0 ? "TOVI" : "TOVI  GAMES", f.x0 + fw * 0.5f, f.y0 + fh * 0.075f, fh * 0.06f, Solid(kWhite), 1);
+    c.Text(fonts.bold, region == 0 ? "TOVI" : "TOVI  GAMES", f.x0 + fw * 0.5f, f.y0 + fh * 0.075f, fh * 0.06f,
+           Solid(kWhite), 1);
     DrawGameLogo(c, fonts, f.x0 + fw * 0.06f, f.y0 + fh * 0.12f, fw * 0.88f, fh * 0.3f);
     float size = std::min(fw * 0.62f, fh * 0.45f);
     DrawCharacter(c, PELTA, f.x0 + fw * 0.5f - size * 0.5f, f.y1 - size - fh * 0.05f, size);
     DrawCharacter(c, FERRO, f.x0 + fw * 0.02f, f.y1 - size * 0.6f - fh * 0.03f, size * 0.5f);
     DrawCharacter(c, MAULWERK, f.x1 - fw * 0.02f - size * 0.5f, f.y1 - size * 0.6f - fh * 0.03f, size * 0.5f);
-    if (region == 0) c.Text(fonts.japanese, "ペルタ", f.x0 + fw * 0.5f, f.y0 + fh * 0.5f, fh * 0.09f, Solid(kWhite), 1, 3, kInk);
+    if (region == 0)
+        c.Text(fonts.japanese, "ペルタ", f.x0 + fw * 0.5f, f.y0 + fh * 0.5f, fh * 0.09f, Solid(kWhite), 1, 3,
+               kInk);
     // back cover: two scenes and lines of text
     Rect b = l.back;
     float bw = b.x1 - b.x0, bh = b.y1 - b.y0;
@@ -420,19 +482,24 @@ bool PackagePicture(const std::string &folder, const Fonts &fonts, int region) {
     DrawScene(c, SCENE_CLOVER, 0, b.x0 + bw * 0.06f, b.y0 + bh * 0.06f, bw * 0.56f, bh * 0.26f);
     DrawScene(c, SCENE_RUSTWATER, 1, b.x0 + bw * 0.38f, b.y0 + bh * 0.36f, bw * 0.56f, bh * 0.26f);
     for (int i = 0; i < 6; ++i)
-        c.FillRect(b.x0 + bw * 0.08f, b.y0 + bh * (0.7f + 0.04f * float(i)), b.x0 + bw * (0.6f + 0.05f * float(i % 3)),
-                   b.y0 + bh * (0.715f + 0.04f * float(i)), Solid(Rgb(0xC8C8E0)));
+        c.FillRect(b.x0 + bw * 0.08f, b.y0 + bh * (0.7f + 0.04f * float(i)),
+                   b.x0 + bw * (0.6f + 0.05f * float(i % 3)), b.y0 + bh * (0.715f + 0.04f * float(i)),
+                   Solid(Rgb(0xC8C8E0)));
     c.FillRect(b.x1 - bw * 0.3f, b.y1 - bh * 0.12f, b.x1 - bw * 0.06f, b.y1 - bh * 0.04f, Solid(kWhite));
     for (int i = 0; i < 14; ++i)
-        c.FillRect(b.x1 - bw * 0.29f + float(i) * bw * 0.016f, b.y1 - bh * 0.115f, b.x1 - bw * 0.29f + float(i) * bw * 0.016f + (i % 3 ? 1.5f : 3.0f),
-                   b.y1 - bh * 0.06f, Solid(kInk));
+        c.FillRect(b.x1 - bw * 0.29f + float(i) * bw * 0.016f, b.y1 - bh * 0.115f,
+                   b.x1 - bw * 0.29f + float(i) * bw * 0.016f + (i % 3 ? 1.5f : 3.0f), b.y1 - bh * 0.06f,
+                   Solid(kInk));
     // spine: the title along it
     Rect s = l.spine;
     FillRegion(c, s, Solid(Rgb(0x2040A0)));
     c.FillRect(s.x0, s.y0, s.x0 + (s.x1 - s.x0) * 0.12f, s.y1, Solid(Rgb(band[region])));
-    c.Text(fonts.bold, "PELTA 1", s.x0 + (s.x1 - s.x0) * 0.2f, s.y1 - (s.y1 - s.y0) * 0.25f, (s.y1 - s.y0) * 0.7f, Solid(kWhite));
+    c.Text(fonts.bold, "PELTA 1", s.x0 + (s.x1 - s.x0) * 0.2f, s.y1 - (s.y1 - s.y0) * 0.25f,
+           (s.y1 - s.y0) * 0.7f, Solid(kWhite));
     FillRegion(c, l.side, Solid(Rgb(0x2848A8)));
-    FillRegion(c, l.inside, LinearGradient({l.inside.x0, l.inside.y0}, {l.inside.x1, l.inside.y1}, Rgb(0x383848), Rgb(0x202028)));
+    FillRegion(
+        c, l.inside,
+        LinearGradient({l.inside.x0, l.inside.y0}, {l.inside.x1, l.inside.y1}, Rgb(0x383848), Rgb(0x202028)));
     // the cartridge's label and its plastic
     Rect k = l.cartridgeLabel;
     float kw = k.x1 - k.x0, kh = k.y1 - k.y0;
@@ -443,7 +510,8 @@ bool PackagePicture(const std::string &folder, const Fonts &fonts, int region) {
     Rect p = l.cartridgeBody;
     FillRegion(c, p, LinearGradient({p.x0, p.y0}, {p.x0, p.y1}, Rgb(0x9098A8), Rgb(0x606878)));
     for (int i = 0; i < 5; ++i)
-        c.FillRect(p.x0 + 8, p.y1 - 12 - 8 * float(i), p.x1 - 8, p.y1 - 9 - 8 * float(i), Solid(Rgb(0x505868)));
+        c.FillRect(p.x0 + 8, p.y1 - 12 - 8 * float(i), p.x1 - 8, p.y1 - 9 - 8 * float(i),
+                   Solid(Rgb(0x505868)));
     const char *names[3] = {"Package_JP.png", "Package_US.png", "Package_EU.png"};
     return Save(c, folder, names[region]);
 }
@@ -452,8 +520,8 @@ bool PackagePicture(const std::string &folder, const Fonts &fonts, int region) {
 bool ControllerPicture(const std::string &folder, const Fonts &fonts, bool pro) {
     Canvas c(1024, 512);
     Colour body = pro ? Rgb(0x303038) : Rgb(0x505860);
-    Sdf shell = Union(RoundedBox(200, 120, 824, 360, 90),
-                      Union(Circle({250, 330}, 120), Circle({774, 330}, 120)));
+    Sdf shell =
+        Union(RoundedBox(200, 120, 824, 360, 90), Union(Circle({250, 330}, 120), Circle({774, 330}, 120)));
     if (pro) {
         FillBox(c, RoundedBox(230, 80, 400, 140, 24), Solid(Rgb(0x202028)), 220, 70, 410, 150);
         FillBox(c, RoundedBox(624, 80, 794, 140, 24), Solid(Rgb(0x202028)), 614, 70, 804, 150);
@@ -479,14 +547,17 @@ bool ControllerPicture(const std::string &folder, const Fonts &fonts, bool pro) 
     if (pro) {
         for (int i = 0; i < 2; ++i) {
             Vec2 stick{i ? 620.0f : 404.0f, 330};
-            FillBox(c, Circle(stick, 46), Solid(kInk), stick.x - 50, stick.y - 50, stick.x + 50, stick.y + 50);
-            FillBox(c, Circle(stick, 38), RadialGradient({stick.x - 10, stick.y - 10}, 50, Rgb(0x707880), Rgb(0x303038)),
+            FillBox(c, Circle(stick, 46), Solid(kInk), stick.x - 50, stick.y - 50, stick.x + 50,
+                    stick.y + 50);
+            FillBox(c, Circle(stick, 38),
+                    RadialGradient({stick.x - 10, stick.y - 10}, 50, Rgb(0x707880), Rgb(0x303038)),
                     stick.x - 50, stick.y - 50, stick.x + 50, stick.y + 50);
         }
     } else {
         Vec2 stick{512, 320};
         FillBox(c, Circle(stick, 40), Solid(kInk), stick.x - 50, stick.y - 50, stick.x + 50, stick.y + 50);
-        FillBox(c, Circle(stick, 32), Solid(Rgb(0x303038)), stick.x - 50, stick.y - 50, stick.x + 50, stick.y + 50);
+        FillBox(c, Circle(stick, 32), Solid(Rgb(0x303038)), stick.x - 50, stick.y - 50, stick.x + 50,
+                stick.y + 50);
     }
     return Save(c, folder, pro ? "MogaPro.png" : "Moga.png");
 }
