@@ -211,9 +211,11 @@ enum { SCALED_LINE_MAX = FRAMEBUFFER_SIZE / SCREEN_YSIZE, SCALED_SHEET_MAX = 102
 static int32_t scaledColumns[SCALED_LINE_MAX];
 static uint16_t scaledLineColours[SCALED_SHEET_MAX + 8];
 static uint16_t scaledLineIndices[SCALED_SHEET_MAX + 8];
+#if defined(__SSE2__)
 static int32_t scaledGroupFirst[SCALED_LINE_MAX / 8 + 1];
 static uint8_t scaledGroupShuffle[SCALED_LINE_MAX / 8 + 1][16];
 static uint16_t scaledLastKeep[8];
+#endif
 
 // The colours and indices of one sheet line, one entry a column.
 static void CacheScaledLine(const uint8_t *line, int32_t width, const uint16_t *pal) {
@@ -290,10 +292,6 @@ __attribute__((target("ssse3"))) static void ScaledLineShuffled(uint16_t *dst, i
         MergePixels8(dst, colours, keep);
     }
 }
-#else
-static bool PrepareScaledShuffles(int32_t) {
-    return false;
-}
 #endif
 
 // Sheet steps have 11 fractional bits: 2048 is one sheet pixel per screen pixel (scale 512).
@@ -352,7 +350,9 @@ static void DrawScaled(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pi
         }
     }
     const int32_t n = (int32_t)count;
+#if defined(__SSE2__)
     const bool shuffled = !TINT && columnsInside && PrepareScaledShuffles(n);
+#endif
 
     const uint16_t *pal = gfxPalette16;
     const uint16_t *cachedPal = nullptr;
