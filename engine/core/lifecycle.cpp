@@ -6,6 +6,7 @@
 #include "engine/core/core_internal.h"
 #include "engine/input/input.h"
 #include "engine/io/io.h"
+#include "engine/io/log.h"
 #include "engine/render/device/device.h"
 #include "engine/render/soft/soft.h"
 #include "engine/script/script.h"
@@ -42,6 +43,7 @@ void ShutdownQuillEngine() {
 }
 
 void ProcessMainLoop() {
+    ++engineLogFrame;
     ApplyHostSettings();
     // The mixer asks for the load (3 -> 4) on its own thread; the file is read here.
     if (RelaxedLoad(musicStatus) == MUSIC_LOADING) LoadMusicData();
