@@ -573,6 +573,11 @@ typedef void (*ScriptNativeFunction)(int32_t *params);
 
 // ---- globals ----
 
+// The engine is built with hidden visibility; saying so here as well lets every file reach these
+// tables directly instead of through the global offset table (the interpreter's loop reads them on
+// every instruction).
+#pragma GCC visibility push(hidden)
+
 // Entities and per-type records; entities are reset at every stage start.
 extern Entity objectEntityList[ENTITY_COUNT];
 extern ObjectScript objectScriptList[OBJECT_TYPE_COUNT];
@@ -611,6 +616,9 @@ extern int32_t functionStackPos;
 extern int32_t foreachStack[SCRIPT_STACK_SIZE];
 extern int32_t foreachStackPos;
 extern const uint8_t scriptOpcodeSizes[OPCODE_COUNT];
+// 1 for the functions whose variable operands are written back after they ran (the script compiler's
+// list of storing functions must agree).
+extern const uint8_t (&scriptOpcodeStores)[OPCODE_COUNT];
 // Work limit for tools that run untrusted bytecode (the fuzz target): -1, the engine's value, means
 // none; 0 or more is the number of instructions and event starts left, and at 0 every event ends at
 // once.
@@ -625,6 +633,8 @@ extern int32_t animationFileNo;
 extern int32_t animationListNo;
 extern int32_t animationFramesNo;
 extern int32_t collisionBoxNo;
+
+#pragma GCC visibility pop
 
 // ---- procedures ----
 

@@ -112,7 +112,8 @@ extern bool scriptCacheEnabled; // false: every instruction is decoded on every 
 void ClearScriptCodeCache();
 void ScriptCodeWordChanged(int32_t position);
 
-// Runs one function that is not control flow on the decoded operands in scriptEng.operands.
+// Runs one function that is neither control flow nor arithmetic (script_opcodes.h has those) on the
+// decoded operands in scriptEng.operands.
 void RunScriptFunction(int32_t opcode, uint8_t event);
 
 // Presentation functions with logic of their own; op points at the decoded operands.
