@@ -43,6 +43,7 @@ struct CachedInstruction {
     CachedHandler run;
     CachedInstruction *link; // the record at `next`, once known: falling through needs no lookup
     CachedInstruction *jump; // the record at `jumpPos`, where the last jump from here went
+    int32_t at;              // the instruction's own position
     int32_t next;            // the position after the instruction
     int32_t jumpPos;
     uint8_t opcode;
@@ -121,6 +122,7 @@ SCRIPT_HOT void StoreCachedAny(const CachedOperand &o, int32_t value) {
 int32_t RunCachedGeneric(const CachedInstruction *ci, ScriptCursor *c) {
     int32_t *op = scriptEng.operands;
     for (int32_t i = 0; i < ci->count; ++i) ReadCachedAny(ci->operand[i], op[i]);
+    c->at = ci->at;
     c->pos = ci->next;
     StepResult step = ExecuteOpcode(ci->opcode, *c);
     if (step == STEP_END) return -1;
@@ -508,6 +510,7 @@ CachedInstruction *CacheInstruction(int32_t pos) {
         o.offset = a.offset;
         o.global = a.global;
     }
+    ci.at = pos;
     ci.next = at;
     ci.link = nullptr;
     ci.jump = nullptr;
@@ -574,19 +577,28 @@ void ProcessScript(int32_t *code, int32_t *jumpTable, uint8_t event) {
     if (code < scriptData || code >= scriptData + SCRIPTDATA_COUNT) return;
     if (jumpTable < jumpTableData || jumpTable >= jumpTableData + JUMPTABLE_COUNT) return;
 
-    // The budget is kept in a local while the event runs and handed back when it ends.
-    const bool budgeted = scriptBudget >= 0;
-    int32_t budget = scriptBudget;
-    struct BudgetBack {
-        const bool &on;
-        const int32_t &left;
-        ~BudgetBack() {
-            if (on) scriptBudget = left < 0 ? 0 : left;
+    // The steps left: the event's own budget, or what the hook has left when that is less (its
+    // stop is silent). The hook is charged one step for the event's start, and at the end for the
+    // steps taken.
+    const int32_t hook = scriptBudget;
+    if (hook == 0) return;
+    const int32_t hookLeft = hook - 1;
+    const int32_t eventSteps = scriptEventBudget > 0 ? scriptEventBudget : 0x7FFFFFFF;
+    const bool hookLimits = hook > 0 && hookLeft <= eventSteps;
+    const int32_t firstSteps = hookLimits ? hookLeft : eventSteps;
+    int32_t steps = firstSteps;
+    struct HookBack {
+        const int32_t hook, hookLeft, firstSteps;
+        const int32_t &steps;
+        ~HookBack() {
+            if (hook > 0) {
+                int32_t left = hookLeft - (firstSteps - (steps < 0 ? 0 : steps));
+                scriptBudget = left < 0 ? 0 : left;
+            }
         }
-    } budgetBack{budgeted, budget};
-    if (budgeted && --budget < 0) return;
+    } hookBack{hook, hookLeft, firstSteps, steps};
 
-    ScriptCursor c = {(int32_t)(code - scriptData), (int32_t)(jumpTable - jumpTableData), 0, event};
+    ScriptCursor c = {(int32_t)(code - scriptData), (int32_t)(jumpTable - jumpTableData), 0, event, 0};
     int32_t pos = c.codeStart;
     const bool useCache = scriptCacheEnabled;
     int32_t *op = scriptEng.operands;
@@ -610,7 +622,6 @@ void ProcessScript(int32_t *code, int32_t *jumpTable, uint8_t event) {
 
 #define DISPATCH()                                                                                           \
     do {                                                                                                     \
-        if (budgeted && --budget < 0) return;                                                                \
         if (!ci) goto find;                                                                                  \
         current = ci;                                                                                        \
         o = current->operand;                                                                                \
@@ -624,10 +635,13 @@ void ProcessScript(int32_t *code, int32_t *jumpTable, uint8_t event) {
         fromFellThrough = true;                                                                              \
         DISPATCH();                                                                                          \
     } while (0)
+// A jump back to this instruction or an earlier one is a step of the budget.
 #define GO_TO(P)                                                                                             \
     do {                                                                                                     \
-        pos = (P);                                                                                           \
-        if (pos < 0) return;                                                                                 \
+        int32_t target_ = (P);                                                                               \
+        if (target_ < 0) return;                                                                             \
+        if (target_ <= pos && --steps < 0) goto out_of_steps;                                                \
+        pos = target_;                                                                                       \
         from = current;                                                                                      \
         fromFellThrough = pos == current->next;                                                              \
         ci = fromFellThrough ? current->link : pos == current->jumpPos ? current->jump : nullptr;            \
@@ -673,8 +687,10 @@ void ProcessScript(int32_t *code, int32_t *jumpTable, uint8_t event) {
 find:
     ci = useCache ? FindCached(pos) : nullptr;
     if (!ci) {
-        pos = RunDecoded(pos, c);
-        if (pos < 0) return;
+        int32_t target = RunDecoded(pos, c);
+        if (target < 0) return;
+        if (target <= pos && --steps < 0) goto out_of_steps;
+        pos = target;
         from = nullptr;
         DISPATCH();
     }
@@ -691,16 +707,23 @@ find:
     o = current->operand;
     goto *shapes[current->shape];
 
-shape_handler:
-    pos = current->run(current, &c);
-    if (pos < 0) return;
+shape_handler : {
+    int32_t target = current->run(current, &c);
     // A handler that changed code words has emptied the cache, and every link with it.
     if (epoch != cacheEpoch) {
+        if (target < 0) return;
+        if (target <= pos && --steps < 0) goto out_of_steps;
+        pos = target;
         ci = nullptr;
         from = nullptr;
         DISPATCH();
     }
-    GO_TO(pos);
+    GO_TO(target);
+}
+
+out_of_steps:
+    if (!hookLimits) ReportScriptStop(pos, event, "runs without end");
+    return;
 
     SCRIPT_SHAPES(SHAPE_CODE)
 

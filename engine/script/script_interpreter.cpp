@@ -196,7 +196,10 @@ SCRIPT_COLD StepResult ForEachInGroup(ScriptCursor &c) {
     int32_t group = op[1];
     int32_t *counter;
     if ((uint32_t)group < (uint32_t)TYPE_GROUP_COUNT) {
-        if (!PushForeach(&counter)) return STEP_END;
+        if (!PushForeach(&counter)) {
+            ReportScriptStop(c.at, c.event, "no free foreach slot");
+            return STEP_END;
+        }
         const TypeGroup *g = &objectTypeGroupList[group];
         if (*counter < g->listSize && *counter < ENTITY_COUNT) {
             op[2] = (int16_t)g->entityRefs[*counter];
@@ -214,7 +217,10 @@ SCRIPT_COLD StepResult ForEachOfType(ScriptCursor &c) {
     int32_t type = op[1];
     int32_t *counter;
     if ((uint32_t)type < (uint32_t)OBJECT_TYPE_COUNT) {
-        if (!PushForeach(&counter)) return STEP_END;
+        if (!PushForeach(&counter)) {
+            ReportScriptStop(c.at, c.event, "no free foreach slot");
+            return STEP_END;
+        }
         // Start-up scripts run on entity 1056, so their scans stop at the end of the stage zone.
         int32_t limit = c.event == EVENT_SETUP ? TEMP_ENTITY_START : ENTITY_COUNT;
         int32_t e = *counter;
@@ -309,6 +315,7 @@ int32_t RunDecoded(int32_t pos, ScriptCursor &c) {
     int32_t opcode = scriptData[pos];
     if ((uint32_t)opcode >= (uint32_t)OPCODE_COUNT) return -1;
     int32_t count = scriptOpcodeSizes[opcode];
+    c.at = pos;
     c.pos = DecodeOperands(pos + 1, count, refs);
     if (c.pos < 0) return -1;
     StepResult step = ExecuteOpcode(opcode, c);

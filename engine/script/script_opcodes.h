@@ -17,6 +17,7 @@ struct ScriptCursor {
     int32_t jumpTable;
     int32_t pos;
     uint8_t event;
+    int32_t at; // the running instruction's opcode word, for the report of a stop
 };
 
 // What an instruction leaves to the loop: go on, write the variable operands back first, or end.
