@@ -274,6 +274,7 @@ void LoadByteCodeData(const uint8_t *data, int32_t size, int32_t firstSlot) {
 bool LoadScriptLineMapData(const uint8_t *data, int32_t size, int32_t codeStart, int32_t codeEnd) {
     if (!data || size <= 0 || codeStart < 0 || codeEnd > SCRIPTDATA_COUNT || codeStart >= codeEnd)
         return false;
+    LineMapCodeLoaded(codeStart);
     MemorySource src = {data, size, 0};
     return ParseLineMap(src, codeStart, codeEnd);
 }
