@@ -620,9 +620,15 @@ void ProcessScript(int32_t *code, int32_t *jumpTable, uint8_t event) {
     };
     static_assert(sizeof(shapes) / sizeof(shapes[0]) == SHAPE_COUNT, "one label per shape");
 
-#define DISPATCH()                                                                                           \
+// Runs record ci, or finds the record at pos when ci is not known yet; the record `current` whose run
+// led there then learns it (FELL: as its link, else as its jump), so only that path keeps `from`.
+#define DISPATCH(FELL)                                                                                       \
     do {                                                                                                     \
-        if (!ci) goto find;                                                                                  \
+        if (!ci) {                                                                                           \
+            from = current;                                                                                  \
+            fromFellThrough = (FELL);                                                                        \
+            goto find;                                                                                       \
+        }                                                                                                    \
         current = ci;                                                                                        \
         o = current->operand;                                                                                \
         goto *shapes[current->shape];                                                                        \
@@ -631,9 +637,7 @@ void ProcessScript(int32_t *code, int32_t *jumpTable, uint8_t event) {
     do {                                                                                                     \
         pos = current->next;                                                                                 \
         ci = current->link;                                                                                  \
-        from = current;                                                                                      \
-        fromFellThrough = true;                                                                              \
-        DISPATCH();                                                                                          \
+        DISPATCH(true);                                                                                      \
     } while (0)
 // A jump back to this instruction or an earlier one is a step of the budget.
 #define GO_TO(P)                                                                                             \
@@ -642,10 +646,9 @@ void ProcessScript(int32_t *code, int32_t *jumpTable, uint8_t event) {
         if (target_ < 0) return;                                                                             \
         if (target_ <= pos && --steps < 0) goto out_of_steps;                                                \
         pos = target_;                                                                                       \
-        from = current;                                                                                      \
-        fromFellThrough = pos == current->next;                                                              \
-        ci = fromFellThrough ? current->link : pos == current->jumpPos ? current->jump : nullptr;            \
-        DISPATCH();                                                                                          \
+        const bool fell_ = pos == current->next;                                                             \
+        ci = fell_ ? current->link : pos == current->jumpPos ? current->jump : nullptr;                      \
+        DISPATCH(fell_);                                                                                     \
     } while (0)
 // The body of each form, by family.
 #define SHAPE_BODY_BINARY(OPCODE, K0, K1)                                                                    \
@@ -680,9 +683,12 @@ void ProcessScript(int32_t *code, int32_t *jumpTable, uint8_t event) {
     c.pos = current->next;                                                                                   \
     if (!RunSwitch(c, op[0], op[1])) return;                                                                 \
     GO_TO(c.pos);
-#define SHAPE_CODE(name, family, opcode, k0, k1) shape_##name : {SHAPE_BODY_##family(opcode, k0, k1)}
+#define SHAPE_CODE(name, family, opcode, k0, k1)                                                             \
+    shape_##name : {                                                                                         \
+        SHAPE_BODY_##family(opcode, k0, k1)                                                                  \
+    }
 
-    DISPATCH();
+    goto find; // from is null: the first record learns nothing
 
 find:
     ci = useCache ? FindCached(pos) : nullptr;
@@ -692,7 +698,7 @@ find:
         if (target <= pos && --steps < 0) goto out_of_steps;
         pos = target;
         from = nullptr;
-        DISPATCH();
+        goto find;
     }
     if (from && epoch == cacheEpoch) {
         if (fromFellThrough) {
@@ -714,9 +720,8 @@ shape_handler : {
         if (target < 0) return;
         if (target <= pos && --steps < 0) goto out_of_steps;
         pos = target;
-        ci = nullptr;
         from = nullptr;
-        DISPATCH();
+        goto find;
     }
     GO_TO(target);
 }
