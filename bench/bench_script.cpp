@@ -1,5 +1,7 @@
-// Script interpreter throughput: a typical object update for 1184 objects against Lua 5.4 running the
-// same update over tables, and a full object-processing pass with every entity active.
+// Script interpreter throughput: a typical object update for 1184 objects against the same update over
+// tables in Lua 5.4 (the static library, as a game would link it) and in LuaJIT, with its JIT off (the
+// interpreter alone) and on (the far mark), and a full object-processing pass with every entity active.
+#include "bench/bench_luajit.h"
 #include "bench/bench_report.h"
 #include "engine/collision/collision.h"
 #include "engine/render/soft/soft.h"
@@ -9,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 extern "C" {
 #include <lauxlib.h>
@@ -163,22 +166,52 @@ LuaScene &Lua() {
     return scene;
 }
 
-// Ours and Lua's alternating pass by pass; value and peer in ns per object update.
-// Target: at least 2 times Lua's object updates per second.
+struct LuaJitScene {
+    luajit::State *state = nullptr;
+    explicit LuaJitScene(bool jit) {
+        std::string error;
+        state = luajit::Open(jit, kLuaUpdate, &error);
+        if (!state) std::fprintf(stderr, "bench_script: no LuaJIT peer: %s\n", error.c_str());
+    }
+    ~LuaJitScene() { luajit::Close(state); }
+    void UpdateAll() {
+        if (state) luajit::Call(state, "updateAll");
+    }
+};
+
+// Ours and the three peers alternating pass by pass, so that they share the machine's state; value
+// and peers in ns per object update. Targets: at least 3 times static Lua 5.4's object updates per
+// second and 1.5 times LuaJIT's interpreter; LuaJIT's JIT is shown as the far mark.
 void BM_ScriptObjectUpdate(benchmark::State &state) {
     ScriptScene &s = Scripts();
     LuaScene &l = Lua();
-    benchreport::Alternation timer;
+    static LuaJitScene interpreter(false), jit(true);
+    using Clock = benchreport::Clock;
+    Clock::duration spent[4] = {};
     for (auto _ : state) {
-        timer.StartOurs();
+        Clock::time_point t0 = Clock::now();
         s.UpdateAll();
         benchmark::ClobberMemory();
-        timer.StartPeer();
+        Clock::time_point t1 = Clock::now();
         l.UpdateAll();
         benchmark::ClobberMemory();
-        timer.Stop();
+        Clock::time_point t2 = Clock::now();
+        interpreter.UpdateAll();
+        benchmark::ClobberMemory();
+        Clock::time_point t3 = Clock::now();
+        jit.UpdateAll();
+        benchmark::ClobberMemory();
+        Clock::time_point t4 = Clock::now();
+        spent[0] += t1 - t0;
+        spent[1] += t2 - t1;
+        spent[2] += t3 - t2;
+        spent[3] += t4 - t3;
     }
-    timer.ReportTimePerUnit(state, double(int(ENTITY_COUNT)), 1e9);
+    const double units = double(state.iterations()) * double(int(ENTITY_COUNT));
+    auto ns = [&](int i) { return std::chrono::duration<double>(spent[i]).count() / units * 1e9; };
+    benchreport::SetPair(state, ns(0), ns(1), true);
+    if (interpreter.state) state.counters["luajit_interp"] = ns(2);
+    if (jit.state) state.counters["luajit_jit"] = ns(3);
 }
 BENCHMARK(BM_ScriptObjectUpdate);
 

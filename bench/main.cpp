@@ -124,7 +124,11 @@ const Row kRows[] = {
 
     // Scripts and collision.
     {"Scripts", "interpreter, one object update", "BM_ScriptObjectUpdate", "value", "ns", LOWER_IS_BETTER,
-     "Lua 5.4, same update over tables", "peer", 0, 2, ">= 2x"},
+     "Lua 5.4 (static library), same update over tables", "peer", 0, 3, ">= 3x"},
+    {"Scripts", "interpreter, one object update", "BM_ScriptObjectUpdate", "value", "ns", LOWER_IS_BETTER,
+     "LuaJIT 2.1 interpreter (JIT off), same update", "luajit_interp", 0, 1.5, ">= 1.5x"},
+    {"Scripts", "interpreter, one object update", "BM_ScriptObjectUpdate", "value", "ns", LOWER_IS_BETTER,
+     "LuaJIT 2.1 with its JIT (the far mark), same update", "luajit_jit", 0, 0, ""},
     {"Scripts", "ProcessObjects, 1184 active objects", "BM_ProcessObjects_1184Active", "value", "us",
      LOWER_IS_BETTER, "1 ms", nullptr, 1000, 0, ""},
     {"Scripts", "player tile collision, grounded at 16 px a frame", "BM_CollisionGripFlat16px", "value", "us",

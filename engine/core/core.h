@@ -246,4 +246,7 @@ void DrawBitmapText(TextMenu *menu, int32_t x, int32_t y, int32_t scale, int32_t
 void LoadConfigListText(TextMenu *menu, int32_t list);
 void InitStageSelectMenu();
 void InitErrorMessage();
+// Places the rows of an error text in menu 0 and asks the game loop for the error screen (engine
+// mode 4); InitErrorMessage then shows them.
+void SetErrorMessage(const char *const *rows, int32_t count);
 void ProcessStageSelectMenu();

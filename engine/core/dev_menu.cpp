@@ -66,6 +66,11 @@ void InitStageSelectMenu() {
     gameMenu[1].visibleRowOffset = 0;
 }
 
+void SetErrorMessage(const char *const *rows, int32_t count) {
+    SetMenuRows(&gameMenu[0], rows, count);
+    gameMode = ENGINE_SCRIPTERROR;
+}
+
 void InitErrorMessage() {
     OpenMenuScreen();
     SetActivePalette(0, 0, 256);

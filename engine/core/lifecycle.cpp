@@ -32,6 +32,8 @@ void StartupQuillEngine() {
     ClearScriptData();
     engineInit = 1;
     AddNativeFunction("SetAchievement", SetAchievement);
+    AddNativeFunction("Print", ScriptPrint);
+    ReadScriptBudgetSetting();
     PublishEngineState();
 }
 

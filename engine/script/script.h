@@ -44,7 +44,13 @@ enum {
     ANIFILE_NAME_SIZE = 32,
     ANIMATION_COUNT = 1024,
     ANIFRAME_COUNT = 4096,
-    HITBOX_COUNT = 32
+    HITBOX_COUNT = 32,
+    // Line maps of the loaded bytecode (what the error screen and the log name a script's stop by):
+    // about 200 KB. A map with more files or entries keeps the first ones; longer paths are cut.
+    LINEMAP_FILE_COUNT = 64,
+    LINEMAP_PATH_SIZE = 96, // characters of a source path, terminator included
+    LINEMAP_ENTRY_COUNT = 16384,
+    SCRIPT_EVENT_BUDGET_DEFAULT = 1000000 // steps of scriptEventBudget
 };
 
 enum ObjectPriority {
@@ -573,6 +579,11 @@ typedef void (*ScriptNativeFunction)(int32_t *params);
 
 // ---- globals ----
 
+// The engine is built with hidden visibility; saying so here as well lets every file reach these
+// tables directly instead of through the global offset table (the interpreter's loop reads them on
+// every instruction).
+#pragma GCC visibility push(hidden)
+
 // Entities and per-type records; entities are reset at every stage start.
 extern Entity objectEntityList[ENTITY_COUNT];
 extern ObjectScript objectScriptList[OBJECT_TYPE_COUNT];
@@ -611,10 +622,18 @@ extern int32_t functionStackPos;
 extern int32_t foreachStack[SCRIPT_STACK_SIZE];
 extern int32_t foreachStackPos;
 extern const uint8_t scriptOpcodeSizes[OPCODE_COUNT];
+// 1 for the functions whose variable operands are written back after they ran (the script compiler's
+// list of storing functions must agree).
+extern const uint8_t (&scriptOpcodeStores)[OPCODE_COUNT];
 // Work limit for tools that run untrusted bytecode (the fuzz target): -1, the engine's value, means
-// none; 0 or more is the number of instructions and event starts left, and at 0 every event ends at
-// once.
+// none; 0 or more is the number of steps (see scriptEventBudget) and event starts left across events,
+// and at 0 every event ends at once. Running out of it ends the event silently.
 extern int32_t scriptBudget;
+// Steps one event run may take before it stops with "runs without end" (the error screen and the
+// log name it); 0: no budget. A step is a jump back: every jump, call or return to an instruction at
+// or before the one that jumps, which every endless run must make. The hook above counts the same
+// steps across events.
+extern int32_t scriptEventBudget;
 
 // Animation data; per stage.
 extern AnimationFile animationFile[ANIFILE_COUNT];
@@ -625,6 +644,8 @@ extern int32_t animationFileNo;
 extern int32_t animationListNo;
 extern int32_t animationFramesNo;
 extern int32_t collisionBoxNo;
+
+#pragma GCC visibility pop
 
 // ---- procedures ----
 
@@ -643,6 +664,21 @@ void ResetEntity(Entity *entity); // clears it and gives it the defaults
 
 // Interpreter.
 void ProcessScript(int32_t *code, int32_t *jumpTable, uint8_t event); // returns at once off the arrays
+// Sets scriptEventBudget from the environment variable QUILL_SCRIPT_BUDGET (steps per event, 0 none);
+// an absent or malformed value keeps the default.
+void ReadScriptBudgetSetting();
+
+// Line maps: for "Bytecode/<Name>.bin" the pack may hold "Bytecode/<Name>.lines", which names the
+// source file and line of every code position; LoadByteCodeFile reads it right after the code, and
+// ClearScriptData empties them. The same reading from memory, for the code words [codeStart,
+// codeEnd) that the bytecode just loaded there; a malformed map changes nothing and returns false.
+bool LoadScriptLineMapData(const uint8_t *data, int32_t size, int32_t codeStart, int32_t codeEnd);
+// The source path and line of code word `position`; false when no map knows it.
+bool FindScriptLine(int32_t position, const char **path, int32_t *line);
+
+// The native function "Print" (registered at start-up as function 1): logs the running object's type
+// name with a text and up to three values; see script_debug.cpp for the operands.
+void ScriptPrint(int32_t *params);
 
 // Object processing.
 void ProcessObjects();

@@ -21,6 +21,12 @@ char globalVariableNames[GLOBALVAR_COUNT][GLOBALVAR_NAME_SIZE];
 int32_t globalVariables[GLOBALVAR_COUNT];
 uint8_t NO_GLOBALVARIABLES = 0;
 
+// Line maps of the loaded code; cleared with it.
+LineMapEntry lineMapEntries[LINEMAP_ENTRY_COUNT];
+int32_t lineMapEntryCount = 0;
+char lineMapFiles[LINEMAP_FILE_COUNT][LINEMAP_PATH_SIZE];
+int32_t lineMapFileCount = 0;
+
 // Live for the whole run.
 ScriptNativeFunction nativeFunction[NATIVEFUNCTION_COUNT];
 int32_t nativeFunctionCount = 0;
@@ -139,6 +145,74 @@ template <typename Source> void ParseByteCode(Source &src, int32_t firstSlot) {
     }
 }
 
+// ---- line maps ----
+
+// Code from `codeStart` on was just replaced: the entries for it go, and until a map says otherwise no
+// source is known there.
+void LineMapCodeLoaded(int32_t codeStart) {
+    int32_t n = lineMapEntryCount;
+    while (n > 0 && lineMapEntries[n - 1].codePos >= codeStart) --n;
+    lineMapEntryCount = n;
+    if (n > 0 && n < LINEMAP_ENTRY_COUNT)
+        lineMapEntries[lineMapEntryCount++] = {codeStart, 0, LINEMAP_NO_FILE};
+}
+
+// "QLIN", version 1, the source paths, then entries of (code position, line, file, reserved) in
+// strictly ascending position. The new paths and entries are written past the kept ones and counted
+// only once the whole map has been read and found sound; entries outside [codeStart, codeEnd) are
+// read but not kept.
+template <typename Source> bool ParseLineMap(Source &src, int32_t codeStart, int32_t codeEnd) {
+    uint8_t magic[4];
+    for (uint8_t &b : magic)
+        if (!src.Byte(&b)) return false;
+    int32_t version, files;
+    if (memcmp(magic, "QLIN", 4) != 0 || !ReadUInt16(src, &version) || version != 1) return false;
+    if (!ReadUInt16(src, &files)) return false;
+    const int32_t fileBase = lineMapFileCount;
+    for (int32_t f = 0; f < files; ++f) {
+        int32_t length;
+        if (!ReadUInt16(src, &length)) return false;
+        char *path = fileBase + f < LINEMAP_FILE_COUNT ? lineMapFiles[fileBase + f] : nullptr;
+        for (int32_t i = 0; i < length; ++i) {
+            uint8_t c;
+            if (!src.Byte(&c)) return false;
+            if (path && i < LINEMAP_PATH_SIZE - 1) path[i] = (char)c;
+        }
+        if (path) path[length < LINEMAP_PATH_SIZE - 1 ? length : LINEMAP_PATH_SIZE - 1] = 0;
+    }
+    int32_t count;
+    if (!ReadInt32(src, &count)) return false;
+    // The first kept entry may replace the mark LineMapCodeLoaded left at the start of this code.
+    int32_t base = lineMapEntryCount;
+    if (base > 0 && lineMapEntries[base - 1].codePos == codeStart &&
+        lineMapEntries[base - 1].file == LINEMAP_NO_FILE)
+        --base;
+    int32_t kept = 0;
+    int32_t end = codeEnd; // where what the map says ends: the code's end, or the first entry cut off
+    int64_t previous = -1;
+    for (uint32_t e = 0; e < (uint32_t)count; ++e) {
+        int32_t position, line, file, reserved;
+        if (!ReadInt32(src, &position) || !ReadInt32(src, &line) || !ReadUInt16(src, &file) ||
+            !ReadUInt16(src, &reserved))
+            return false;
+        if (position <= previous || file >= files) return false;
+        previous = position;
+        if (position < codeStart || position >= codeEnd) continue;
+        if (base + kept >= LINEMAP_ENTRY_COUNT - 1) {
+            if (end == codeEnd) end = position;
+            continue;
+        }
+        uint16_t keptFile =
+            fileBase + file < LINEMAP_FILE_COUNT ? (uint16_t)(fileBase + file) : (uint16_t)LINEMAP_NO_FILE;
+        lineMapEntries[base + kept++] = {position, line, keptFile};
+    }
+    if (kept == 0) return true; // sound, but it names nothing of this code
+    lineMapEntryCount = base + kept;
+    lineMapEntries[lineMapEntryCount++] = {end, 0, LINEMAP_NO_FILE};
+    lineMapFileCount = fileBase + files < LINEMAP_FILE_COUNT ? fileBase + files : LINEMAP_FILE_COUNT;
+    return true;
+}
+
 // Copies text without its spaces into a name slot of `size` bytes, cut to fit.
 void CopyNameWithoutSpaces(char *dest, int32_t size, const char *text) {
     int32_t n = 0;
@@ -174,15 +248,35 @@ void LoadByteCodeFile(int32_t list, int32_t firstSlot) {
     }
     FileInfo info;
     if (!LoadFile(scriptText, &info)) return;
+    const int32_t codeStart = scriptDataPos;
     FileSource src;
     ParseByteCode(src, firstSlot);
+    CloseFile();
+    LineMapCodeLoaded(codeStart);
+
+    // The line map of the same name: "Bytecode/<Name>.lines" for "Bytecode/<Name>.bin".
+    int32_t length = StringLength(scriptText);
+    if (length < 4 || length + 3 > SCRIPT_TEXT_SIZE - 1) return;
+    StrCopy(&scriptText[length - 4], ".lines");
+    if (!LoadFile(scriptText, &info)) return;
+    ParseLineMap(src, codeStart, scriptDataPos);
     CloseFile();
 }
 
 void LoadByteCodeData(const uint8_t *data, int32_t size, int32_t firstSlot) {
     if (!data || size <= 0) return;
+    const int32_t codeStart = scriptDataPos;
     MemorySource src = {data, size, 0};
     ParseByteCode(src, firstSlot);
+    LineMapCodeLoaded(codeStart);
+}
+
+bool LoadScriptLineMapData(const uint8_t *data, int32_t size, int32_t codeStart, int32_t codeEnd) {
+    if (!data || size <= 0 || codeStart < 0 || codeEnd > SCRIPTDATA_COUNT || codeStart >= codeEnd)
+        return false;
+    LineMapCodeLoaded(codeStart);
+    MemorySource src = {data, size, 0};
+    return ParseLineMap(src, codeStart, codeEnd);
 }
 
 void ClearScriptData() {
@@ -193,6 +287,8 @@ void ClearScriptData() {
     jumpTableDataPos = 0;
     scriptFramesNo = 0;
     ClearAnimationData();
+    lineMapEntryCount = 0;
+    lineMapFileCount = 0;
 
     for (int32_t t = 0; t < OBJECT_TYPE_COUNT; ++t) {
         ObjectScript *script = &objectScriptList[t];

@@ -255,18 +255,6 @@ void SetObjectBorders(int32_t width) {
 void RunScriptFunction(int32_t opcode, uint8_t event) {
     int32_t *op = scriptEng.operands;
     switch (opcode) {
-        case OP_MUL: op[0] = (int32_t)((uint32_t)op[0] * (uint32_t)op[1]); break;
-        case OP_DIV:
-            // Division by zero gives 0; the one overflowing quotient wraps.
-            op[0] = op[1] == 0 ? 0 : op[1] == -1 ? (int32_t)(0u - (uint32_t)op[0]) : op[0] / op[1];
-            break;
-        case OP_SHIFTRIGHT: op[0] >>= (op[1] & 31); break;
-        case OP_SHIFTLEFT: op[0] = (int32_t)((uint32_t)op[0] << (op[1] & 31)); break;
-        case OP_AND: op[0] &= op[1]; break;
-        case OP_OR: op[0] |= op[1]; break;
-        case OP_XOR: op[0] ^= op[1]; break;
-        case OP_MOD: op[0] = op[1] == 0 || op[1] == -1 ? 0 : op[0] % op[1]; break;
-        case OP_NEGATE: op[0] = (int32_t)(0u - (uint32_t)op[0]); break;
         case OP_RANDOM: op[0] = op[1] == 0 ? 0 : (int32_t)((int64_t)lrand48() % op[1]); break;
         case OP_SIN512: op[0] = SinValue512[TrigIndex(op[1], 512)]; break;
         case OP_COS512: op[0] = CosValue512[TrigIndex(op[1], 512)]; break;

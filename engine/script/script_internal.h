@@ -89,6 +89,27 @@ inline void StoreVariable(int32_t id, int32_t index, int32_t value) {
     }
 }
 
+// Line maps (script_bytecode.cpp reads them, script_debug.cpp looks positions up). Entries are in
+// ascending code position; each holds from its position up to the next entry's. An entry with file
+// LINEMAP_NO_FILE marks code no map describes (the start of a file's code before its map, its end).
+enum { LINEMAP_NO_FILE = 0xFFFF };
+
+struct LineMapEntry {
+    int32_t codePos;
+    int32_t line; // 1-based
+    uint16_t file;
+};
+
+extern LineMapEntry lineMapEntries[LINEMAP_ENTRY_COUNT];
+extern int32_t lineMapEntryCount;
+extern char lineMapFiles[LINEMAP_FILE_COUNT][LINEMAP_PATH_SIZE];
+extern int32_t lineMapFileCount;
+
+// Stops the running event with an error: the log and the error screen (engine mode 4) name the
+// running object's type, the event, the reason, and the source line of code word `position` when a
+// line map knows it. Only the first stop before the error screen opens is shown.
+void ReportScriptStop(int32_t position, uint8_t event, const char *reason);
+
 // Sprite frame f of an object type, or null when it lies outside scriptFrames.
 SpriteFrame *ObjectTypeFrame(const ObjectScript *script, int32_t frame);
 // Animation file of an object type: the default record when the type has none set.
@@ -112,7 +133,8 @@ extern bool scriptCacheEnabled; // false: every instruction is decoded on every 
 void ClearScriptCodeCache();
 void ScriptCodeWordChanged(int32_t position);
 
-// Runs one function that is not control flow on the decoded operands in scriptEng.operands.
+// Runs one function that is neither control flow nor arithmetic (script_opcodes.h has those) on the
+// decoded operands in scriptEng.operands.
 void RunScriptFunction(int32_t opcode, uint8_t event);
 
 // Presentation functions with logic of their own; op points at the decoded operands.

@@ -48,14 +48,13 @@ bool EntityOutOfBounds(const Entity *entity) {
     return !EntityInNormalBounds(entity);
 }
 
-// Entity fields, ids 19-118; the entity exists.
-void ReadEntityVariable(int32_t id, int32_t index, Entity *e, int32_t *slot) {
+// Entity fields, ids 20-118; the entity exists.
+void ReadEntityVariable(int32_t id, Entity *e, int32_t *slot) {
     if (id >= VAR_OBJECT_VALUE0) {
         *slot = e->values[id - VAR_OBJECT_VALUE0];
         return;
     }
     switch (id) {
-        case VAR_OBJECT_ENTITYNO: *slot = index; break;
         case VAR_OBJECT_GROUPID: *slot = e->groupID; break;
         case VAR_OBJECT_TYPE: *slot = e->type; break;
         case VAR_OBJECT_PROPERTYVALUE: *slot = e->propertyValue; break;
@@ -328,9 +327,14 @@ void ReadScriptVariable(int32_t id, int32_t index, int32_t *slot) {
         if (id >= 0) *slot = scriptEng.tempValue[id];
         return;
     }
+    // The entity number is the index itself: it reads no entity, so any index answers.
+    if (id == VAR_OBJECT_ENTITYNO) {
+        *slot = index;
+        return;
+    }
     if (id >= VAR_OBJECT_ENTITYNO && id <= VAR_OBJECT_VALUE47) {
         Entity *e = ScriptEntity(index);
-        if (e) ReadEntityVariable(id, index, e, slot);
+        if (e) ReadEntityVariable(id, e, slot);
         return;
     }
     if (id >= VAR_KEYDOWN_UP && id <= VAR_KEYDOWN_START) {

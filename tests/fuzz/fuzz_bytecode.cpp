@@ -1,7 +1,7 @@
 // Fuzz target: any bytes loaded as a bytecode file for types 1 onwards, then start-up scripts, a few
 // frames of object processing with every draw list drawn, the paused and frozen passes, and every
 // event of every type run once directly, on a small stage of 16 placed entities. Each of those steps
-// may run a limited number of instructions, so endless loops and long runs of full-screen drawing
+// may take a limited number of steps, so endless loops and long runs of full-screen drawing
 // end quickly; every other step of the program is the engine's own.
 #include "engine/audio/audio.h"
 #include "engine/collision/collision.h"
@@ -14,9 +14,9 @@
 
 namespace {
 
-// Instructions per step: enough for the seeds' loops, few enough that the slowest drawing and sorting
-// functions, repeated, stay well inside a second.
-const int32_t BUDGET = 512;
+// Steps (jumps back) per pass: enough for the seeds' loops, few enough that the slowest drawing and
+// sorting functions, repeated in a loop body, stay well inside a second.
+const int32_t BUDGET = 64;
 const int32_t FRAMES = 2;
 const int32_t PLACED = 16;
 

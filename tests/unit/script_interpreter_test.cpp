@@ -737,24 +737,6 @@ TEST_P(ScriptInterpreter, CodeRunningOffTheArrayOrStartingOutsideItEnds) {
     EXPECT_EQ(scriptEng.tempValue[0], 0);
 }
 
-TEST_P(ScriptInterpreter, BudgetEndsEndlessLoops) {
-    Block b;
-    int32_t k = b.While(OP_WHILEEQUAL, C(0), C(0));
-    b.Op(OP_INC, {Var(VAR_TEMPVALUE0)});
-    b.Loop(k);
-    b.End();
-    scriptBudget = 100;
-    RunMain(b);
-    // The event start takes one unit and each pass three instructions: 33 passes fit in the rest.
-    EXPECT_EQ(scriptBudget, 0);
-    EXPECT_EQ(scriptEng.tempValue[0], 33);
-
-    // Once spent, every event ends before its first instruction.
-    RunMain(b);
-    EXPECT_EQ(scriptEng.tempValue[0], 33);
-    scriptBudget = -1;
-}
-
 // ---- the decoded-instruction cache ----
 
 TEST_P(ScriptInterpreter, CodeWordsWrittenByScriptsTakeEffect) {

@@ -131,6 +131,8 @@ TEST_P(ScriptVariables, ReadOnlyVariablesIgnoreStores) {
         {"screen-center-y-is-120", Var(VAR_SCREEN_CENTERY), 120},
         {"entity-number-is-the-index", Var(VAR_OBJECT_ENTITYNO, 77), 77},
         {"entity-number-of-running-entity", Var(VAR_OBJECT_ENTITYNO), 3},
+        {"entity-number-past-the-list-is-the-index", Var(VAR_OBJECT_ENTITYNO, 5000), 5000},
+        {"entity-number-below-the-list-is-the-index", VarOffset(VAR_OBJECT_ENTITYNO, 3, 10), -7},
         {"hitbox-left-without-animation", Var(VAR_OBJECT_HITBOXLEFT), 0},
         {"out-of-bounds", Var(VAR_OBJECT_OUTOFBOUNDS, 5), 1},
         {"stage-list-size", Var(VAR_STAGE_LISTSIZE), 12},
