@@ -197,8 +197,9 @@ void HostSetGlobalVariable(int32_t index, int32_t value); // an index outside 0-
 int32_t HostGetGlobalVariable(int32_t index);
 // Indices the host reads where the game is by, so that a host reloading a rebuilt game can bring the
 // player back to the same place: the engine mode while the game loop object runs (-1 while the
-// front-end's own screens run), and the stage mode.
-enum HostQuery { HOST_QUERY_ENGINE_MODE = -1, HOST_QUERY_STAGE_MODE = -2 };
+// front-end's own screens run), and the stage mode. They lie far from the variables, so an index a host
+// gets wrong by a little still reads 0.
+enum HostQuery { HOST_QUERY_ENGINE_MODE = -65536, HOST_QUERY_STAGE_MODE = -65537 };
 void ApplyHostSettings();
 void PublishEngineState();
 

@@ -197,7 +197,7 @@ TEST(CoreLifecycle, TheHostReadsWhereTheGameIsThroughTheQueryIndices) {
         PublishEngineState();
         EXPECT_EQ(HostGetGlobalVariable(HOST_QUERY_ENGINE_MODE), c.engineMode) << c.name;
         EXPECT_EQ(HostGetGlobalVariable(HOST_QUERY_STAGE_MODE), c.stageMode) << c.name;
-        EXPECT_EQ(HostGetGlobalVariable(-3), 0) << c.name;
+        EXPECT_EQ(HostGetGlobalVariable(-1), 0) << c.name;
         ClearNativeObjects();
         PublishEngineState();
     }
