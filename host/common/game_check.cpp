@@ -111,7 +111,7 @@ std::string SaveFolderProblem(const std::string &savePath) {
     // the engine saves by writing a new file beside the old one and renaming it: try exactly that
     std::string probe = folder + "/.pelta1-save-check-XXXXXX";
     int fd = mkstemp(probe.data());
-    if (fd < 0) return std::strerror(errno);
+    if (fd < 0) return std::string("cannot be written to (") + std::strerror(errno) + ")";
     close(fd);
     unlink(probe.c_str());
     return "";

@@ -31,7 +31,7 @@ bool PollEngineRequests(const EngineLibrary &library, int frame, bool quiet);
 // Where the game is, as the engine tells a host through two query indices of GetEngineGlobalVariable:
 // the engine mode while the game loop object runs (-1 while the front-end's own screens run) and the
 // stage mode. The values are part of the library's entries, as the engine defines them.
-enum { ENGINE_QUERY_ENGINE_MODE = -1, ENGINE_QUERY_STAGE_MODE = -2 };
+enum { ENGINE_QUERY_ENGINE_MODE = -65536, ENGINE_QUERY_STAGE_MODE = -65537 };
 
 // How a reload brings the player back: the same stage loaded from the new pack, the developer menu
 // opened again, or the whole engine started again (from the front-end's screens).

@@ -86,6 +86,18 @@ void RealDrawableSize(SDL_Window *window, int *width, int *height) {
     }
 }
 
+// "" when there may be a display to open a window on; otherwise the one line that says there is none.
+std::string DisplayProblem() {
+    auto set = [](const char *name) {
+        const char *value = std::getenv(name);
+        return value && *value;
+    };
+    // a player who names a video driver knows what it needs
+    if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return "";
+    return "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set); use --headless to run "
+           "without one";
+}
+
 bool IsWebAddress(const std::string &text) {
     return text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0 || text.rfind("file://", 0) == 0;
 }
@@ -333,6 +345,10 @@ bool WindowHost::OpenWindow() {
     // real touches stay touches, and the mouse stays the mouse
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (std::string problem = DisplayProblem(); !problem.empty()) {
+        ReportStartupProblem(options_, problem);
+        return false;
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         ReportStartupProblem(options_, std::string("no display (") + SDL_GetError() + "); try --headless");
         return false;
