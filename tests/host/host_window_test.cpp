@@ -366,8 +366,7 @@ TEST_F(HostWindow, WatchReloadsSavedChangesWhileTheGameRuns) {
         << Log();
     EXPECT_TRUE(LogSays("Gem.txt:")) << "the compiler's message is in the log\n" << Log();
 
-    ASSERT_EQ(Shell(X("xdotool search --sync --onlyvisible --name '^Pelta 1$' key ctrl+q")).status, 0)
-        << Log();
+    kill(pelta1_, SIGTERM); // as the desktop closes a program: SDL makes it a quit
     int status = -1;
     ASSERT_TRUE(WaitFor([&] { return waitpid(pelta1_, &status, WNOHANG) == pelta1_; })) << Log();
     pelta1_ = -1;
