@@ -192,7 +192,14 @@ void HostSetBufferBitDepth(int32_t bits);
 void HostSetVersionNumber(const char *text); // cut to 15 characters
 void HostSetScreenDimensions(int32_t width, int32_t height);
 void HostSetGlobalVariable(int32_t index, int32_t value); // an index outside 0-255 stores nothing
-int32_t HostGetGlobalVariable(int32_t index);             // 0 for an index outside 0-255
+// The global variable, or for the two query indices below where the game is (as the last frame left
+// it), or 0 for any other index outside 0-255.
+int32_t HostGetGlobalVariable(int32_t index);
+// Indices the host reads where the game is by, so that a host reloading a rebuilt game can bring the
+// player back to the same place: the engine mode while the game loop object runs (-1 while the
+// front-end's own screens run), and the stage mode. They lie far from the variables, so an index a host
+// gets wrong by a little still reads 0.
+enum HostQuery { HOST_QUERY_ENGINE_MODE = -65536, HOST_QUERY_STAGE_MODE = -65537 };
 void ApplyHostSettings();
 void PublishEngineState();
 

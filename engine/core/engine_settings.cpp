@@ -67,8 +67,10 @@ int32_t postedScreenHeight;
 PostedValue postedVersion; // value unused; the text is in postedVersionText
 char postedVersionText[sizeof(gameVersion)];
 PostedValue postedGlobals[GLOBALVAR_COUNT];
-// What the host reads back: the global variables as the last frame left them.
+// What the host reads back: the global variables as the last frame left them, and where the game is.
 int32_t publishedGlobals[GLOBALVAR_COUNT];
+int32_t publishedEngineMode = -1;
+int32_t publishedStageMode = 0;
 
 bool GlobalIndexValid(int32_t index) {
     return index >= 0 && index < GLOBALVAR_COUNT;
@@ -142,6 +144,8 @@ void HostSetGlobalVariable(int32_t index, int32_t value) {
 }
 
 int32_t HostGetGlobalVariable(int32_t index) {
+    if (index == HOST_QUERY_ENGINE_MODE) return RelaxedLoad(publishedEngineMode);
+    if (index == HOST_QUERY_STAGE_MODE) return RelaxedLoad(publishedStageMode);
     if (!GlobalIndexValid(index)) return 0;
     // the host's own write that no frame has taken yet, else what the last frame left
     if (Pending(postedGlobals[index])) return RelaxedLoad(postedGlobals[index].value);
@@ -173,4 +177,9 @@ void ApplyHostSettings() {
 
 void PublishEngineState() {
     for (int32_t i = 0; i < GLOBALVAR_COUNT; ++i) RelaxedStore(publishedGlobals[i], globalVariables[i]);
+    bool gameLoopRuns = false;
+    for (int32_t i = 0; i < objectCount && !gameLoopRuns; ++i)
+        gameLoopRuns = objectEntityBank[activeEntityList[i]].main == QuillGameLoop_Main;
+    RelaxedStore(publishedEngineMode, gameLoopRuns ? int32_t(gameMode) : int32_t(-1));
+    RelaxedStore(publishedStageMode, int32_t(stageMode));
 }

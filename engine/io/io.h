@@ -139,7 +139,9 @@ void GenerateMD5FromString(const uint8_t *bytes, int32_t length, int32_t *a, int
 void ReadStringLine(char *dest);
 
 // Packs and the reader.
-bool AddToCASKContainer(const char *path, uint8_t startOffset); // false: unreadable or not a pack
+// A path registered before is read again in its place (the pack was rebuilt). False: unreadable or not a
+// pack, and the registry is unchanged.
+bool AddToCASKContainer(const char *path, uint8_t startOffset);
 void CloseCASKContainers();
 // false: not found, or the path does not fit FileInfo::fileName; no file is then open.
 bool LoadFile(const char *path, FileInfo *info);

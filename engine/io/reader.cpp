@@ -59,9 +59,35 @@ static int32_t Clamp(int64_t value, int64_t low, int64_t high) {
 
 // ---- registry ----
 
+// The pack registered under this path, or -1.
+static int32_t RegisteredPack(const char *path) {
+    for (int32_t p = 0; p < caskContainer.packCount; ++p)
+        if (strcmp(caskContainer.packPaths[p], path) == 0) return p;
+    return -1;
+}
+
+// Records of the packs registered after the one being read again, kept aside while its table is read.
+static CaskEntry laterPackEntries[CASK_ENTRY_COUNT];
+
+// Takes pack p's records out of the registry and moves the later packs' records aside (they follow p's,
+// as packs are read in order); returns how many were moved aside.
+static int32_t DetachPackRecords(int32_t p) {
+    int32_t first = 0;
+    while (first < caskContainer.entryCount && caskContainer.entries[first].packID < p) ++first;
+    int32_t end = first;
+    while (end < caskContainer.entryCount && caskContainer.entries[end].packID == p) ++end;
+    int32_t later = caskContainer.entryCount - end;
+    memcpy(laterPackEntries, &caskContainer.entries[end], sizeof(CaskEntry) * size_t(later));
+    caskContainer.entryCount = first;
+    return later;
+}
+
 bool AddToCASKContainer(const char *path, uint8_t startOffset) {
     if (!path || StringLength(path) >= CASK_PATH_SIZE) return false;
-    if (caskContainer.packCount >= CASK_PACK_COUNT) return false;
+    // A path registered before is the same pack rebuilt: its table is read anew in its old place, since
+    // the old records would point into a file that is no longer there.
+    int32_t again = RegisteredPack(path);
+    if (again < 0 && caskContainer.packCount >= CASK_PACK_COUNT) return false;
     FILE *file = OpenForReading(path);
     if (!file) return false;
 
@@ -80,7 +106,8 @@ bool AddToCASKContainer(const char *path, uint8_t startOffset) {
     }
 
     useByteCode = 1;
-    uint8_t packID = caskContainer.packCount;
+    uint8_t packID = again >= 0 ? uint8_t(again) : caskContainer.packCount;
+    int32_t later = again >= 0 ? DetachPackRecords(again) : 0;
     for (int32_t i = 0; i < count; ++i) {
         uint8_t record[CASK_RECORD_SIZE];
         if (fread(record, 1, CASK_RECORD_SIZE, file) != CASK_RECORD_SIZE) break;
@@ -95,9 +122,11 @@ bool AddToCASKContainer(const char *path, uint8_t startOffset) {
         entry.encrypted = (sizeWord & CASK_ENCIPHERED_BIT) ? 1 : 0;
         entry.packID = packID;
     }
+    for (int32_t i = 0; i < later && caskContainer.entryCount < CASK_ENTRY_COUNT; ++i)
+        caskContainer.entries[caskContainer.entryCount++] = laterPackEntries[i];
 
     StrCopy(caskContainer.packPaths[packID], path);
-    caskContainer.packCount++;
+    if (again < 0) caskContainer.packCount++;
     useCASKContainer = 1;
     fclose(file);
     return true;

@@ -70,15 +70,23 @@ int LanguageFromLocale(std::string_view locale) {
 }
 
 std::string HostHelpText() {
-    return "usage: pelta1 [options]\n"
+    return "usage: pelta1 [options] [GAME]\n"
+           "       pelta1 --watch GAME [options]\n"
            "       pelta1 --headless --frames N [--input FILE] [--shots DIR --every K] [--wav FILE] "
-           "[options]\n"
+           "[options] [GAME]\n"
            "\n"
            "Plays the game in a window (SDL2, OpenGL ES 1.1), or without a display: --headless runs N "
            "frames\n"
            "in an offscreen GL context, replays an input file, saves screenshots and the mixed audio.\n"
+           "GAME is a game's manifest.json or the folder holding it (built with quill build first, into\n"
+           "$XDG_CACHE_HOME/pelta1/builds), or a data pack.\n"
            "\n"
            "options:\n"
+           "  --watch               rebuild GAME from its sources whenever one of them changes and reload\n"
+           "                        it, back in the stage (or the developer menu) it was in; a build error\n"
+           "                        is shown and the last good build keeps running\n"
+           "  --script-budget N     instructions one script event may run per frame before the engine stops\n"
+           "                        it (0: no budget; default: the engine's); sets QUILL_SCRIPT_BUDGET\n"
            "  --data PATH[@OFFSET]  data pack; OFFSET 0-255 is where the pack starts inside the file, as "
            "when\n"
            "                        it sits inside an application package (default: the demo pack built "
@@ -115,6 +123,7 @@ std::string HostHelpText() {
            "Ctrl+Q quit. The config file remaps them.\n"
            "\n"
            "example:\n"
+           "  pelta1 --watch content/examples/first-game\n"
            "  pelta1 --scale 3 --data Game.apk@64\n"
            "  pelta1 --headless --frames 300 --input walk.txt --shots shots --every 60 --wav run.wav\n";
 }
@@ -139,9 +148,10 @@ ParseOutcome ParseHostOptions(const std::vector<std::string> &args, HostOptions 
             return fail("bad value for " + arg + " (" + what + "): '" + std::string(text) + "'");
         };
         auto contradiction = [&]() { return fail(arg + " contradicts an earlier option"); };
-        static const char *const valued[] = {"--data",    "--save",    "--size",   "--scale",  "--lang",
-                                             "--version", "--library", "--config", "--record", "--frames",
-                                             "--input",   "--shots",   "--every",  "--wav"};
+        static const char *const valued[] = {"--data",   "--save",    "--size",         "--scale",
+                                             "--lang",   "--version", "--library",      "--config",
+                                             "--record", "--frames",  "--input",        "--shots",
+                                             "--every",  "--wav",     "--script-budget"};
         bool needsValue = false;
         for (const char *name : valued) needsValue = needsValue || arg == name;
         if (needsValue && !value()) return fail(arg + " needs a value");
@@ -154,6 +164,14 @@ ParseOutcome ParseHostOptions(const std::vector<std::string> &args, HostOptions 
             options->quiet = true;
         } else if (arg == "--dev-menu") {
             options->devMenu = true;
+        } else if (arg == "--watch") {
+            options->watch = true;
+        } else if (arg == "--script-budget") {
+            if (!ParseInt(text, &options->scriptBudget, 0, 1000000000)) return bad("0 or more instructions");
+        } else if (!arg.empty() && arg[0] != '-') {
+            if (!options->gamePath.empty())
+                return fail("one game at a time: '" + options->gamePath + "' and '" + arg + "'");
+            options->gamePath = arg;
         } else if (arg == "--online" || arg == "--offline") {
             if (!SetToggle(&options->online, arg == "--online" ? Toggle::On : Toggle::Off))
                 return contradiction();
@@ -226,6 +244,10 @@ ParseOutcome ParseHostOptions(const std::vector<std::string> &args, HostOptions 
         return fail("--frames, --input, --shots, --every and --wav belong to --headless (got " +
                     headlessOnly.front() + ")");
     if (options->sizeGiven && options->scale != 0) return fail("give --size or --scale, not both");
+    if (!options->gamePath.empty() && !options->dataPath.empty())
+        return fail("give the game or --data, not both");
+    if (options->watch && options->gamePath.empty())
+        return fail("--watch needs the game's manifest or its folder (pelta1 --watch GAME)");
     if (!options->shotsDir.empty() && options->every == 0) options->every = 60;
     if (options->every != 0 && options->shotsDir.empty()) return fail("--every needs --shots DIR");
     return ParseOutcome::Run;

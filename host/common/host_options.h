@@ -27,6 +27,11 @@ struct HostOptions {
     Toggle online = Toggle::Unset;
     bool quiet = false;
     bool devMenu = false; // start in the developer menu instead of the splash screens
+    // A game given without an option: its manifest, a folder holding manifest.json (both built with
+    // quill first), or a data pack.
+    std::string gamePath;
+    bool watch = false;    // rebuild and reload the game from gamePath whenever a source changes
+    int scriptBudget = -1; // instructions an event may run per frame (0: no budget); -1: the engine's
 
     // window
     Toggle fullscreen = Toggle::Unset;

@@ -89,3 +89,55 @@ bool PollEngineRequests(const EngineLibrary &library, int frame, bool quiet) {
     if (haptic != -2 && !quiet) std::fprintf(stderr, "pelta1: frame %d: haptic effect %d\n", frame, haptic);
     return message == 5;
 }
+
+ReloadStep ChooseReloadStep(int engineMode, int stageMode) {
+    // engine modes: 0 developer menu (stage mode 4 there: the error screen a stage's script led to),
+    // 1 stage, 2 open the developer menu, 3 wait (the pause menu), 4 open the error screen, 5 open the
+    // pause menu, 6 restart the stage; 7 and 8 go back to the front-end
+    switch (engineMode) {
+        case 0: return stageMode == 4 ? ReloadStep::Stage : ReloadStep::DevMenu;
+        case 2: return ReloadStep::DevMenu;
+        case 1:
+        case 3:
+        case 4:
+        case 5:
+        case 6: return ReloadStep::Stage;
+        default: return ReloadStep::Restart;
+    }
+}
+
+const char *ReloadStepText(ReloadStep step) {
+    switch (step) {
+        case ReloadStep::Stage: return "back in the stage";
+        case ReloadStep::DevMenu: return "back in the developer menu";
+        case ReloadStep::Restart: return "started again";
+    }
+    return "";
+}
+
+ReloadStep GameReload::Begin(const EngineLibrary &library, const HostOptions &options) {
+    JNIEnv *env = HostJniEnv();
+    ReloadStep step = ChooseReloadStep(
+        library.Pelta1Activity_GetEngineGlobalVariable(env, nullptr, ENGINE_QUERY_ENGINE_MODE),
+        library.Pelta1Activity_GetEngineGlobalVariable(env, nullptr, ENGINE_QUERY_STAGE_MODE));
+    backToStage_ = false;
+    if (step == ReloadStep::Restart) {
+        library.Pelta1Renderer_StopAudioBufferQueue(env, nullptr);
+        library.Pelta1Activity_ShutdownQuillEngine(env, nullptr);
+        StartEngine(library, options); // registers the pack again, in its old place
+        return step;
+    }
+    HostString pack(options.dataPath);
+    library.Pelta1View_SetAPKDirectory(env, nullptr, pack.get(), options.dataOffset);
+    // engine mode 2 reads the game configuration again and opens the developer menu
+    library.Pelta1Activity_SetGameMode(env, nullptr, 2);
+    backToStage_ = step == ReloadStep::Stage;
+    return step;
+}
+
+void GameReload::AfterFrame(const EngineLibrary &library) {
+    if (!backToStage_) return;
+    backToStage_ = false;
+    // the menu's opening left the stage list and position as they were and the stage to be loaded
+    library.Pelta1Activity_SetGameMode(HostJniEnv(), nullptr, 1);
+}

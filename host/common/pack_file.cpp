@@ -107,3 +107,72 @@ bool ReadPackEntry(const std::string &path, int offset, std::string_view entryPa
     }
     return false;
 }
+
+namespace {
+
+void PathDigest(std::string_view entryPath, uint32_t digest[4]) {
+    std::string lower(entryPath);
+    for (char &c : lower)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    md5::Digest(reinterpret_cast<const uint8_t *>(lower.data()), lower.size(), digest);
+}
+
+} // namespace
+
+std::string ReadPackTable(const std::string &path, int offset, PackTable *table) {
+    *table = PackTable();
+    std::string problem = CheckDataPack(path, offset);
+    if (!problem.empty()) return problem;
+    OpenFile f;
+    f.file = std::fopen(path.c_str(), "rb");
+    if (!f.file || std::fseek(f.file, 0, SEEK_END) != 0) return "cannot read the data pack";
+    table->fileLength = std::ftell(f.file);
+    uint8_t header[CASK_HEADER_SIZE];
+    if (!ReadAt(f.file, offset, header, sizeof(header))) return "cannot read the data pack";
+    uint32_t count = uint32_t(header[6]) | uint32_t(header[7]) << 8;
+    long tableEnd = long(offset) + CASK_HEADER_SIZE + long(count) * CASK_RECORD_SIZE;
+    if (tableEnd > table->fileLength)
+        return "damaged data pack: the file ends inside its table of " + std::to_string(count) +
+               " entries (" + std::to_string(table->fileLength) + " of " + std::to_string(tableEnd) +
+               " bytes); it was cut short";
+    std::vector<uint8_t> bytes(size_t(count) * CASK_RECORD_SIZE);
+    if (!bytes.empty() && !ReadAt(f.file, offset + CASK_HEADER_SIZE, bytes.data(), bytes.size()))
+        return "cannot read the data pack's entry table";
+    table->entries.resize(count);
+    for (uint32_t e = 0; e < count; ++e) {
+        const uint8_t *record = bytes.data() + size_t(e) * CASK_RECORD_SIZE;
+        PackTableEntry &entry = table->entries[e];
+        for (int w = 0; w < 4; ++w) entry.digest[w] = Word32(record + w * 4, true);
+        entry.offset = Word32(record + 16, false);
+        uint32_t sizeWord = Word32(record + 20, false);
+        entry.size = sizeWord & CASK_SIZE_MASK;
+        entry.enciphered = (sizeWord & CASK_ENCIPHERED_BIT) != 0;
+    }
+    return "";
+}
+
+bool PackTableHas(const PackTable &table, std::string_view entryPath) {
+    uint32_t digest[4];
+    PathDigest(entryPath, digest);
+    for (const PackTableEntry &entry : table.entries)
+        if (std::equal(digest, digest + 4, entry.digest)) return true;
+    return false;
+}
+
+std::string CheckDataPackContents(const std::string &path, int offset) {
+    PackTable table;
+    std::string problem = ReadPackTable(path, offset, &table);
+    if (!problem.empty()) return problem;
+    for (size_t e = 0; e < table.entries.size(); ++e) {
+        const PackTableEntry &entry = table.entries[e];
+        long end = long(offset) + long(entry.offset) + long(entry.size);
+        if (end > table.fileLength)
+            return "damaged data pack: entry " + std::to_string(e + 1) + " of " +
+                   std::to_string(table.entries.size()) + " ends at byte " + std::to_string(end) +
+                   ", past the end of the file (" + std::to_string(table.fileLength) +
+                   " bytes); it was cut short";
+    }
+    if (!PackTableHas(table, "Data/Game/GameConfig.bin"))
+        return "not a game: the data pack has no game configuration (Data/Game/GameConfig.bin)";
+    return "";
+}

@@ -64,3 +64,21 @@ bool IsGameKey(const DesktopConfig &config, int scancode) {
             if (key.scancode == scancode) return true;
     return false;
 }
+
+uint8_t KeyLatch::Update(uint8_t held) {
+    unseen_ = uint8_t(unseen_ | (held & ~sent_));
+    sent_ = uint8_t(held | (sent_ & unseen_));
+    return sent_;
+}
+
+uint8_t KeyLatch::FrameRan(uint8_t held) {
+    unseen_ = 0;
+    sent_ = held;
+    return sent_;
+}
+
+uint8_t KeyLatch::Clear() {
+    unseen_ = 0;
+    sent_ = 0;
+    return 0;
+}

@@ -38,3 +38,20 @@ int HostActionForKey(const DesktopConfig &config, int scancode, uint8_t modifier
 
 // True when the key is bound to one of the engine's keys.
 bool IsGameKey(const DesktopConfig &config, int scancode);
+
+// Keeps a key press until a frame has seen it. The engine samples its keys once a frame, so a key
+// pressed and let go between two frames would never be seen: its release is held back until the next
+// frame has run, and a tap of any length counts once.
+class KeyLatch {
+  public:
+    // The keys to tell the engine when `held` are down now.
+    uint8_t Update(uint8_t held);
+    // After a frame ran: the keys to tell the engine now that it saw the presses.
+    uint8_t FrameRan(uint8_t held);
+    // Everything let go at once (the game pauses): nothing is held back.
+    uint8_t Clear();
+
+  private:
+    uint8_t sent_ = 0;   // what the engine was told
+    uint8_t unseen_ = 0; // pressed since the last frame
+};

@@ -13,14 +13,17 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
+#include "host/common/game_check.h"
 #include "host/common/pack_file.h"
 #include "host/desktop/achievements.h"
 #include "host/desktop/config.h"
@@ -42,6 +45,9 @@ constexpr int MOUSE_TOUCH_ID = 0; // fingers are 1 to 4
 constexpr int MAX_FINGERS = 4;    // the engine keeps four touches
 constexpr auto TOAST_TIME = std::chrono::milliseconds(3500);
 constexpr int64_t VSYNC_SNAP_NS = 1000000;
+constexpr auto WATCH_INTERVAL = std::chrono::milliseconds(250); // how often the sources are looked at
+constexpr auto WATCH_SETTLE = std::chrono::milliseconds(100);   // until an editor's save is complete
+constexpr size_t BUILD_ERROR_LINES = 12;                        // shown over the game; the log has all
 
 enum PauseReason : uint8_t { PAUSE_FOCUS = 1, PAUSE_MINIMISED = 2, PAUSE_PANEL = 4 };
 
@@ -78,6 +84,18 @@ void RealDrawableSize(SDL_Window *window, int *width, int *height) {
         *width = w;
         *height = h;
     }
+}
+
+// "" when there may be a display to open a window on; otherwise the one line that says there is none.
+std::string DisplayProblem() {
+    auto set = [](const char *name) {
+        const char *value = std::getenv(name);
+        return value && *value;
+    };
+    // a player who names a video driver knows what it needs
+    if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return "";
+    return "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set); use --headless to run "
+           "without one";
 }
 
 bool IsWebAddress(const std::string &text) {
@@ -122,9 +140,19 @@ struct Finger {
     SDL_FingerID finger = 0;
 };
 
+// Lines of quill's output worth showing a maker: its problems, not its progress.
+std::vector<std::string> BuildProblems(const std::string &output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line.rfind("build: [", 0) != 0) lines.push_back(line);
+    return lines;
+}
+
 class WindowHost {
   public:
-    explicit WindowHost(HostOptions options) : options_(std::move(options)) {}
+    WindowHost(HostOptions options, GameBuilder *builder, std::vector<std::string> buildErrors)
+        : options_(std::move(options)), builder_(builder), buildErrors_(std::move(buildErrors)) {}
     int Run();
 
   private:
@@ -140,9 +168,15 @@ class WindowHost {
     void HandlePanelKey(SDL_Scancode scancode);
     void DoAction(int action, SDL_Scancode scancode);
     void SendKeys();
+    void SendKeyMask(uint8_t keys);
     void PressTouch(int id, float drawableX, float drawableY);
     void MoveTouch(int id, float drawableX, float drawableY);
     void LiftTouch(int id);
+    void FrameSawInput();
+
+    void WatchSources();
+    void TakeBuild();
+    void DrawBuildErrors(int scale);
     void WindowToDrawable(int x, int y, float *dx, float *dy) const;
 
     void RunFrames(int count);
@@ -197,6 +231,9 @@ class WindowHost {
     InputSources sources_;
     Gamepads pads_;
     uint8_t sentKeys_ = 0;
+    KeyLatch keyLatch_;
+    unsigned touchedSinceFrame_ = 0; // touch ids pressed since the last frame, as bits
+    unsigned heldLifts_ = 0;         // their lifts, held back until a frame has seen the touch
     bool mouseDown_ = false;
     Finger fingers_[MAX_FINGERS];
     bool fastForward_ = false;
@@ -218,6 +255,19 @@ class WindowHost {
     std::vector<std::thread> writers_;
     bool namesLoaded_ = false;
     std::map<int, std::string> achievementNames_;
+
+    // --watch: a thread looks at the sources and builds; the window's loop takes each result between
+    // two frames. While a result waits, the thread neither looks nor builds, so it alone uses the
+    // builder until then.
+    GameBuilder *builder_ = nullptr;
+    std::vector<std::string> buildErrors_; // shown over the game until a build succeeds
+    GameReload reload_;
+    std::thread watcher_;
+    std::mutex watchMutex_;
+    std::condition_variable watchWake_;
+    bool watchStop_ = false;
+    bool buildReady_ = false;
+    BuildOutcome build_;
 };
 
 void WindowHost::Log(const std::string &text) const {
@@ -260,8 +310,19 @@ bool WindowHost::LoadSettings() {
         const char *locale = std::getenv("LC_ALL");
         if (!locale || !*locale) locale = std::getenv("LC_MESSAGES");
         if (!locale || !*locale) locale = std::getenv("LANG");
-        options_.language = LanguageFromLocale(locale ? locale : "");
+        int wanted = LanguageFromLocale(locale ? locale : "");
+        // the system's language only when the game has texts in it: the menus would be blank
+        std::vector<uint8_t> strings;
+        std::vector<int> available;
+        if (::ReadGameFile({options_.dataPath, options_.dataOffset}, "Data/Game/StringList.txt", &strings))
+            available = StringListLanguages(strings);
+        options_.language = PlayableLanguage(wanted, available);
+        if (options_.language != wanted)
+            Log("the game has no texts in " + std::string(LanguageCode(wanted)) +
+                " (the system's language); playing in English");
     }
+    // a maker looks at the game while editing in another window: it must go on without the focus
+    if (builder_) config_.pauseOnFocusLoss = false;
     if (options_.online == Toggle::Unset) options_.online = config_.achievements ? Toggle::On : Toggle::Off;
 
     if (options_.savePath.empty()) {
@@ -284,8 +345,23 @@ bool WindowHost::OpenWindow() {
     // real touches stay touches, and the mouse stays the mouse
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (std::string problem = DisplayProblem(); !problem.empty()) {
+        ReportStartupProblem(options_, problem);
+        return false;
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         ReportStartupProblem(options_, std::string("no display (") + SDL_GetError() + "); try --headless");
+        return false;
+    }
+    // Without a display SDL falls back to drivers that draw nowhere: a game nobody sees, running until
+    // it is killed. Only a player who asks for one of them by name gets it.
+    const char *driver = SDL_GetCurrentVideoDriver();
+    const char *asked = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0) &&
+        !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+        ReportStartupProblem(options_, "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not "
+                                       "set); use --headless to run without one");
+        SDL_Quit();
         return false;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -474,8 +550,10 @@ void WindowHost::ReleaseAllInput() {
         pad.buttons.reset();
         for (int16_t &axis : pad.axes) axis = 0;
     }
+    keyLatch_.Clear();
     SendKeys();
-    bool anyTouch = mouseDown_;
+    bool anyTouch = mouseDown_ || heldLifts_ != 0;
+    touchedSinceFrame_ = heldLifts_ = 0;
     for (Finger &finger : fingers_) anyTouch = anyTouch || finger.active, finger.active = false;
     mouseDown_ = false;
     if (anyTouch) {
@@ -488,7 +566,10 @@ void WindowHost::ReleaseAllInput() {
 // ---- input ----
 
 void WindowHost::SendKeys() {
-    uint8_t keys = EngineKeyMask(config_, sources_);
+    SendKeyMask(keyLatch_.Update(EngineKeyMask(config_, sources_)));
+}
+
+void WindowHost::SendKeyMask(uint8_t keys) {
     unsigned changed = unsigned(keys ^ sentKeys_);
     for (int k = 0; k < ENGINE_KEY_COUNT; ++k) {
         if (!((changed >> k) & 1u)) continue;
@@ -511,8 +592,15 @@ void WindowHost::WindowToDrawable(int x, int y, float *dx, float *dy) const {
 void WindowHost::PressTouch(int id, float drawableX, float drawableY) {
     float x, y;
     DrawableToSurface(layout_, drawableX, drawableY, &x, &y);
+    unsigned bit = 1u << id;
+    if (heldLifts_ & bit) { // a second tap before a frame saw the first: the first ends now
+        heldLifts_ &= ~bit;
+        library_.Pelta1Activity_RemoveTouch(env_, nullptr, id);
+        recorder_.Line(ReplayReleaseLine(framesRun_, id));
+    }
     library_.Pelta1Activity_AddTouch(env_, nullptr, x, y, id);
     recorder_.Line(ReplayTouchLine("touch", framesRun_, id, x, y));
+    touchedSinceFrame_ |= bit;
 }
 
 void WindowHost::MoveTouch(int id, float drawableX, float drawableY) {
@@ -524,8 +612,25 @@ void WindowHost::MoveTouch(int id, float drawableX, float drawableY) {
 }
 
 void WindowHost::LiftTouch(int id) {
+    // a click shorter than a frame would never be seen: its lift waits for the next frame
+    if (touchedSinceFrame_ & (1u << id)) {
+        heldLifts_ |= 1u << id;
+        return;
+    }
     library_.Pelta1Activity_RemoveTouch(env_, nullptr, id);
     recorder_.Line(ReplayReleaseLine(framesRun_, id));
+}
+
+// After every frame: the presses it saw may now be let go.
+void WindowHost::FrameSawInput() {
+    touchedSinceFrame_ = 0;
+    for (int id = 0; heldLifts_ != 0; ++id) {
+        if (!(heldLifts_ & (1u << id))) continue;
+        heldLifts_ &= ~(1u << id);
+        library_.Pelta1Activity_RemoveTouch(env_, nullptr, id);
+        recorder_.Line(ReplayReleaseLine(framesRun_, id));
+    }
+    SendKeyMask(keyLatch_.FrameRan(EngineKeyMask(config_, sources_)));
 }
 
 void WindowHost::HandleKey(const SDL_KeyboardEvent &event) {
@@ -847,6 +952,7 @@ void WindowHost::DrawOverlay() {
         }
     }
     if (panel_.open) DrawPanel(scale);
+    DrawBuildErrors(scale);
 
     int y = 8 * scale;
     for (const ToastNote &toast : toasts_) {
@@ -915,8 +1021,96 @@ void WindowHost::RunFrames(int count) {
         library_.Pelta1Renderer_ProcessMainLoop(env_, nullptr);
         ++framesRun_;
         ++fpsFrames_;
+        reload_.AfterFrame(library_);
+        FrameSawInput();
         PollRequests();
     }
+}
+
+// ---- watching the sources ----
+
+void WindowHost::WatchSources() {
+    std::unique_lock<std::mutex> lock(watchMutex_);
+    while (!watchStop_) {
+        watchWake_.wait_for(lock, WATCH_INTERVAL, [&] { return watchStop_; });
+        if (watchStop_ || buildReady_) continue;
+        lock.unlock();
+        bool changed = builder_->SourcesChanged();
+        if (changed) {
+            // an editor may write a file in several steps: build once the sources hold still
+            for (int settle = 0; settle < 20; ++settle) {
+                std::this_thread::sleep_for(WATCH_SETTLE);
+                if (!builder_->SourcesChanged()) break;
+            }
+            BuildOutcome outcome = builder_->Build(false, false);
+            lock.lock();
+            build_ = std::move(outcome);
+            buildReady_ = true;
+            continue;
+        }
+        lock.lock();
+    }
+}
+
+// Between two frames: a good build is put in place and reloaded, a failed one shown over the game.
+void WindowHost::TakeBuild() {
+    BuildOutcome outcome;
+    {
+        std::lock_guard<std::mutex> lock(watchMutex_);
+        if (!buildReady_) return;
+        outcome = std::move(build_);
+    }
+    // the log gets quill's lines as it wrote them; quiet, only its problems
+    if (!options_.quiet)
+        std::fputs(outcome.output.c_str(), stderr);
+    else
+        for (const std::string &line : BuildProblems(outcome.output))
+            std::fprintf(stderr, "%s\n", line.c_str());
+    if (!outcome.ok) {
+        buildErrors_ = BuildProblems(outcome.output);
+        if (buildErrors_.empty()) buildErrors_.push_back("quill build failed");
+        std::fprintf(stderr, "pelta1: frame %d: the game does not build; the last good build goes on\n",
+                     framesRun_);
+    } else {
+        buildErrors_.clear();
+        std::string error;
+        if (builder_->Install(&error)) {
+            HostOptions current = options_;
+            current.width = sentWidth_;
+            current.height = sentHeight_;
+            ReloadStep step = reload_.Begin(library_, current);
+            if (step == ReloadStep::Restart)
+                glViewport(layout_.x, ViewportBottom(layout_, drawableHeight_), layout_.surfaceWidth,
+                           layout_.surfaceHeight);
+            Toast(std::string("Reloaded, ") + ReloadStepText(step));
+            std::fprintf(stderr, "pelta1: frame %d: reloaded, %s\n", framesRun_, ReloadStepText(step));
+        } else if (!error.empty()) {
+            buildErrors_.push_back(error);
+            std::fprintf(stderr, "pelta1: %s\n", error.c_str());
+        }
+    }
+    std::lock_guard<std::mutex> lock(watchMutex_);
+    buildReady_ = false;
+}
+
+void WindowHost::DrawBuildErrors(int scale) {
+    if (buildErrors_.empty()) return;
+    int pad = 6 * scale, lineHeight = OVERLAY_LINE_HEIGHT * scale;
+    int columns = std::max(10, (drawableWidth_ - 2 * pad) / (OVERLAY_ADVANCE * scale));
+    std::vector<std::string> lines = {ToFontText("The game does not build; the last good build runs:")};
+    for (const std::string &problem : buildErrors_)
+        for (const std::string &line : WrapText(ToFontText(problem), columns)) lines.push_back(line);
+    if (lines.size() > BUILD_ERROR_LINES + 1) {
+        size_t more = lines.size() - BUILD_ERROR_LINES;
+        lines.resize(BUILD_ERROR_LINES);
+        lines.push_back(ToFontText("... " + std::to_string(more) + " more lines in the log"));
+    }
+    int height = int(lines.size()) * lineHeight + 2 * pad;
+    int y = drawableHeight_ - height;
+    OverlayRect(&overlay_, 0.0f, float(y), float(drawableWidth_), float(height), {96, 16, 16, 225});
+    for (size_t i = 0; i < lines.size(); ++i)
+        OverlayText(&overlay_, float(pad), float(y + pad + int(i) * lineHeight), scale, lines[i],
+                    i == 0 ? OverlayColor{255, 232, 128, 255} : OverlayColor{255, 255, 255, 255});
 }
 
 void WindowHost::Loop() {
@@ -958,6 +1152,7 @@ void WindowHost::Loop() {
             continue;
         }
 
+        if (builder_) TakeBuild();
         int due =
             PacerStep(&pacer_, std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count());
         last = now;
@@ -978,8 +1173,17 @@ void WindowHost::Loop() {
 }
 
 void WindowHost::Shutdown() {
-    // in order: no more input or sound, the engine lets go of its device and audio while the context is
-    // current, then the recording and pictures are finished, then the window goes
+    // in order: the watch stops (a running build finishes), no more input or sound, the engine lets go
+    // of its device and audio while the context is current, then the recording and pictures are
+    // finished, then the window goes
+    if (watcher_.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(watchMutex_);
+            watchStop_ = true;
+        }
+        watchWake_.notify_all();
+        watcher_.join();
+    }
     library_.Pelta1Renderer_StopAudioBufferQueue(env_, nullptr);
     library_.Pelta1Activity_ShutdownQuillEngine(env_, nullptr);
     UnloadEngineLibrary(&library_);
@@ -997,7 +1201,11 @@ void WindowHost::Shutdown() {
 }
 
 int WindowHost::Run() {
-    if (!LoadSettings() || !OpenWindow()) return 1;
+    if (!LoadSettings()) return 1;
+    if (std::string problem = SaveFolderProblem(options_.savePath); !problem.empty())
+        std::fprintf(stderr, "pelta1: the save file's folder for %s %s: the game cannot be saved\n",
+                     options_.savePath.c_str(), problem.c_str());
+    if (!OpenWindow()) return 1;
     std::string error;
     std::string libraryPath =
         options_.libraryPath.empty() ? DefaultEngineLibraryPath() : options_.libraryPath;
@@ -1033,6 +1241,10 @@ int WindowHost::Run() {
     Log("playing at " + std::to_string(layout_.surfaceWidth) + "x" + std::to_string(layout_.surfaceHeight) +
         (layout_.scale ? " (" + std::to_string(layout_.scale) + "x)" : std::string(" (smooth)")) +
         "; save file " + options_.savePath);
+    if (builder_) {
+        watcher_ = std::thread([this] { WatchSources(); });
+        Log("watching " + builder_->SourceFolder() + ": a saved change is rebuilt and reloaded");
+    }
 
     Loop();
     Shutdown();
@@ -1047,7 +1259,7 @@ void ReportStartupProblem(const HostOptions &options, const std::string &text) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Pelta 1", text.c_str(), nullptr);
 }
 
-int RunWindow(HostOptions options) {
-    WindowHost host(std::move(options));
+int RunWindow(HostOptions options, GameBuilder *watched, std::vector<std::string> buildErrors) {
+    WindowHost host(std::move(options), watched, std::move(buildErrors));
     return host.Run();
 }

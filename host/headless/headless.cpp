@@ -7,15 +7,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "SLES/QuillPump.h"
 #include "host/common/egl_context.h"
+#include "host/common/game_check.h"
 #include "host/headless/replay.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -133,9 +136,31 @@ bool ReadWholeFile(const std::string &path, std::string *text) {
     return true;
 }
 
+// An await-change event waits this long for an edit before the run gives up.
+constexpr auto AWAIT_CHANGE_LIMIT = std::chrono::seconds(120);
+
+// Rebuilds the watched game; a good build that changed the pack is reloaded before the next frame.
+void RebuildAndReload(GameBuilder *builder, const EngineLibrary &library, const HostOptions &options,
+                      GameReload *reload, int frame) {
+    BuildOutcome outcome = builder->Build(false, false);
+    std::fputs(outcome.output.c_str(), stderr);
+    if (!outcome.ok) {
+        std::fprintf(stderr, "pelta1: frame %d: the game does not build; the last good build goes on\n",
+                     frame);
+        return;
+    }
+    std::string error;
+    if (!builder->Install(&error)) {
+        if (!error.empty()) std::fprintf(stderr, "pelta1: frame %d: %s\n", frame, error.c_str());
+        return; // nothing in the pack changed
+    }
+    ReloadStep step = reload->Begin(library, options);
+    if (!options.quiet) std::fprintf(stderr, "pelta1: frame %d: reloaded, %s\n", frame, ReloadStepText(step));
+}
+
 } // namespace
 
-int RunHeadless(HostOptions options) {
+int RunHeadless(HostOptions options, GameBuilder *watched) {
     // The pump backend has no audio thread: the host mixes each block itself, so audio follows the frames.
     setenv("QUILL_AUDIO_DRIVER", "pump", 1);
 
@@ -170,6 +195,9 @@ int RunHeadless(HostOptions options) {
         scratchSave = pattern;
         std::remove(pattern); // the engine must find no file: a first run
         options.savePath = scratchSave;
+    } else if (std::string problem = SaveFolderProblem(options.savePath); !problem.empty()) {
+        std::fprintf(stderr, "pelta1: the save file's folder for %s %s: the game cannot be saved\n",
+                     options.savePath.c_str(), problem.c_str());
     }
     auto cleanup = [&] {
         if (!scratchSave.empty()) std::remove(scratchSave.c_str());
@@ -211,10 +239,13 @@ int RunHeadless(HostOptions options) {
     int status = 0;
     int frame = 0;
     const size_t frameBytes = size_t(SAMPLE_FRAMES_PER_FRAME) * BYTES_PER_SAMPLE_FRAME;
+    GameReload reload;
     for (; frame < options.frames; ++frame) {
+        bool awaitChange = false;
         for (; next < events.size() && events[next].frame == frame; ++next) {
             const ReplayEvent &e = events[next];
             switch (e.action) {
+                case ReplayAction::AwaitChange: awaitChange = true; break;
                 case ReplayAction::Touch:
                     library.Pelta1Activity_AddTouch(env, nullptr, e.x, e.y, e.id);
                     break;
@@ -237,8 +268,29 @@ int RunHeadless(HostOptions options) {
         }
         if (status) break;
 
+        if (watched) {
+            bool changed = watched->SourcesChanged();
+            if (awaitChange && !changed) {
+                // the line a test or a script waits for before it edits a source
+                std::fprintf(stderr, "pelta1: frame %d: waiting for a source of the game to change\n", frame);
+                auto until = std::chrono::steady_clock::now() + AWAIT_CHANGE_LIMIT;
+                while (!(changed = watched->SourcesChanged()) && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (!changed) {
+                    std::fprintf(stderr, "pelta1: frame %d: no source changed in %d seconds; stopping\n",
+                                 frame, int(AWAIT_CHANGE_LIMIT.count()));
+                    status = 1;
+                    break;
+                }
+            }
+            if (changed) RebuildAndReload(watched, library, options, &reload, frame);
+        } else if (awaitChange) {
+            std::fprintf(stderr, "pelta1: frame %d: await-change needs --watch; ignored\n", frame);
+        }
+
         library.Pelta1Renderer_ProcessMainLoop(env, nullptr);
         PresentEglFrame(&egl);
+        reload.AfterFrame(library);
 
         // Mix whole blocks until this frame's 735 sample frames are there; the rest waits for the next.
         for (int calls = 0; pump && carry.bytes.size() < frameBytes && calls < PUMP_CALLS_PER_FRAME_LIMIT;

@@ -88,9 +88,11 @@ bool ParseReplay(const std::string &name, const std::string &text, std::vector<R
                 fail("bad touch id '" + w[2] + "'");
                 continue;
             }
-        } else if (what == "clear" || what == "surface-lost") {
+        } else if (what == "clear" || what == "surface-lost" || what == "await-change") {
             if (!arguments(0, "no arguments")) continue;
-            event.action = what == "clear" ? ReplayAction::Clear : ReplayAction::SurfaceLost;
+            event.action = what == "clear"          ? ReplayAction::Clear
+                           : what == "surface-lost" ? ReplayAction::SurfaceLost
+                                                    : ReplayAction::AwaitChange;
         } else if (what == "key") {
             if (!arguments(2, "KEY 0|1")) continue;
             event.action = ReplayAction::Key;
@@ -103,7 +105,7 @@ bool ParseReplay(const std::string &name, const std::string &text, std::vector<R
                 continue;
             }
         } else {
-            fail("unknown event '" + what + "' (touch move release clear key surface-lost)");
+            fail("unknown event '" + what + "' (touch move release clear key surface-lost await-change)");
             continue;
         }
         events->push_back(event);

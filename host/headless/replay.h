@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-enum class ReplayAction { Touch, Move, Release, Clear, Key, SurfaceLost };
+enum class ReplayAction { Touch, Move, Release, Clear, Key, SurfaceLost, AwaitChange };
 
 struct ReplayEvent {
     int frame = 0;

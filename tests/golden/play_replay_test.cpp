@@ -131,6 +131,7 @@ void ApplyEvent(const ReplayEvent &e) {
         case ReplayAction::Clear: ClearTouchData(); break;
         case ReplayAction::Key: SetKeyData(e.id, e.value); break;
         case ReplayAction::SurfaceLost: StartupQuillEngine(); break;
+        case ReplayAction::AwaitChange: break; // no sources are watched here
     }
 }
 

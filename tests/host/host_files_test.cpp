@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -18,6 +20,8 @@
 #define STB_IMAGE_STATIC
 #include <stb/stb_image.h>
 
+#include "host/common/game_check.h"
+#include "host/common/host_session.h"
 #include "host/common/pack_file.h"
 #include "host/desktop/achievements.h"
 #include "host/desktop/overlay_text.h"
@@ -133,6 +137,127 @@ TEST_F(HostFiles, AnUnusablePackIsExplained) {
         else
             EXPECT_NE(problem.find(c.message), std::string::npos) << c.name << " said: " << problem;
     }
+}
+
+// The whole pack is checked before the engine gets it: a truncated or damaged pack, or one that is no
+// game, gets one line saying so instead of a blank screen.
+TEST_F(HostFiles, APackIsCheckedWholeBeforeStartUp) {
+    Write("root/Data/Game/GameConfig.bin", std::string(40, 'c'));
+    Write("root/Data/Game/Zzz.txt", std::string(300, 'z')); // the data lies in path order: this comes last
+    MakePack("game.pack", "--offset 8");
+    Write("nogame/Data/Game/Terms.txt", "t");
+    std::string command = std::string("'") + QUILL_TOOL_PATH + "' pack create '" + Path("nogame.pack") +
+                          "' --root '" + Path("nogame") + "' --quiet --no-index";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string pack = Read("game.pack");
+    Write("cut-in-table.pack", pack.substr(0, 8 + 8 + 24 + 5));
+    Write("cut-in-data.pack", pack.substr(0, pack.size() - 1));
+    std::string far = pack;
+    far[8 + 8 + 24 + 16 + 3] = char(0x40); // the second entry's data offset made 1 GiB larger
+    Write("offset-past-the-end.pack", far);
+    struct Case {
+        const char *name;
+        const char *file;
+        int offset;
+        const char *message; // "" = sound
+    };
+    const Case cases[] = {
+        {"whole", "game.pack", 8, ""},
+        {"header-problems-as-before", "game.pack", 0, "give it as PATH@OFFSET"},
+        {"cut-inside-the-entry-table", "cut-in-table.pack", 8, "the file ends inside its table of 2 entries"},
+        {"last-entry-cut-short", "cut-in-data.pack", 8, "entry 2 of 2 ends at byte"},
+        {"entry-placed-past-the-end", "offset-past-the-end.pack", 8, "past the end of the file"},
+        {"no-game-configuration", "nogame.pack", 0, "no game configuration (Data/Game/GameConfig.bin)"},
+    };
+    for (const Case &c : cases) {
+        std::string problem = CheckDataPackContents(Path(c.file), c.offset);
+        if (!*c.message)
+            EXPECT_EQ(problem, "") << c.name;
+        else
+            EXPECT_NE(problem.find(c.message), std::string::npos) << c.name << " said: " << problem;
+    }
+}
+
+TEST_F(HostFiles, WhatTheHostLearnsOfAGameBeforeStartingIt) {
+    // the menus' files, from a pack and from loose files
+    Write("root/Data/Game/GameConfig.bin", "c");
+    Write("root/Data/Game/Menu/Tovi.png", "p");
+    MakePack("partial.pack", "");
+    std::vector<std::string> missing = MissingFrontEndFiles({Path("partial.pack"), 0});
+    ASSERT_FALSE(missing.empty());
+    EXPECT_EQ(missing.front(), "Data/Game/StringList.txt");
+    EXPECT_EQ(std::count(missing.begin(), missing.end(), "Data/Game/Menu/Tovi.png"), 0);
+    EXPECT_EQ(missing.size(), MissingFrontEndFiles({Path("nothing.pack"), 0}).size() - 1);
+    EXPECT_TRUE(GameFileExists({Path("partial.pack"), 0}, "DATA/GAME/MENU/TOVI.PNG"));
+
+    // the string list's languages: entry lines only, however they are spaced
+    auto utf16 = [](const std::string &text) {
+        std::vector<uint8_t> bytes = {0xFF, 0xFE}; // a byte-order mark belongs to the first line
+        for (char c : text) bytes.push_back(uint8_t(c)), bytes.push_back(0);
+        return bytes;
+    };
+    struct Case {
+        const char *name;
+        const char *text;
+        std::vector<int> languages;
+    };
+    const Case cases[] = {
+        {"entries-of-three-languages",
+         "\r\nen:Yes:\r\n\tYes\r\nfr : Yes :\r\n\tOui\r\nja;:Yes:\r\n\tHai\r\n",
+         {0, 1, 5}},
+        {"first-line-after-the-mark-is-no-entry", "de:Yes:\r\n\tJa\r\nen:No:\r\n", {0}},
+        {"text-lines-and-unknown-codes-are-no-entries", "\r\n\tfr:Yes:\r\nxx:Yes:\r\nes:Yes\r\n", {}},
+        {"codes-shared-with-the-engine", "\r\nzs:Yes:\r\nru:Yes:\r\nzs:No:\r\n", {7, 10}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(StringListLanguages(utf16(c.text)), c.languages) << c.name;
+
+    struct Choice {
+        int wanted;
+        std::vector<int> available;
+        int plays;
+    };
+    const Choice choices[] = {{7, {0, 1, 3, 4, 5}, 0}, {3, {0, 1, 3, 4, 5}, 3}, {7, {}, 7}, {0, {1}, 0}};
+    for (const Choice &c : choices) EXPECT_EQ(PlayableLanguage(c.wanted, c.available), c.plays) << c.wanted;
+
+    // the save file's folder
+    Write("file", "x");
+    struct Save {
+        std::string path;
+        const char *problem; // "" = writable
+    };
+    const Save saves[] = {
+        {Path("SaveData.bin"), ""},
+        {Path("gone/SaveData.bin"), "does not exist"},
+        {Path("file/SaveData.bin"), "is not a folder"},
+        {"/proc/SaveData.bin", "cannot be written to"}, // new files there fail even for root
+    };
+    for (const Save &c : saves) {
+        std::string problem = SaveFolderProblem(c.path);
+        if (!*c.problem)
+            EXPECT_EQ(problem, "") << c.path;
+        else
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.path << " said: " << problem;
+    }
+    for (const auto &entry : std::filesystem::directory_iterator(dir_))
+        EXPECT_NE(entry.path().filename().string().rfind(".pelta1", 0), 0u)
+            << "left behind: " << entry.path();
+}
+
+// Where the engine says the game is decides how a reload brings the player back.
+TEST(HostReload, TheStepFollowsWhereTheGameIs) {
+    struct Case {
+        int engineMode, stageMode;
+        ReloadStep step;
+    };
+    const Case cases[] = {
+        {-1, 0, ReloadStep::Restart}, // the front-end's screens
+        {1, 2, ReloadStep::Stage},    {3, 2, ReloadStep::Stage},   {5, 1, ReloadStep::Stage},
+        {6, 0, ReloadStep::Stage},    {4, 0, ReloadStep::Stage},   {0, 4, ReloadStep::Stage}, // error screen
+        {0, 0, ReloadStep::DevMenu},  {0, 3, ReloadStep::DevMenu}, {2, 0, ReloadStep::DevMenu},
+        {7, 0, ReloadStep::Restart},  {8, 0, ReloadStep::Restart}, {200, 0, ReloadStep::Restart},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ChooseReloadStep(c.engineMode, c.stageMode), c.step) << c.engineMode << "/" << c.stageMode;
 }
 
 TEST_F(HostFiles, AchievementsAreRecordedOnceAndSurviveAFailedWrite) {

@@ -19,9 +19,10 @@ struct ProgramRun {
     std::string output; // stdout and stderr
 };
 
-ProgramRun Pelta1(const std::string &arguments) {
+// environment: "NAME=value " settings put before the command
+ProgramRun Pelta1(const std::string &arguments, const std::string &environment = "") {
     ProgramRun run;
-    std::string command = std::string("'") + QUILL_PELTA1_PATH + "' " + arguments + " 2>&1";
+    std::string command = environment + "'" + QUILL_PELTA1_PATH + "' " + arguments + " 2>&1";
     std::FILE *pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[512];
@@ -111,6 +112,119 @@ TEST_F(Headless, AGameWithMusicPlaysFromTheDeveloperMenuAndShutsDownCleanly) {
     for (size_t at = 44 + 120 * 735 * 4; at + 1 < wav.size(); at += 2)
         if (int16_t(uint8_t(wav[at]) | uint8_t(wav[at + 1]) << 8) != 0) ++loud;
     EXPECT_GT(loud, 1000u) << "the stage's music is heard once the stage runs";
+}
+
+// pelta1 --headless --watch on a copy of the makers' example: a saved change to a script line is rebuilt
+// and reloaded at the frame the input names, back in the stage, which then shows the change exactly as a
+// fresh run of the changed game does; a change that does not build leaves the last good build running.
+TEST_F(Headless, WatchReloadsAChangedScriptLineBackInTheStage) {
+    std::string game = dir_ + "/game";
+    ASSERT_EQ(std::system(
+                  ("cp -r '" + std::string(QUILL_SOURCE_DIR) + "/content/examples/first-game' '" + game + "'")
+                      .c_str()),
+              0);
+    std::string script = game + "/scripts/Player.txt";
+    std::string original = Slurp(script);
+    size_t draw = original.find("    DrawAnimationFrame()");
+    ASSERT_NE(draw, std::string::npos);
+    std::string hidden = original;
+    hidden.replace(draw, 24, "    // Pip is not drawn");
+    auto save = [&](const std::string &text) { // as an editor saves: a new file renamed over the old
+        std::ofstream(script + ".new") << text;
+        return std::rename((script + ".new").c_str(), script.c_str()) == 0;
+    };
+
+    Write("input.txt", "30 key start 1\n32 key start 0\n100 await-change\n130 await-change\n");
+    std::string command = "XDG_CACHE_HOME='" + dir_ + "/cache' '" + QUILL_PELTA1_PATH +
+                          "' --headless --watch '" + game + "' --size 320x240 --frames 170 --input '" + dir_ +
+                          "/input.txt' --shots '" + dir_ + "/watch' --every 10 2>&1";
+    std::FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string log;
+    char line[1024];
+    int waits = 0;
+    while (std::fgets(line, sizeof(line), pipe)) {
+        log += line;
+        if (std::string(line).find("waiting for a source of the game to change") == std::string::npos)
+            continue;
+        // first a line that hides Pip, then one that does not compile
+        bool saved = ++waits == 1 ? save(hidden) : save(hidden + "\nevent main { Object.Sped = 1 }\n");
+        EXPECT_TRUE(saved);
+    }
+    int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_EQ(waits, 2) << log;
+    EXPECT_NE(log.find("frame 100: reloaded, back in the stage"), std::string::npos) << log;
+    EXPECT_NE(log.find("Player.txt:"), std::string::npos) << "the compiler's message is in the log\n" << log;
+    EXPECT_NE(log.find("frame 130: the game does not build; the last good build goes on"), std::string::npos)
+        << log;
+
+    // the same game with the change from the start, started in the developer menu as before: its stage
+    // starts 70 frames earlier than the reloaded one
+    save(hidden);
+    ProgramRun fresh = Pelta1("--headless --quiet '" + game + "' --size 320x240 --frames 90 --input '" +
+                                  dir_ + "/input.txt' --shots '" + dir_ + "/fresh' --every 10",
+                              "XDG_CACHE_HOME='" + dir_ + "/cache' ");
+    ASSERT_EQ(fresh.status, 0) << fresh.output;
+    std::string before = Slurp(dir_ + "/watch/frame-000090.png"),
+                after = Slurp(dir_ + "/watch/frame-000160.png");
+    ASSERT_FALSE(before.empty());
+    EXPECT_NE(before, after) << "the frame changed with the script";
+    EXPECT_EQ(after, Slurp(dir_ + "/fresh/frame-000090.png"))
+        << "the reloaded stage is the changed game's stage from its start";
+}
+
+// Each kind of bad input stops with one line that says what is wrong and a non-zero status, before a
+// frame runs; the problems that do not stop the game are said once and it plays on.
+TEST_F(Headless, BadGamesAndPlacesAreSaidInOneLine) {
+    std::string pack = dir_ + "/Game.pack";
+    std::string build = std::string("'") + QUILL_TOOL_PATH + "' build '" + QUILL_SOURCE_DIR +
+                        "/content/examples/first-game/manifest.json' -o '" + pack + "' --quiet 2>&1";
+    ASSERT_EQ(std::system(build.c_str()), 0) << build;
+    std::string bytes = Slurp(pack);
+    Write("cut-table.pack", bytes.substr(0, 8 + 24 * 3));
+    Write("cut-data.pack", bytes.substr(0, bytes.size() - 100));
+    mkdir((dir_ + "/root").c_str(), 0755);
+    Write("root/Readme.txt", "no game here");
+    std::string nogame = std::string("'") + QUILL_TOOL_PATH + "' pack create '" + dir_ +
+                         "/nogame.pack' --root '" + dir_ + "/root' --quiet --no-index";
+    ASSERT_EQ(std::system(nogame.c_str()), 0);
+    mkdir((dir_ + "/empty").c_str(), 0755);
+    mkdir((dir_ + "/broken").c_str(), 0755);
+    Write("broken/manifest.json", "{\n  \"config\": \"missing.json\"\n}\n");
+    std::string cache = "XDG_CACHE_HOME='" + dir_ + "/cache' ";
+
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--data '" + dir_ + "/cut-table.pack'", 1,
+         "cut-table.pack: damaged data pack: the file ends inside its table"},
+        {"--data '" + dir_ + "/cut-data.pack'", 1, "cut-data.pack: damaged data pack: entry"},
+        {"'" + dir_ + "/nogame.pack'", 1, "nogame.pack: not a game: the data pack has no game configuration"},
+        {"'" + dir_ + "/empty'", 1, "empty: no manifest.json in this folder"},
+        {"'" + dir_ + "/broken'", 1, "broken/manifest.json does not build"},
+        {"--watch '" + pack + "'", 1, "is a data pack: --watch needs the game's sources"},
+        {"'" + dir_ + "/nowhere'", 1, "nowhere: no such game, folder or manifest"},
+        {"--data '" + pack + "' --save '" + dir_ + "/gone/SaveData.bin'", 0,
+         "the save file's folder for " + dir_ +
+             "/gone/SaveData.bin does not exist: the game cannot be saved"},
+        {"--data '" + pack + "'", 0, "the game has no menus (Data/Game/StringList.txt and 7 more"},
+    };
+    for (const Case &c : cases) {
+        ProgramRun run = Pelta1("--headless --frames 2 " + c.arguments, cache);
+        EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.output;
+        size_t at = run.output.find(c.message);
+        EXPECT_NE(at, std::string::npos) << c.arguments << "\n" << run.output;
+        if (at != std::string::npos) {
+            EXPECT_EQ(run.output.find(c.message, at + 1), std::string::npos) << "said once: " << c.arguments;
+        }
+        if (c.status != 0) {
+            EXPECT_EQ(run.output.find("frames run"), std::string::npos) << c.arguments;
+        }
+    }
 }
 
 TEST_F(Headless, BadInputIsReportedByLineAndNothingIsWritten) {

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -156,6 +158,49 @@ TEST(HostInput, KeysHeldAtOnceKeepTheirEngineKeyUntilTheLastIsReleased) {
     }
     EXPECT_TRUE(IsGameKey(config, SDL_SCANCODE_W));
     EXPECT_FALSE(IsGameKey(config, SDL_SCANCODE_TAB));
+}
+
+// What the engine's frames see of key 0 (A) and key 1 (B) for what the player does between them: a
+// script of 'A'/'a' (A down/up), 'B'/'b', and '|' for a frame, which records the keys it saw.
+TEST(HostInput, ATapShorterThanAFrameIsSeenByExactlyOneFrame) {
+    struct Case {
+        const char *name;
+        const char *script;
+        const char *framesSee; // per frame: '-' nothing, 'A', 'B', or '+' both
+    };
+    const Case cases[] = {
+        {"tap-between-two-frames", "|Aa|||", "-A--"},
+        {"held-over-frames-then-let-go", "A|||a||", "AAA--"},
+        {"let-go-after-a-frame-saw-it-goes-at-once", "A|a|", "A-"},
+        {"two-taps-in-one-frame-count-once", "AaAa||", "A-"},
+        {"tap-while-another-key-is-held", "B|Aa|b|", "B+-"},
+        {"pressed-again-before-the-held-release", "Aa A||a|", "AA-"},
+    };
+    for (const Case &c : cases) {
+        KeyLatch latch;
+        uint8_t held = 0, engine = 0;
+        std::string seen;
+        for (const char *p = c.script; *p; ++p) {
+            switch (*p) {
+                case 'A': held |= 1; break;
+                case 'a': held &= uint8_t(~1); break;
+                case 'B': held |= 2; break;
+                case 'b': held &= uint8_t(~2); break;
+                case '|':
+                    seen += engine == 3 ? '+' : engine == 1 ? 'A' : engine == 2 ? 'B' : '-';
+                    engine = latch.FrameRan(held);
+                    continue;
+                default: continue;
+            }
+            engine = latch.Update(held);
+        }
+        EXPECT_EQ(seen, c.framesSee) << c.name;
+    }
+    KeyLatch latch;
+    latch.Update(1);
+    latch.Update(0);
+    EXPECT_EQ(latch.Clear(), 0) << "a pause lets go of a tap not yet seen";
+    EXPECT_EQ(latch.Update(0), 0);
 }
 
 TEST(HostInput, ControllersCountByPositionAndTogether) {

@@ -59,6 +59,19 @@ TEST(HostOptions, ValidCommandLinesSetWhatTheySay) {
              EXPECT_EQ(o.width, 1280);
              EXPECT_EQ(o.height, 720);
          }},
+        {"watch-a-game-folder-with-a-script-budget", "--watch games/first --script-budget 0",
+         [](const HostOptions &o) {
+             EXPECT_TRUE(o.watch);
+             EXPECT_EQ(o.gamePath, "games/first");
+             EXPECT_EQ(o.scriptBudget, 0);
+             EXPECT_TRUE(o.dataPath.empty());
+         }},
+        {"a-game-without-an-option-and-no-budget", "--headless game/manifest.json --frames 3",
+         [](const HostOptions &o) {
+             EXPECT_FALSE(o.watch);
+             EXPECT_EQ(o.gamePath, "game/manifest.json");
+             EXPECT_EQ(o.scriptBudget, -1);
+         }},
         {"headless-shots-default-every-60", "--headless --frames 10 --shots out",
          [](const HostOptions &o) {
              EXPECT_TRUE(o.headless);
@@ -102,6 +115,12 @@ TEST(HostOptions, BadCommandLinesNameTheProblem) {
         {"--frames 5", "belong to --headless (got --frames)"},
         {"--headless --every 5", "--every needs --shots"},
         {"--headless --every 0 --shots s", "bad value for --every"},
+        {"--watch", "--watch needs the game's manifest or its folder"},
+        {"--watch --data x.pack", "--watch needs the game's manifest"},
+        {"game --data x.pack", "the game or --data, not both"},
+        {"one two", "one game at a time: 'one' and 'two'"},
+        {"--script-budget -1", "bad value for --script-budget"},
+        {"--script-budget", "--script-budget needs a value"},
     };
     for (const Case &c : cases) {
         HostOptions options;
@@ -118,10 +137,10 @@ TEST(HostOptions, BadCommandLinesNameTheProblem) {
 TEST(HostOptions, HelpListsEveryOptionTheParserTakes) {
     std::string help = HostHelpText();
     for (const char *option :
-         {"--data",  "--save",     "--lang",   "--version",    "--online",     "--offline",  "--library",
-          "--quiet", "--size",     "--scale",  "--fullscreen", "--windowed",   "--integer",  "--smooth",
-          "--vsync", "--no-vsync", "--config", "--record",     "--no-dialogs", "--headless", "--frames",
-          "--input", "--shots",    "--every",  "--wav"}) {
+         {"--data",  "--save",     "--lang",   "--version",    "--online",     "--offline",      "--library",
+          "--quiet", "--size",     "--scale",  "--fullscreen", "--windowed",   "--integer",      "--smooth",
+          "--vsync", "--no-vsync", "--config", "--record",     "--no-dialogs", "--headless",     "--frames",
+          "--input", "--shots",    "--every",  "--wav",        "--watch",      "--script-budget"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
         // and the parser knows it: only an unknown option gives this message
         HostOptions options;

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +139,18 @@ class HostWindow : public ::testing::Test {
              {"/data", "/config", "/config/pelta1", "/home", "/root", "/root/Data", "/root/Data/Game"})
             mkdir((dir_ + sub).c_str(), 0755);
         std::ofstream(dir_ + "/root/Data/Game/Privacy.txt") << "Nothing is collected.\n";
+        // a game: its configuration, and the menus' first files left empty, so the splash screens
+        // draw their backdrop and nothing else
+        ShellRun config =
+            Shell(std::string("'") + QUILL_TOOL_PATH + "' config '" + QUILL_SOURCE_DIR +
+                  "/content/examples/first-game/game.json' -o '" + dir_ + "/root/Data/Game/GameConfig.bin'");
+        ASSERT_EQ(config.status, 0) << config.output;
+        for (const char *sub : {"/root/Data/Game/Menu", "/root/Data/Game/Models"})
+            mkdir((dir_ + sub).c_str(), 0755);
+        for (const char *file :
+             {"StringList.txt", "Menu/Tovi.png", "Menu/PeltaLogo.png", "Menu/Intro.png", "Models/Intro.bin",
+              "Menu/Heading_EN.fnt", "Menu/Label_EN.fnt", "Menu/Text_EN.fnt"})
+            std::ofstream(dir_ + "/root/Data/Game/" + file);
         // the pack starts 32 bytes into its file, as one inside an application package does
         ShellRun pack = Shell(std::string("'") + QUILL_TOOL_PATH + "' pack create '" + dir_ +
                               "/game.pack' --root '" + dir_ + "/root' --offset 32 --quiet --no-index");
@@ -276,13 +289,14 @@ TEST_F(HostWindow, PlaysInAWindowWithKeysMouseScreenshotsPauseAndACleanExit) {
     std::vector<ReplayEvent> events;
     std::vector<std::string> errors;
     ASSERT_TRUE(ParseReplay(record, text, &events, &errors)) << text;
-    std::vector<std::string> seen;
+    std::vector<std::string> seen, keys;
     int lastFrame = 0;
     for (const ReplayEvent &e : events) {
         lastFrame = std::max(lastFrame, e.frame);
         switch (e.action) {
             case ReplayAction::Key:
-                seen.push_back("key " + std::to_string(e.id) + " " + std::to_string(e.value));
+                // two taps within one frame are both let go after it: their order is the clock's
+                keys.push_back("key " + std::to_string(e.id) + " " + std::to_string(e.value));
                 break;
             case ReplayAction::Touch:
                 seen.push_back("touch " + std::to_string(int(e.x)) + " " + std::to_string(int(e.y)));
@@ -292,15 +306,71 @@ TEST_F(HostWindow, PlaysInAWindowWithKeysMouseScreenshotsPauseAndACleanExit) {
             default: seen.push_back("other"); break;
         }
     }
-    const std::vector<std::string> expected = {"key 3 1",       "key 3 0", "key 5 1",     "key 5 0",
-                                               "touch 424 240", "release", "surface-lost"};
+    const std::vector<std::string> expected = {"touch 424 240", "release", "surface-lost"};
     EXPECT_EQ(seen, expected) << text;
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"key 3 0", "key 3 1", "key 5 0", "key 5 1"})) << text;
+    // xdotool's key taps and click are shorter than a frame: each was let go only after a frame saw it
+    int pressed[8] = {}, touched = -1;
+    for (const ReplayEvent &e : events) {
+        if (e.action == ReplayAction::Key && e.value == 1) pressed[e.id] = e.frame;
+        if (e.action == ReplayAction::Touch) touched = e.frame;
+        if (e.action == ReplayAction::Key && e.value == 0) {
+            EXPECT_GT(e.frame, pressed[e.id]) << "key " << e.id;
+        }
+        if (e.action == ReplayAction::Release) {
+            EXPECT_GT(e.frame, touched) << "the click";
+        }
+    }
 
     // and the recording replays headless
     ShellRun replay =
         Shell(std::string("'") + QUILL_PELTA1_PATH + "' --headless --quiet --size 848x480 --frames " +
               std::to_string(lastFrame + 5) + " --input '" + record + "' --data '" + dir_ + "/game.pack@32'");
     EXPECT_EQ(replay.status, 0) << replay.output;
+}
+
+// pelta1 --watch in a window: the game keeps running while quill builds beside it; a saved change is
+// reloaded (the example opens in the developer menu, so it comes back there), and a change that does
+// not build is reported while the last good build goes on.
+TEST_F(HostWindow, WatchReloadsSavedChangesWhileTheGameRuns) {
+    if (!Have("Xvfb")) GTEST_SKIP() << "needs Xvfb (scripts/setup-deps installs it)";
+    ASSERT_TRUE(StartXServer()) << "Xvfb did not start";
+    std::string game = dir_ + "/game";
+    ASSERT_EQ(
+        Shell("cp -r '" + std::string(QUILL_SOURCE_DIR) + "/content/examples/first-game' '" + game + "'")
+            .status,
+        0);
+    std::string script = game + "/scripts/Gem.txt";
+    std::string original = Slurp(script);
+    auto save = [&](const std::string &text) {
+        std::ofstream(script + ".new") << text;
+        return std::rename((script + ".new").c_str(), script.c_str()) == 0;
+    };
+    pelta1_ = Spawn({QUILL_PELTA1_PATH, "--watch", game, "--size", "848x480", "--no-dialogs"},
+                    {"DISPLAY=" + display_, "XDG_DATA_HOME=" + dir_ + "/data",
+                     "XDG_CONFIG_HOME=" + dir_ + "/config", "XDG_CACHE_HOME=" + dir_ + "/cache",
+                     "HOME=" + dir_ + "/home", "QUILL_AUDIO_DRIVER=null"},
+                    dir_ + "/pelta1.log");
+    ASSERT_TRUE(WaitFor([&] { return LogSays("watching " + game); })) << Log();
+    EXPECT_TRUE(LogSays("opening the developer menu")) << Log();
+
+    std::string polished = original;
+    size_t draw = polished.find("DrawFrame(TempValue0)");
+    ASSERT_NE(draw, std::string::npos);
+    polished.replace(draw, 21, "DrawFrame(1)"); // the gem always glints
+    ASSERT_TRUE(save(polished));
+    ASSERT_TRUE(WaitFor([&] { return LogSays("reloaded, back in the developer menu"); })) << Log();
+    ASSERT_TRUE(save(original + "\nevent draw { DrawFrame( }\n"));
+    ASSERT_TRUE(WaitFor([&] { return LogSays("the game does not build; the last good build goes on"); }))
+        << Log();
+    EXPECT_TRUE(LogSays("Gem.txt:")) << "the compiler's message is in the log\n" << Log();
+
+    kill(pelta1_, SIGTERM); // as the desktop closes a program: SDL makes it a quit
+    int status = -1;
+    ASSERT_TRUE(WaitFor([&] { return waitpid(pelta1_, &status, WNOHANG) == pelta1_; })) << Log();
+    pelta1_ = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Log();
 }
 
 TEST_F(HostWindow, StartupProblemsAreSaidBeforeAnyWindowOpens) {
@@ -320,6 +390,7 @@ TEST_F(HostWindow, StartupProblemsAreSaidBeforeAnyWindowOpens) {
         {"--data '" + dir_ + "/game.pack@32' --config '" + dir_ + "/none.conf'",
          "cannot read the settings file"},
         {"--scale 2 --size 10x10", "--size or --scale, not both"},
+        {"--data '" + dir_ + "/game.pack@32'", "no display to open a window on (DISPLAY and WAYLAND_DISPLAY"},
     };
     for (const Case &c : cases) {
         ShellRun run =

@@ -172,6 +172,39 @@ TEST(CoreLifecycle, AHostAskingForTheDeveloperMenuBeforeStartupSkipsTheSplashScr
     gameMode = ENGINE_DEVMENU;
 }
 
+// A host reloading a rebuilt game asks where the game is: the engine and stage modes while the game
+// loop object runs, and -1 for the engine mode while the front-end's screens run, as the last frame left
+// them; other indices outside the variables stay 0.
+TEST(CoreLifecycle, TheHostReadsWhereTheGameIsThroughTheQueryIndices) {
+    std::strcpy(saveFileName, "/nonexistent-folder-for-the-core-test/save.bin");
+    const struct {
+        const char *name;
+        uint8_t modeBeforeStartup, mode, stage;
+        int32_t engineMode, stageMode;
+    } cases[] = {
+        {"front-end-screens", ENGINE_DEVMENU, ENGINE_MAINGAME, STAGEMODE_NORMAL, -1, STAGEMODE_NORMAL},
+        {"stage-in-the-game-loop", ENGINE_INITDEVMENU, ENGINE_MAINGAME, STAGEMODE_NORMAL, ENGINE_MAINGAME,
+         STAGEMODE_NORMAL},
+        {"developer-menu", ENGINE_INITDEVMENU, ENGINE_DEVMENU, 2, ENGINE_DEVMENU, 2},
+    };
+    for (const auto &c : cases) {
+        gameMode = c.modeBeforeStartup;
+        InitNativeObjectSystem();
+        gameMode = c.mode;
+        stageMode = c.stage;
+        EXPECT_EQ(HostGetGlobalVariable(HOST_QUERY_ENGINE_MODE), -1)
+            << c.name << ": nothing is published before the frame ends";
+        PublishEngineState();
+        EXPECT_EQ(HostGetGlobalVariable(HOST_QUERY_ENGINE_MODE), c.engineMode) << c.name;
+        EXPECT_EQ(HostGetGlobalVariable(HOST_QUERY_STAGE_MODE), c.stageMode) << c.name;
+        EXPECT_EQ(HostGetGlobalVariable(-1), 0) << c.name;
+        ClearNativeObjects();
+        PublishEngineState();
+    }
+    gameMode = ENGINE_DEVMENU;
+    stageMode = STAGEMODE_LOAD;
+}
+
 TEST(CoreLifecycle, RequestsForTheHostFollowTheOnlineAndHapticFlags) {
     struct Case {
         const char *name;

@@ -130,10 +130,50 @@ TEST_F(IoReader, RegistryLimitsCutAtTheTable) {
     EXPECT_TRUE(LoadFile("g95", &info));
     EXPECT_FALSE(LoadFile("g96", &info)); // past the registry's 4096 records
 
-    ASSERT_TRUE(AddToCASKContainer(b.c_str(), 0));
-    ASSERT_TRUE(AddToCASKContainer(b.c_str(), 0));
-    EXPECT_FALSE(AddToCASKContainer(b.c_str(), 0)); // a fifth pack has no slot
+    ASSERT_TRUE(AddToCASKContainer(WritePack("c.pack", more).c_str(), 0));
+    ASSERT_TRUE(AddToCASKContainer(WritePack("d.pack", more).c_str(), 0));
+    EXPECT_FALSE(AddToCASKContainer(WritePack("e.pack", more).c_str(), 0)); // a fifth pack has no slot
     EXPECT_EQ(caskContainer.packCount, CASK_PACK_COUNT);
+}
+
+// A game rebuilt while it runs: the pack under the same path now has other entries at other offsets.
+// Registering it again must read its new table in its old place, keep the other packs' entries and
+// their order of precedence, and take no new slot.
+TEST_F(IoReader, RegisteringARebuiltPackAgainReadsItsNewTableInPlace) {
+    std::string first = WritePack("game.pack", {{"shared.bin", Bytes{'o', 'l', 'd'}}, {"old.bin", Bytes{1}}});
+    std::string second = WritePack("extra.pack", {{"shared.bin", Bytes{'x'}}, {"extra.bin", Bytes{2, 2}}});
+    ASSERT_TRUE(AddToCASKContainer(first.c_str(), 0));
+    ASSERT_TRUE(AddToCASKContainer(second.c_str(), 0));
+    WritePack("game.pack", {{"new.bin", iofix::Pattern(9000, 3)}, {"shared.bin", Bytes{'n', 'e', 'w', '!'}}});
+    ASSERT_TRUE(AddToCASKContainer(first.c_str(), 0));
+    EXPECT_EQ(caskContainer.packCount, 2);
+    EXPECT_EQ(caskContainer.entryCount, 4);
+
+    struct Case {
+        const char *path;
+        bool found;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"shared.bin", true, Bytes{'n', 'e', 'w', '!'}}, // the first pack still wins
+        {"old.bin", false, {}},
+        {"extra.bin", true, Bytes{2, 2}},
+    };
+    for (const Case &c : cases) {
+        FileInfo info;
+        ASSERT_EQ(LoadFile(c.path, &info), c.found) << c.path;
+        if (!c.found) continue;
+        Bytes got(c.bytes.size());
+        FileRead(got.data(), int32_t(got.size()));
+        EXPECT_EQ(got, c.bytes) << c.path;
+        EXPECT_EQ(info.fileSize, int32_t(c.bytes.size())) << c.path;
+        CloseFile();
+    }
+
+    // a damaged rebuild is refused and the last good table stays
+    dir.Write("game.pack", Bytes{'C', 'A', 'S', 'K', 0, 0, 9, 0});
+    EXPECT_FALSE(AddToCASKContainer(first.c_str(), 0));
+    EXPECT_EQ(caskContainer.entryCount, 4);
 }
 
 // One step of a reading scenario; the model says where the reader must stand afterwards.
