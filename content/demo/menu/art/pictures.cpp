@@ -412,7 +412,7 @@ bool HelpGraphics(const std::string &folder, const Fonts &fonts) {
         small.Draw(gem.Half(), 0, 0);
         c.Draw(small, 28 + 68 * i, 454);
     }
-    // a spring, a shield bubble, a drone and the goal sign
+    // a spring, a shield bubble, a drone and the goal bell in its arch
     c.FillRect(12, 410, 68, 424, Solid(Rgb(0xB01818)));
     for (int k = 0; k < 3; ++k)
         c.FillRect(22, 382 + 9 * float(k), 58, 388 + 9 * float(k), Solid(Rgb(0xA8ACC0)));
@@ -423,10 +423,20 @@ bool HelpGraphics(const std::string &folder, const Fonts &fonts) {
     FillBox(c, Circle({108, 392}, 6), Solid(kWhite), 80, 360, 152, 432);
     FillBox(c, Circle({124, 392}, 6), Solid(kWhite), 80, 360, 152, 432);
     c.FillRect(86, 418, 146, 426, Solid(Rgb(0x3C3C3C)));
-    c.FillRect(228, 396, 236, 432, Solid(Rgb(0x70748C)));
-    FillBox(c, RoundedBox(160, 362, 304, 400, 8),
-            LinearGradient({160, 362}, {160, 400}, Rgb(0xFFFFFF), Rgb(0xC8C8D0)), 156, 360, 308, 432);
-    c.Text(fonts.bold, "GOAL", 232, 392, 30, Solid(Rgb(0xE02838)), 1);
+    c.FillRect(172, 372, 182, 432, Solid(Rgb(0x8A5A30)));
+    c.FillRect(282, 372, 292, 432, Solid(Rgb(0x8A5A30)));
+    FillBox(c, RoundedBox(162, 362, 302, 376, 4), Solid(Rgb(0x5A3418)), 156, 360, 308, 432);
+    c.FillRect(229, 376, 235, 382, Solid(Rgb(0x3C3C3C)));
+    // the bell: a dome over a skirt that widens to the lip, and the clapper under it
+    FillBox(c, Circle({232, 394}, 13), LinearGradient({219, 394}, {245, 394}, Rgb(0xE8B062), Rgb(0xA07818)),
+            156, 360, 308, 432);
+    for (int k = 0; k < 12; ++k) {
+        const float half = 13.0f + 1.2f * float(k);
+        c.FillRect(232 - half, 394 + 2 * float(k), 232 + half, 396 + 2 * float(k),
+                   LinearGradient({232 - half, 0}, {232 + half, 0}, Rgb(0xE8B062), Rgb(0xA07818)));
+    }
+    c.FillRect(214, 418, 250, 422, Solid(Rgb(0xE8B062)));
+    FillBox(c, Circle({232, 426}, 4), Solid(Rgb(0xFFD020)), 156, 360, 308, 432);
     return Save(c, folder, "HelpGraphics.png");
 }
 
