@@ -16,9 +16,8 @@
 namespace quill {
 
 // What the format and the engine's reader can hold.
-inline constexpr size_t kPackMaxEntries = CASK_ENTRY_COUNT; // registry records of the engine
-inline constexpr uint64_t kPackMaxEntrySize =
-    CASK_SIZE_MASK; // 31 bits of size: 2 GiB and more cannot be held
+inline constexpr size_t kPackMaxEntries = CASK_ENTRY_COUNT;      // registry records of the engine
+inline constexpr uint64_t kPackMaxEntrySize = CASK_SIZE_MASK;    // 31 bits of size: below 2 GiB
 inline constexpr uint64_t kPackMaxFileSize = CASK_MAX_FILE_SIZE; // the engine measures files in 31 bits
 inline constexpr uint32_t kPackMaxOffset = 255;                  // start offsets are one byte
 inline constexpr size_t kPackMaxPathLength = FILE_NAME_SIZE - 1; // the longest path the engine opens
