@@ -7,6 +7,7 @@
 #include "engine/input/input.h"
 #include "engine/io/io.h"
 #include "engine/io/log.h"
+#include "engine/math/maths.h"
 #include "engine/render/device/device.h"
 #include "engine/render/soft/soft.h"
 #include "engine/script/script.h"

@@ -8,6 +8,7 @@
 #include "engine/core/core.h"
 #include "engine/input/input.h"
 #include "engine/io/io.h"
+#include "engine/math/maths.h"
 #include "engine/render/device/device.h"
 #include "engine/render/soft/soft.h"
 #include "engine/script/script_internal.h"

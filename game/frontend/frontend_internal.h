@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "engine/core/core.h"
+#include "engine/math/maths.h"
 #include "engine/render/device/device.h"
 #include "game/frontend/widgets.h"
 

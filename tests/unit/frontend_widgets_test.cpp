@@ -1,6 +1,7 @@
 // Menu widgets as native objects run frame by frame: what each queues for drawing in every state, their
 // timings, the carousel buttons' captions and box region, and the dialog panel's own input loop.
 #include "engine/input/input.h"
+#include "engine/math/maths.h"
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/widgets.h"

@@ -1,7 +1,9 @@
 // The perspective 3D floor and the small script-driven 3D scene (transform, depth sort, quads).
 #include "engine/render/soft/soft_internal.h"
-#include "engine/render/device/device.h"
+
 #include <string.h>
+
+#include "engine/math/maths.h"
 #include "engine/stage/stage.h"
 
 // 3D floor cells: rebuilt from layer 0 after every act layout load.

@@ -1,6 +1,7 @@
 // Tile layer drawing: the stage frame's back-to-front composition, horizontal and vertical line
 // scroll with parallax, deformation and the water line, and the run-time deformation and auto-scroll.
 #include "engine/collision/collision.h"
+#include "engine/math/maths.h"
 #include "engine/render/soft/palette_rows_internal.h"
 #include "engine/script/script.h"
 #include "engine/stage/stage.h"

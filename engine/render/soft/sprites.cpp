@@ -1,6 +1,8 @@
 // Sprite blits with their blends, rectangles, and the scaled, rotated and roto-zoomed samplers.
 #include "engine/render/soft/palette_rows_internal.h"
 
+#include "engine/math/maths.h"
+
 #if defined(__SSE2__)
 #include <tmmintrin.h>
 #endif
