@@ -28,6 +28,21 @@ int32_t callbackMessage = CALLBACK_NONE;
 int32_t achievementNum = 0;
 int32_t hapticEffectNum = -2;
 
+// Copies text into dest of size characters, cutting it to fit.
+static void CopyCut(char *dest, int32_t size, const char *text) {
+    int32_t i = 0;
+    for (; i < size - 1 && text[i]; ++i) dest[i] = text[i];
+    dest[i] = 0;
+}
+
+void SetGameWindowText(const char *title) {
+    CopyCut(gameWindowText, int32_t(sizeof(gameWindowText)), title);
+}
+
+void SetGameDescriptionText(const char *text) {
+    CopyCut(gameDescriptionText, int32_t(sizeof(gameDescriptionText)), text);
+}
+
 void JavaFunctionCallback(int32_t message) {
     RelaxedStore(callbackMessage, message);
 }

@@ -152,6 +152,17 @@ int FileEOFCallback(void *user);
 // Game configuration: a missing file leaves every table as it was.
 void LoadGameConfig(const char *path);
 
+// What the game configuration hands on. LoadGameConfig writes the tables of other subsystems only
+// through these setters, each defined by the subsystem that owns the table (core: the window texts;
+// script: the named globals and the sound-effect names), so io includes none of their headers.
+void SetGameWindowText(const char *title);     // core; kept to 31 characters
+void SetGameDescriptionText(const char *text); // core; kept to 255 characters
+void ClearGlobalVariables();                   // script: no named globals from here on
+// script: the next named global; the name is kept to 31 characters, and past 255 globals the call is
+// ignored (the count is one byte)
+void AddGlobalVariable(const char *name, int32_t value);
+void SetSfxName(const char *text, int32_t index); // script; spaces removed; index outside 0-255: ignored
+
 // Save data.
 bool ReadSaveRAMData();  // false: the file cannot be opened (saveRAM unchanged)
 bool WriteSaveRAMData(); // false: the file cannot be written (the previous file stays intact)

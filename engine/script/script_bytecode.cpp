@@ -227,6 +227,22 @@ void SetSfxName(const char *text, int32_t index) {
     CopyNameWithoutSpaces(sfxNames[index], NAME_SIZE, text);
 }
 
+void ClearGlobalVariables() {
+    NO_GLOBALVARIABLES = 0;
+}
+
+// The count is one byte, as in the game configuration: every count it can hold has a slot.
+static_assert(GLOBALVAR_COUNT >= UINT8_MAX, "one slot per possible global count");
+
+void AddGlobalVariable(const char *name, int32_t value) {
+    if (NO_GLOBALVARIABLES == UINT8_MAX) return;
+    const int32_t slot = NO_GLOBALVARIABLES++;
+    int32_t i = 0;
+    for (; i < GLOBALVAR_NAME_SIZE - 1 && name[i]; ++i) globalVariableNames[slot][i] = name[i];
+    globalVariableNames[slot][i] = 0;
+    globalVariables[slot] = value;
+}
+
 void SetGlobalVariableByName(const char *name, int32_t value) {
     for (int32_t i = 0; i < NO_GLOBALVARIABLES; ++i) {
         if (StringComp(name, globalVariableNames[i])) {
