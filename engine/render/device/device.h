@@ -145,6 +145,12 @@ void ReleaseRenderDevice();
 void RenderDeviceFocusLost();
 void RenderDeviceFocusRestore();
 void SetPerspectiveMatrix(float fovDegrees, float aspect, float zNear, float zFar);
+// The display's size in pixels (both above 0): view width and centre, projection, viewport and the
+// high-resolution flag.
+void SetDisplayViewport(int32_t width, int32_t height);
+// The frame quad and the frame texture's scale for a frame renderWidth pixels wide; after
+// SetDisplayViewport, whose view centre it uses.
+void SetFrameQuad(int32_t renderWidth);
 void SetupDrawIndexList();
 
 // Frame transfer.
