@@ -14,6 +14,7 @@
 
 #include "engine/core/core.h"
 #include "engine/input/input.h"
+#include "engine/io/save_layout.h"
 #include "engine/render/device/device.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/widgets.h"
@@ -30,20 +31,6 @@ enum {
     SETTINGS_BUTTON_COUNT = 10,
     SUBMENU_ROW_COUNT = 4, // buttons of the options and pause columns
     SFX_MENU_RESET = 39
-};
-
-// Settings words of saveRAM.
-enum SettingsWord {
-    SAVE_MUSIC_VOLUME = 33,
-    SAVE_SFX_VOLUME = 34,
-    SAVE_SPINDASH = 35,
-    SAVE_BOX_REGION = 36,
-    SAVE_PAD_SIZE = 37,
-    SAVE_PAD_OPACITY = 38,
-    SAVE_PAD_X = 39,
-    SAVE_PAD_Y = 40,
-    SAVE_JUMP_X = 41,
-    SAVE_JUMP_Y = 42
 };
 
 // Slots of SettingsScreen::buttons; on the pad page SETTINGS_ON holds the reset button.

@@ -12,12 +12,12 @@
 enum { SFX_NEW_RECORD = 39, RECORDS_PLAY = 0, RECORDS_NEXT_ACT = 1 };
 
 // Three pictures a row in the act sheets (Intro.png holds the final zone's at 641, 721).
-const float timeAttackU[TIMEATTACK_ENTRY_COUNT] = {1,   321, 641, 1,   321, 641, 1, 321, 641, 1, 321, 641, 1,
-                                                   321, 641, 1,   321, 641, 641, 1, 321, 641, 1, 321, 641};
-const float timeAttackV[TIMEATTACK_ENTRY_COUNT] = {1, 1, 1,   241, 241, 241, 1, 1, 1, 241, 241, 241, 1,
-                                                   1, 1, 241, 241, 241, 721, 1, 1, 1, 241, 241, 241};
+const float timeAttackU[SAVE_RECORD_ENTRY_COUNT] = {1,   321, 641, 1,   321, 641, 1, 321, 641, 1, 321, 641, 1,
+                                                    321, 641, 1,   321, 641, 641, 1, 321, 641, 1, 321, 641};
+const float timeAttackV[SAVE_RECORD_ENTRY_COUNT] = {1, 1, 1,   241, 241, 241, 1, 1, 1, 241, 241, 241, 1,
+                                                    1, 1, 241, 241, 241, 721, 1, 1, 1, 241, 241, 241};
 
-static const float lineY[TIMEATTACK_RANK_COUNT] = {32.0f, 8.0f, -16.0f};
+static const float lineY[SAVE_RECORD_RANK_COUNT] = {32.0f, 8.0f, -16.0f};
 
 static TextLabel *Title(RecordsScreen *screen) {
     return NativePayload<TextLabel>(screen->title);
@@ -27,7 +27,7 @@ static PushButton *Button(RecordsScreen *screen, int32_t i) {
 }
 
 static int32_t *RecordTimes(int32_t entry) {
-    return &saveRAM[SAVE_RECORDS + TIMEATTACK_RANK_COUNT * entry];
+    return &saveRAM[SAVE_RECORDS + SAVE_RECORD_RANK_COUNT * entry];
 }
 
 // Both buttons are green, lighter while highlighted.
@@ -65,8 +65,8 @@ void RecordsScreen_Create(NativeObject *object) {
 
 static void ShowTimes(RecordsScreen *screen) {
     const int32_t *times = RecordTimes(screen->entry + screen->act);
-    static const char *const rankText[TIMEATTACK_RANK_COUNT] = {"1.", "2.", "3."};
-    for (int32_t rank = 0; rank < TIMEATTACK_RANK_COUNT; ++rank) {
+    static const char *const rankText[SAVE_RECORD_RANK_COUNT] = {"1.", "2.", "3."};
+    for (int32_t rank = 0; rank < SAVE_RECORD_RANK_COUNT; ++rank) {
         SetStringToFont8N(screen->lines[rank], rankText[rank], FONT_LABEL, RECORDS_LINE_SIZE);
         AddTimeStringToFontN(screen->lines[rank], times[rank], FONT_LABEL, RECORDS_LINE_SIZE);
     }
@@ -274,7 +274,7 @@ static void StartRun(RecordsScreen *screen) {
     SetGlobalVariableByName("lampPostID", 0);
     SetGlobalVariableByName("timeAttack.result", 0);
     // always the first character; the special stages are a list of their own
-    if (screen->entry == TIMEATTACK_SPECIAL_FIRST)
+    if (screen->entry == SAVE_RECORD_SPECIAL_FIRST)
         InitStartingStage(3, screen->act, 0);
     else
         InitStartingStage(1, screen->entry + screen->act, 0);
@@ -338,7 +338,7 @@ static void Draw(RecordsScreen *screen) {
     RenderImage(-60.0f, 20.0f, 0.0f, 0.38f, 0.38f, 159, 119, 318, 238, screen->pictureU, screen->pictureV,
                 255, screen->pictureTexture);
     RenderText(screen->heading, FONT_LABEL, 72.0f - screen->headingHalfWidth, 56.0f, 0.0f, 0.125f, 255);
-    for (int32_t rank = 0; rank < TIMEATTACK_RANK_COUNT; ++rank) {
+    for (int32_t rank = 0; rank < SAVE_RECORD_RANK_COUNT; ++rank) {
         if (screen->newRank == rank + 1 && screen->blinkTimer >= 0.05f) continue;
         RenderText(screen->lines[rank], FONT_LABEL, 24.0f, lineY[rank], 0.0f, 0.125f, 255);
     }

@@ -400,12 +400,9 @@ static void SetPadScales(VirtualDPad *pad) {
 
 static void ResetPadLayout(VirtualDPad *pad) {
     PlaySfx(SFX_MENU_RESET, 0);
-    saveRAM[SAVE_PAD_SIZE] = 64;
-    saveRAM[SAVE_PAD_X] = 56;
-    saveRAM[SAVE_PAD_Y] = 184;
-    saveRAM[SAVE_JUMP_X] = -56;
-    saveRAM[SAVE_JUMP_Y] = 188;
-    saveRAM[SAVE_PAD_OPACITY] = 160;
+    const SaveWord layout[] = {SAVE_PAD_SIZE, SAVE_PAD_X,  SAVE_PAD_Y,
+                               SAVE_JUMP_X,   SAVE_JUMP_Y, SAVE_PAD_OPACITY};
+    for (SaveWord word : layout) saveRAM[word] = SaveSettingDefault(word);
     pad->alpha = saveRAM[SAVE_PAD_OPACITY];
     pad->padX = float(saveRAM[SAVE_PAD_X]) - SCREEN_XCENTER_F;
     pad->padY = -(float(saveRAM[SAVE_PAD_Y]) - SCREEN_YCENTER_F);

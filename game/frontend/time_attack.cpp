@@ -78,14 +78,14 @@ int32_t TimeAttackZoneTime(int32_t zone) {
     // summed unsigned: times from the save file may be anything, and a sum that overflows wraps
     uint32_t sum = 0;
     for (int32_t k = info->firstEntry; k < info->firstEntry + info->entryCount; ++k)
-        sum += uint32_t(saveRAM[SAVE_RECORDS + TIMEATTACK_RANK_COUNT * k]);
+        sum += uint32_t(saveRAM[SAVE_RECORDS + SAVE_RECORD_RANK_COUNT * k]);
     return int32_t(sum);
 }
 
 int32_t TimeAttackTotalTime() {
     uint32_t total = 0;
-    for (int32_t k = 0; k < TIMEATTACK_ENTRY_COUNT; ++k)
-        total += uint32_t(saveRAM[SAVE_RECORDS + TIMEATTACK_RANK_COUNT * k]);
+    for (int32_t k = 0; k < SAVE_RECORD_ENTRY_COUNT; ++k)
+        total += uint32_t(saveRAM[SAVE_RECORDS + SAVE_RECORD_RANK_COUNT * k]);
     return int32_t(total);
 }
 
@@ -108,11 +108,11 @@ void RefreshTimeAttackTimes(NativeObject *object) {
 // Empty times get their defaults; the save file is written once if any did.
 static void FillDefaultTimes() {
     bool filled = false;
-    for (int32_t k = 0; k < TIMEATTACK_ENTRY_COUNT; ++k) {
+    for (int32_t k = 0; k < SAVE_RECORD_ENTRY_COUNT; ++k) {
         const int32_t defaultTime =
-            k < TIMEATTACK_SPECIAL_FIRST ? TIMEATTACK_STAGE_DEFAULT : TIMEATTACK_SPECIAL_DEFAULT;
-        for (int32_t rank = 0; rank < TIMEATTACK_RANK_COUNT; ++rank) {
-            int32_t *time = &saveRAM[SAVE_RECORDS + TIMEATTACK_RANK_COUNT * k + rank];
+            k < SAVE_RECORD_SPECIAL_FIRST ? SAVE_RECORD_STAGE_DEFAULT : SAVE_RECORD_SPECIAL_DEFAULT;
+        for (int32_t rank = 0; rank < SAVE_RECORD_RANK_COUNT; ++rank) {
+            int32_t *time = &saveRAM[SAVE_RECORDS + SAVE_RECORD_RANK_COUNT * k + rank];
             if (*time != 0) continue;
             *time = defaultTime;
             filled = true;
