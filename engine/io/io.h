@@ -164,5 +164,7 @@ void AddGlobalVariable(const char *name, int32_t value);
 void SetSfxName(const char *text, int32_t index); // script; spaces removed; index outside 0-255: ignored
 
 // Save data.
-bool ReadSaveRAMData();  // false: the file cannot be opened (saveRAM unchanged)
-bool WriteSaveRAMData(); // false: the file cannot be written (the previous file stays intact)
+bool ReadSaveRAMData(); // false: the file cannot be opened (saveRAM unchanged)
+// false: the file cannot be written (the previous file stays intact); the engine's log then has one
+// line naming the file and the reason. A stale temporary file from an interrupted save is replaced.
+bool WriteSaveRAMData();
