@@ -22,7 +22,7 @@ void SetupCarouselButton(NativeObject *object, bool withCaption, const uint16_t 
     label->font = FONT_HEADING;
     label->scale = 0.15f;
     label->alpha = 0;
-    label->state = 0;
+    label->state = LABEL_SHOWN;
     SetStringToFontN(label->text, text, FONT_HEADING, LABEL_TEXT_SIZE);
     TextLabel_Align(labelObject, 1);
     button->caption = labelObject;

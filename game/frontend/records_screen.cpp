@@ -121,7 +121,7 @@ static void Flip(RecordsScreen *screen, bool backwards) {
 static void StartPlaying(RecordsScreen *screen) {
     screen->state = RECORDS_STARTING;
     PlaySfx(SFX_MENU_SELECT, 0);
-    Button(screen, RECORDS_PLAY)->state = 2;
+    Button(screen, RECORDS_PLAY)->state = PUSHBUTTON_FLASHING;
 }
 
 static void GoBack(RecordsScreen *screen) {
@@ -135,7 +135,7 @@ static void ReadKeys(RecordsScreen *screen) {
         // the key highlight goes too, or lifting this touch would press the highlighted button
         usePhysicalControls = 0;
         for (int32_t i = 0; i < 2; ++i)
-            if (PushButton *button = Button(screen, i)) button->state = 0;
+            if (PushButton *button = Button(screen, i)) button->state = PUSHBUTTON_IDLE;
         return;
     }
     const bool severalActs = screen->actCount > 1;
@@ -157,7 +157,8 @@ static void ReadKeys(RecordsScreen *screen) {
         }
     }
     for (int32_t i = 0; i < 2; ++i)
-        if (PushButton *button = Button(screen, i)) button->state = i == screen->selection ? 1 : 0;
+        if (PushButton *button = Button(screen, i))
+            button->state = i == screen->selection ? PUSHBUTTON_LIT : PUSHBUTTON_IDLE;
     if (screen->state != RECORDS_WAITING) return;
 
     if (gKeyPress.keys[KEY_START] || gKeyPress.keys[KEY_A]) {
@@ -183,12 +184,12 @@ static void ReadTouches(RecordsScreen *screen) {
     PushButton *play = Button(screen, RECORDS_PLAY);
     PushButton *next = severalActs ? Button(screen, RECORDS_NEXT_ACT) : nullptr;
     if (gKeyDown.touches > 0) {
-        play->state = 0;
-        if (next) next->state = 0;
+        play->state = PUSHBUTTON_IDLE;
+        if (next) next->state = PUSHBUTTON_IDLE;
         if (Touched(-64.0f, -58.0f, ButtonTouchHalfWidth(play), 12.0f))
-            play->state = 1;
+            play->state = PUSHBUTTON_LIT;
         else if (next && Touched(64.0f, -58.0f, ButtonTouchHalfWidth(next), 12.0f))
-            next->state = 1;
+            next->state = PUSHBUTTON_LIT;
         screen->backPressed = Touched(128.0f, -92.0f, 32.0f, 32.0f);
         if (severalActs) {
             screen->leftPressed = Touched(-162.0f, 0.0f, 32.0f, 32.0f);
@@ -206,10 +207,10 @@ static void ReadTouches(RecordsScreen *screen) {
         }
     } else {
         screen->swiping = 0;
-        if (play->state == 1) {
+        if (play->state == PUSHBUTTON_LIT) {
             StartPlaying(screen);
-        } else if (next && next->state == 1) {
-            next->state = 0;
+        } else if (next && next->state == PUSHBUTTON_LIT) {
+            next->state = PUSHBUTTON_IDLE;
             Flip(screen, false);
         } else if (screen->leftPressed) {
             Flip(screen, true);
@@ -262,7 +263,7 @@ static void FlipIn(RecordsScreen *screen) {
 // ---- the run ----
 
 static void StartRun(RecordsScreen *screen) {
-    if (Button(screen, RECORDS_PLAY)->state != 0) return;
+    if (Button(screen, RECORDS_PLAY)->state != PUSHBUTTON_IDLE) return;
     SetGlobalVariableByName("options.saveSlot", 0);
     SetGlobalVariableByName("options.gameMode", 2);
     SetGlobalVariableByName("player.lives", 1);
@@ -280,7 +281,7 @@ static void StartRun(RecordsScreen *screen) {
         InitStartingStage(1, screen->entry + screen->act, 0);
     screen->state = RECORDS_IN_GAME;
     screen->resultVariable = GetGlobalVariableID("timeAttack.result");
-    // the game's end restores this snapshot, so the menus come back to this screen in state 6
+    // the game's end restores this snapshot, so the menus come back to this screen in RECORDS_IN_GAME
     BackupNativeObjects();
     CreateNativeObject(FadeScreen_Create, FadeScreen_Main);
 }

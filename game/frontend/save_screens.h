@@ -3,11 +3,12 @@
 // engine/io/save_layout.h.
 //
 // Design. SaveSelect and TimeAttack live under the main menu and find it in native object slot 0; while
-// they carry out a choice or have their own second screen open they hold the carousel (state 2) and
-// release it (state 4) afterwards. The second screen (PlayerSelectScreen, RecordsScreen) gets a pointer
-// to its owner and hands control back by writing the owner's state (7, 9). A game starts through
-// InitStartingStage and a FadeScreen; the records screen snapshots the native objects first, so that
-// the game's end brings it back in state 6, where it ranks the run's time. Every value read from the
+// they carry out a choice or have their own second screen open they hold the carousel (MENU_HELD) and
+// release it (MENU_SCREEN_OPEN) afterwards. The second screen (PlayerSelectScreen, RecordsScreen) gets
+// a pointer to its owner and hands control back by writing the owner's state (SAVESELECT_TURNING_BACK,
+// TIMEATTACK_TURNING_BACK). A game starts through InitStartingStage and a FadeScreen; the records
+// screen snapshots the native objects first, so that the game's end brings it back in RECORDS_IN_GAME,
+// where it ranks the run's time. Every value read from the
 // save data is checked before it becomes an index (stage names, record entries).
 #pragma once
 

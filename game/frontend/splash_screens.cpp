@@ -5,11 +5,6 @@
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 
-enum SplashState {
-    SPLASH_SHOWING = 0, // fading in, then holding
-    SPLASH_LEAVING = 2  // fading out
-};
-
 // Advances the veil; true once the screen is over (it then draws nothing more).
 static bool RunSplashFade(SplashScreen *splash) {
     if (splash->state == SPLASH_SHOWING) {
