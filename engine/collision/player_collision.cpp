@@ -5,7 +5,6 @@
 #include "engine/collision/collision_internal.h"
 #include "engine/input/input.h"
 #include "engine/math/maths.h"
-#include "engine/render/soft/soft.h"
 #include "engine/script/script.h"
 #include "engine/stage/stage.h"
 

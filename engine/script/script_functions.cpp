@@ -9,7 +9,6 @@
 #include "engine/input/input.h"
 #include "engine/io/io.h"
 #include "engine/math/maths.h"
-#include "engine/render/device/device.h"
 #include "engine/render/soft/soft.h"
 #include "engine/script/script_internal.h"
 #include "engine/stage/stage.h"

@@ -15,7 +15,6 @@
 
 #include "engine/core/core.h"
 #include "engine/input/input.h"
-#include "engine/io/save_layout.h"
 #include "engine/render/device/device.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/widgets.h"

@@ -5,7 +5,6 @@
 
 #include "engine/audio/audio.h"
 #include "engine/input/input.h"
-#include "engine/render/soft/soft.h"
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/widgets.h"

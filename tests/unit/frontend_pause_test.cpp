@@ -9,6 +9,7 @@
 #include "engine/core/core.h"
 #include "engine/input/input.h"
 #include "engine/io/io.h"
+#include "engine/io/save_layout.h"
 #include "engine/render/device/device.h"
 #include "engine/script/script.h"
 #include "engine/stage/stage.h"
