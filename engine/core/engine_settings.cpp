@@ -2,8 +2,8 @@
 // engine's side of the polled requests.
 #include "engine/core/core.h"
 #include "engine/core/core_internal.h"
-#include "engine/render/device/device.h"
-#include "engine/script/script.h"
+#include "engine/render/device/device.h" // for convertTo32Bit
+#include "engine/script/script.h"        // for the script globals the host sets
 
 // Set by the host's entries or by start-up; live for the whole run.
 uint8_t engineInit = 0;

@@ -1,14 +1,14 @@
 // Start-up, shutdown, the per-frame entry and the screen set-up the host drives through its entries.
-#include "engine/audio/audio.h"
+#include "engine/audio/audio.h" // for audio start-up and the pending music load
 #include "engine/core/core.h"
 #include "engine/core/core_internal.h"
-#include "engine/input/input.h"
-#include "engine/io/io.h"
-#include "engine/io/log.h"
-#include "engine/math/maths.h"
-#include "engine/render/device/device.h"
-#include "engine/render/soft/soft.h"
-#include "engine/script/script.h"
+#include "engine/input/input.h"          // for the touch area size
+#include "engine/io/io.h"                // for LoadGameConfig
+#include "engine/io/log.h"               // for engineLogFrame
+#include "engine/math/maths.h"           // for CalculateTrigAngles
+#include "engine/render/device/device.h" // for the device, viewport and frame quad
+#include "engine/render/soft/soft.h"     // for GenerateBlendLookupTable and SetScreenRenderSize
+#include "engine/script/script.h"        // for ClearScriptData and AddNativeFunction
 
 enum { MAX_RENDER_WIDTH = 424, DISPLAY_DEPTH = 16 };
 

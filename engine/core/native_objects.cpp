@@ -2,13 +2,13 @@
 // start-up (save-data defaults included) and the screen fade that links the menus and the game.
 #include <string.h>
 
-#include "engine/audio/audio.h"
+#include "engine/audio/audio.h" // for the volumes and the menu music
 #include "engine/core/core.h"
 #include "engine/core/core_internal.h"
-#include "engine/io/io.h"
-#include "engine/io/save_layout.h"
-#include "engine/render/device/device.h"
-#include "game/frontend/frontend.h"
+#include "engine/io/io.h"                // for ReadSaveRAMData, saveRAM and WriteSaveRAMData
+#include "engine/io/save_layout.h"       // for the first-run settings
+#include "engine/render/device/device.h" // for the render states and the fade rectangle
+#include "game/frontend/frontend.h"      // for the first screen and the virtual pad
 
 // The bank and the active list; cleared by ClearNativeObjects, overwritten by a restore.
 NativeObject objectEntityBank[NATIVEOBJECT_COUNT];

@@ -2,10 +2,10 @@
 // beside them: type and sound-effect names, named global variables and native functions.
 #include <string.h>
 
-#include "engine/audio/audio.h"
-#include "engine/io/io.h"
+#include "engine/audio/audio.h" // for numGlobalSFX
+#include "engine/io/io.h"       // to read bytecode; the stage lists, setters
 #include "engine/script/script_internal.h"
-#include "engine/stage/stage.h"
+#include "engine/stage/stage.h" // for stageListPosition
 
 // Cleared when a new stage folder is entered.
 int32_t scriptData[SCRIPTDATA_COUNT];

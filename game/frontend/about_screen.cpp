@@ -1,9 +1,9 @@
 // AboutScreen: product name, version and the spinning game box on a panel, with the privacy and terms
 // buttons that ask the host to show those texts.
-#include "engine/audio/audio.h"
-#include "engine/core/core.h"
-#include "engine/input/input.h"
-#include "engine/render/device/device.h"
+#include "engine/audio/audio.h"          // for PlaySfx
+#include "engine/core/core.h"            // for native objects and the host callbacks
+#include "engine/input/input.h"          // for keys and touch tests
+#include "engine/render/device/device.h" // for text, meshes and images
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/options_screens.h"

@@ -1,6 +1,6 @@
 // What the main menu's five carousel buttons share: defaults, the ring, the mesh under the button's
 // matrix and the caption that follows the button.
-#include "engine/render/device/device.h"
+#include "engine/render/device/device.h" // for meshes, images and text
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/widgets.h"
 

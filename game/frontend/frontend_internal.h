@@ -6,9 +6,9 @@
 #include <math.h>
 #include <stdint.h>
 
-#include "engine/core/core.h"
-#include "engine/math/maths.h"
-#include "engine/render/device/device.h"
+#include "engine/core/core.h"            // for NativeObject and deltaTime
+#include "engine/math/maths.h"           // for the float matrices every screen builds
+#include "engine/render/device/device.h" // for render states, meshes and the view size
 #include "game/frontend/widgets.h"
 
 // ---- sizes ----

@@ -1,9 +1,9 @@
 // InstructionsScreen: five pages of help text with pictures on a panel, scrolled by dragging or with the
 // up and down keys, turned by swiping, the arrows or the left and right keys.
-#include "engine/audio/audio.h"
-#include "engine/core/core.h"
-#include "engine/input/input.h"
-#include "engine/render/device/device.h"
+#include "engine/audio/audio.h"          // for PlaySfx
+#include "engine/core/core.h"            // for native objects and gameLanguage
+#include "engine/input/input.h"          // for keys and touch tests
+#include "engine/render/device/device.h" // for text, images and the panel
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/options_screens.h"

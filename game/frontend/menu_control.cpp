@@ -3,8 +3,8 @@
 // achievements button asks the host instead; the back key asks whether to leave the game.
 #include <math.h>
 
-#include "engine/audio/audio.h"
-#include "engine/input/input.h"
+#include "engine/audio/audio.h" // for SetMusicTrack, PlayMusic and PlaySfx
+#include "engine/input/input.h" // for keys and touch tests
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/widgets.h"

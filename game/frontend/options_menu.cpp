@@ -1,9 +1,9 @@
 // OptionsMenu: the help-and-options column of four buttons under the main menu; it turns away while
 // one of its screens is open and turns back when that screen closes.
-#include "engine/audio/audio.h"
-#include "engine/core/core.h"
-#include "engine/input/input.h"
-#include "engine/render/device/device.h"
+#include "engine/audio/audio.h"          // for PlaySfx
+#include "engine/core/core.h"            // for native objects
+#include "engine/input/input.h"          // for keys and touch tests
+#include "engine/render/device/device.h" // for SetStringToFontN
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/options_screens.h"

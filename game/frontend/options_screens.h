@@ -13,9 +13,9 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "engine/core/core.h"
-#include "engine/input/input.h"
-#include "engine/render/device/device.h"
+#include "engine/core/core.h"            // for NativeObject and its payload size
+#include "engine/input/input.h"          // for the touch tests and key presses
+#include "engine/render/device/device.h" // for meshes, textures and images
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/widgets.h"
 

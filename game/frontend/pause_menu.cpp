@@ -1,11 +1,11 @@
 // PauseMenu: the in-game pause screen; the last game frame on a tilted panel beside continue, restart,
 // settings and exit. Resuming rebuilds the game loop and the virtual pad; restart and exit ask first.
-#include "engine/audio/audio.h"
-#include "engine/core/core.h"
-#include "engine/input/input.h"
-#include "engine/render/device/device.h"
-#include "engine/script/script.h"
-#include "engine/stage/stage.h"
+#include "engine/audio/audio.h"          // for pausing and resuming sounds
+#include "engine/core/core.h"            // for native objects and the engine modes
+#include "engine/input/input.h"          // for keys and touch tests
+#include "engine/render/device/device.h" // for the paused frame, images and text
+#include "engine/script/script.h"        // for the named script globals
+#include "engine/stage/stage.h"          // for activeStageList
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/options_screens.h"

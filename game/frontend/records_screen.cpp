@@ -1,9 +1,9 @@
 // RecordsScreen: the panel of one time attack zone, act by act with its picture and three best times;
 // starts a run, and ranks the run's time when the menus come back.
-#include "engine/audio/audio.h"
-#include "engine/input/input.h"
-#include "engine/io/io.h"
-#include "engine/script/script.h"
+#include "engine/audio/audio.h"   // for PlaySfx
+#include "engine/input/input.h"   // for keys and touch tests
+#include "engine/io/io.h"         // for saveRAM and WriteSaveRAMData
+#include "engine/script/script.h" // for the time attack result globals
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/save_screens.h"

@@ -14,9 +14,9 @@
 
 #include <stdint.h>
 
-#include "engine/core/core.h"
-#include "engine/io/save_layout.h"
-#include "engine/render/device/device.h"
+#include "engine/core/core.h"            // for NativeObject
+#include "engine/io/save_layout.h"       // for the record table sizes
+#include "engine/render/device/device.h" // for MeshInfo
 
 // ---- sizes ----
 enum {

@@ -1,9 +1,9 @@
 // SaveSelect: the no-save button, the four save slots and the delete mode; continues a saved game at
 // once, or turns the list away and opens the player select for a new one.
-#include "engine/audio/audio.h"
-#include "engine/input/input.h"
-#include "engine/io/io.h"
-#include "engine/script/script.h"
+#include "engine/audio/audio.h"   // for PlaySfx and StopMusic
+#include "engine/input/input.h"   // for keys and touch tests
+#include "engine/io/io.h"         // for saveRAM, ReadSaveRAMData and WriteSaveRAMData
+#include "engine/script/script.h" // for SetGlobalVariableByName
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/save_screens.h"

@@ -1,13 +1,13 @@
 // SettingsScreen: volumes, spin dash and box-art region on a panel, plus two pages reached by a flip:
 // customising the virtual pad, or a picture of the connected controller. Changes apply at once; the
 // save file is written when the screen closes.
-#include "engine/audio/audio.h"
-#include "engine/core/core.h"
-#include "engine/input/input.h"
-#include "engine/io/io.h"
-#include "engine/io/save_layout.h"
-#include "engine/render/device/device.h"
-#include "engine/script/script.h"
+#include "engine/audio/audio.h"          // for the volumes and the menu sounds
+#include "engine/core/core.h"            // for native objects and their backup
+#include "engine/input/input.h"          // for keys and touch tests
+#include "engine/io/io.h"                // for saveRAM, StringComp and WriteSaveRAMData
+#include "engine/io/save_layout.h"       // for the settings words and defaults
+#include "engine/render/device/device.h" // for text, images and the box textures
+#include "engine/script/script.h"        // for the named script globals
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/options_screens.h"

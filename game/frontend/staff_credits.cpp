@@ -1,9 +1,9 @@
 // StaffCredits: the credits list scrolling up a panel without end; sixteen line objects are recycled
 // from the top to below the lowest one.
-#include "engine/audio/audio.h"
-#include "engine/core/core.h"
-#include "engine/input/input.h"
-#include "engine/render/device/device.h"
+#include "engine/audio/audio.h"          // for PlaySfx
+#include "engine/core/core.h"            // for native objects
+#include "engine/input/input.h"          // for the held keys and touches
+#include "engine/render/device/device.h" // for text and the panel mesh
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/options_screens.h"

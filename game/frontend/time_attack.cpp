@@ -1,8 +1,8 @@
 // TimeAttack: eight zone buttons on a tilted strip in three pages, the total of the best times, and
 // the opening of the records screen for a chosen zone.
-#include "engine/audio/audio.h"
-#include "engine/input/input.h"
-#include "engine/io/io.h"
+#include "engine/audio/audio.h" // for PlaySfx
+#include "engine/input/input.h" // for keys and touch tests
+#include "engine/io/io.h"       // for saveRAM, WriteSaveRAMData and ReadSaveRAMData
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/save_screens.h"

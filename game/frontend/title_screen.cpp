@@ -3,8 +3,8 @@
 // then the object becomes the main menu.
 #include <math.h>
 
-#include "engine/audio/audio.h"
-#include "engine/input/input.h"
+#include "engine/audio/audio.h" // for the intro music and menu sounds
+#include "engine/input/input.h" // for keys and touch tests
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/widgets.h"

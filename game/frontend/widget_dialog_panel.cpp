@@ -1,7 +1,7 @@
 // DialogPanel: a modal yes/no question that grows in, reads keys and touches itself while open, reports
 // its answer in result and removes itself and its two buttons once it has shrunk away.
-#include "engine/audio/audio.h"
-#include "engine/input/input.h"
+#include "engine/audio/audio.h" // for PlaySfx
+#include "engine/input/input.h" // for keys and touch tests
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/widgets.h"

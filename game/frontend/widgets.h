@@ -7,8 +7,8 @@
 
 #include <stdint.h>
 
-#include "engine/core/core.h"
-#include "engine/render/device/device.h"
+#include "engine/core/core.h"            // for NativeObject
+#include "engine/render/device/device.h" // for MeshInfo and MeshAnimator
 
 // ---- sizes ----
 enum { LABEL_TEXT_SIZE = 64, ZONE_TEXT_SIZE = 32, DIALOG_TEXT_SIZE = 128, MENU_ITEM_COUNT = 8 };

@@ -1,9 +1,9 @@
 // The OpenGL ES 1.1 device: set-up, the frame texture and its upload, render-state building for
 // images, rectangles and meshes, and the one submission of all states at the end of a frame.
-#include "engine/core/core.h"
+#include "engine/core/core.h" // for displaySettings
 #include "engine/render/device/device.h"
 #include "engine/render/device/device_internal.h"
-#include "engine/render/soft/soft.h"
+#include "engine/render/soft/soft.h" // for the frame buffer it shows
 
 #include <GLES/gl.h>
 #include <math.h>

@@ -3,8 +3,8 @@
 
 #include <string.h>
 
-#include "engine/math/maths.h"
-#include "engine/stage/stage.h"
+#include "engine/math/maths.h"  // for SinValueM7, CosValueM7 and MatrixMultiply_FP
+#include "engine/stage/stage.h" // for TileLayer and the chunk mappings
 
 // 3D floor cells: rebuilt from layer 0 after every act layout load.
 uint16_t tile3DFloorBuffer[FLOOR_BUFFER_SIZE];

@@ -2,7 +2,7 @@
 // digest are the engine's own (cask_format.h), so what the tools write is what the engine's reader reads.
 #include "tools/quill/common/pack_writer.h"
 
-#include "engine/io/cask_format.h"
+#include "engine/io/cask_format.h" // the pack format the engine reads
 #include "tools/quill/common/files.h"
 
 #include <algorithm>
