@@ -3,6 +3,7 @@
 // budget it has to fit in, measured in the same run.
 #include "bench/bench_report.h"
 #include "engine/collision/collision.h"
+#include "engine/math/maths.h"
 #include "engine/render/soft/soft.h"
 #include "engine/script/script.h"
 #include "engine/stage/stage.h"

@@ -3,6 +3,7 @@
 // run; and that floor against a memcpy of the frame.
 #include "bench/bench_report.h"
 #include "engine/collision/collision.h"
+#include "engine/math/maths.h"
 #include "engine/render/soft/soft.h"
 #include "engine/stage/stage.h"
 

@@ -5,6 +5,7 @@
 // format, its colour key becoming the alpha bit, as an SDL2 program would do. Ours and SDL's alternate
 // batch by batch in one run.
 #include "bench/bench_report.h"
+#include "engine/math/maths.h"
 #include "engine/render/soft/soft.h"
 
 #include <SDL.h>

@@ -1,6 +1,7 @@
 // The file reader against plain stdio on the same file, alternating: whole-entry reads in small and large
 // pieces, plain and enciphered, a seek that replays the cipher, and a lookup in a full registry.
 #include "bench/bench_report.h"
+#include "engine/io/cask_format.h"
 #include "engine/io/io.h"
 #include "tests/support/io_fixtures.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_internal.h"
-#include "engine/io/io.h"
+#include "engine/io/io.h" // to read the music file whole
 
 // Track slots; rewritten by the game whenever it likes.
 MusicTrackInfo musicTracks[MUSIC_TRACK_COUNT];

@@ -4,7 +4,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_internal.h"
-#include "engine/io/io.h"
+#include "engine/io/io.h" // to read sound-effect files
 
 // The store; global effects live for the run, stage effects until the stage folder changes.
 int8_t sfxData[SFX_DATA_SIZE];

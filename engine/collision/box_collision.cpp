@@ -2,7 +2,7 @@
 // second entity (the player) out of the first and land it on top, and a one-way platform.
 #include "engine/collision/collision.h"
 #include "engine/collision/collision_internal.h"
-#include "engine/script/script.h"
+#include "engine/script/script.h" // for Entity, Hitbox and scriptEng
 
 enum {
     HITBOX_EDGE = 0x10000, // an offset with this value takes that edge of box 0 of the current hitbox

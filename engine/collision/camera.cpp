@@ -2,9 +2,9 @@
 // ease towards the targets scripts set. Arithmetic runs in 64 bits so that no stored value overflows.
 #include "engine/collision/collision.h"
 #include "engine/collision/collision_internal.h"
-#include "engine/render/soft/soft.h"
-#include "engine/script/script.h"
-#include "engine/stage/stage.h"
+#include "engine/render/soft/soft.h" // for the screen size
+#include "engine/script/script.h"    // for Entity
+#include "engine/stage/stage.h"      // for the stage boundaries
 
 // Reset when a stage loads (the stage flow does it); moved by the camera and by scripts.
 int32_t cameraTarget = -1;

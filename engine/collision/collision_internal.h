@@ -4,8 +4,8 @@
 #pragma once
 
 #include "engine/collision/collision.h"
-#include "engine/script/script.h"
-#include "engine/stage/stage.h"
+#include "engine/script/script.h" // for Hitbox and Entity
+#include "engine/stage/stage.h"   // for the chunk mappings and collision masks
 
 enum SurfaceKind {
     SURFACE_FLOOR = 0, // seen from above: floor table, one entry per column

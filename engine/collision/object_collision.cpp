@@ -2,8 +2,8 @@
 // that pushes it out of a surface it has sunk into and one that snaps it onto a surface within reach.
 #include "engine/collision/collision.h"
 #include "engine/collision/collision_internal.h"
-#include "engine/script/script.h"
-#include "engine/stage/stage.h"
+#include "engine/script/script.h" // for Entity, objectEntityList and scriptEng
+#include "engine/stage/stage.h"   // for stageLayouts and tileCollisions
 
 enum {
     GRIP_REACH = 15 // a grip snaps onto a surface at most this many pixels away

@@ -3,10 +3,10 @@
 // player-control function.
 #include "engine/collision/collision.h"
 #include "engine/collision/collision_internal.h"
-#include "engine/input/input.h"
-#include "engine/render/soft/soft.h"
-#include "engine/script/script.h"
-#include "engine/stage/stage.h"
+#include "engine/input/input.h"   // for gKeyDown and gKeyPress
+#include "engine/math/maths.h"    // for SinValue256, CosValue256 and ArcTanLookup
+#include "engine/script/script.h" // for Entity, its animations and hitboxes
+#include "engine/stage/stage.h"   // for CollisionMasks and tileCollisions
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,13 +1,13 @@
 // The developer menu (title, player list, stage lists, stage list) and the error screen, drawn with the
 // system font in the software frame; stageMode is the menu's state while gameMode is 0.
-#include "engine/audio/audio.h"
-#include "engine/collision/collision.h"
+#include "engine/audio/audio.h"         // for StopMusic, StopAllSFX and ReleaseStageSFX
+#include "engine/collision/collision.h" // for xScrollOffset and yScrollOffset
 #include "engine/core/core.h"
-#include "engine/input/input.h"
-#include "engine/io/io.h"
-#include "engine/render/soft/soft.h"
-#include "engine/script/script.h"
-#include "engine/stage/stage.h"
+#include "engine/input/input.h"      // for the menu keys
+#include "engine/io/io.h"            // for the stage list counts
+#include "engine/render/soft/soft.h" // for the palette, fade and frame drawing
+#include "engine/script/script.h"    // for ClearAnimationData
+#include "engine/stage/stage.h"      // for the stage folder and list position
 
 enum DevMenuState {
     DEVMENU_TITLE = 0,

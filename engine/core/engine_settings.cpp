@@ -2,8 +2,8 @@
 // engine's side of the polled requests.
 #include "engine/core/core.h"
 #include "engine/core/core_internal.h"
-#include "engine/render/device/device.h"
-#include "engine/script/script.h"
+#include "engine/render/device/device.h" // for convertTo32Bit
+#include "engine/script/script.h"        // for the script globals the host sets
 
 // Set by the host's entries or by start-up; live for the whole run.
 uint8_t engineInit = 0;
@@ -27,6 +27,21 @@ DisplaySettings displaySettings = {};
 int32_t callbackMessage = CALLBACK_NONE;
 int32_t achievementNum = 0;
 int32_t hapticEffectNum = -2;
+
+// Copies text into dest of size characters, cutting it to fit.
+static void CopyCut(char *dest, int32_t size, const char *text) {
+    int32_t i = 0;
+    for (; i < size - 1 && text[i]; ++i) dest[i] = text[i];
+    dest[i] = 0;
+}
+
+void SetGameWindowText(const char *title) {
+    CopyCut(gameWindowText, int32_t(sizeof(gameWindowText)), title);
+}
+
+void SetGameDescriptionText(const char *text) {
+    CopyCut(gameDescriptionText, int32_t(sizeof(gameDescriptionText)), text);
+}
 
 void JavaFunctionCallback(int32_t message) {
     RelaxedStore(callbackMessage, message);

@@ -1,16 +1,16 @@
 // The game loop object: the engine modes run once per frame, the stage state machine with its
 // frame-step pause, the stage clock, and how the menus start a game.
-#include "engine/audio/audio.h"
-#include "engine/collision/collision.h"
+#include "engine/audio/audio.h"         // for pausing, stopping and releasing sounds
+#include "engine/collision/collision.h" // for the camera and the scroll offsets
 #include "engine/core/core.h"
 #include "engine/core/core_internal.h"
-#include "engine/input/input.h"
-#include "engine/io/io.h"
-#include "engine/render/device/device.h"
-#include "engine/render/soft/soft.h"
-#include "engine/script/script.h"
-#include "engine/stage/stage.h"
-#include "game/frontend/frontend.h"
+#include "engine/input/input.h"          // for CheckKeyDown and CheckKeyPress
+#include "engine/io/io.h"                // for LoadGameConfig
+#include "engine/render/device/device.h" // for the frame transfer
+#include "engine/render/soft/soft.h"     // for DrawStageGfx, palettes and fades
+#include "engine/script/script.h"        // for ProcessObjects and DrawObjectList
+#include "engine/stage/stage.h"          // for LoadStageFiles and the stage list position
+#include "game/frontend/frontend.h"      // for InitPauseMenu
 
 // Stage state and clock; reset at every stage start.
 uint8_t stageMode = STAGEMODE_LOAD;

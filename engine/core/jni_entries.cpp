@@ -4,12 +4,12 @@
 // keys and the polled requests are accessed whole.
 #include <jni.h>
 
-#include "engine/audio/audio.h"
+#include "engine/audio/audio.h" // for the buffer-queue entries
 #include "engine/core/core.h"
 #include "engine/core/core_internal.h"
 #include "engine/render/device/device.h"
-#include "engine/input/input.h"
-#include "engine/io/io.h"
+#include "engine/input/input.h" // for the touch and key entries
+#include "engine/io/io.h"       // for the pack and save file entries
 #include "engine/script/script.h"
 
 #define ENTRY(cls, name) extern "C" JNIEXPORT void JNICALL Java_com_tovi_pelta1_##cls##_##name

@@ -1,15 +1,14 @@
 // Start-up, shutdown, the per-frame entry and the screen set-up the host drives through its entries.
-#include <GLES/gl.h>
-
-#include "engine/audio/audio.h"
+#include "engine/audio/audio.h" // for audio start-up and the pending music load
 #include "engine/core/core.h"
 #include "engine/core/core_internal.h"
-#include "engine/input/input.h"
-#include "engine/io/io.h"
-#include "engine/io/log.h"
-#include "engine/render/device/device.h"
-#include "engine/render/soft/soft.h"
-#include "engine/script/script.h"
+#include "engine/input/input.h"          // for the touch area size
+#include "engine/io/io.h"                // for LoadGameConfig
+#include "engine/io/log.h"               // for engineLogFrame
+#include "engine/math/maths.h"           // for CalculateTrigAngles
+#include "engine/render/device/device.h" // for the device, viewport and frame quad
+#include "engine/render/soft/soft.h"     // for GenerateBlendLookupTable and SetScreenRenderSize
+#include "engine/script/script.h"        // for ClearScriptData and AddNativeFunction
 
 enum { MAX_RENDER_WIDTH = 424, DISPLAY_DEPTH = 16 };
 
@@ -66,39 +65,15 @@ void SetScreenDimensions(int32_t width, int32_t height) {
     displaySettings.depth = DISPLAY_DEPTH;
     displaySettings.maxWidth = MAX_RENDER_WIDTH;
 
-    float aspect = float(uint32_t(width)) / float(uint32_t(height));
-    SCREEN_XSIZE_F = aspect * 240.0f;
-    SCREEN_XCENTER_F = aspect * 120.0f;
-    SetPerspectiveMatrix(SCREEN_XSIZE_F, SCREEN_YSIZE_F, 0.0f, 1000.0f);
-    glViewport(0, 0, width, height);
-    useHighResAssets = height > 480;
+    SetDisplayViewport(width, height);
 
     // (truncate(aspect x 240) + 8) rounded down to 16 exceeds 424 exactly when aspect x 240 >= 424;
     // testing that first keeps very wide surfaces out of the integer conversion.
-    float wideWidth = aspect * 240.0f;
+    float wideWidth = SCREEN_XSIZE_F; // aspect x 240
     int32_t renderWidth =
         wideWidth >= float(MAX_RENDER_WIDTH) ? int32_t(MAX_RENDER_WIDTH) : (int32_t(wideWidth) + 8) & ~15;
     SetScreenRenderSize(renderWidth, (renderWidth + 9) & ~15);
-
-    textureList[0].widthFactor = 1.0f / 512.0f;
-    textureList[0].heightFactor = 1.0f / 256.0f;
-
-    // The frame is renderWidth x 240 pixels of a 512 x 256 texture; the 0.001 keeps the edge texels out.
-    float uMax = float(renderWidth) / 512.0f - 0.001f;
-    const float vMax = 0.9365f;
-    const float corners[4][4] = {
-        {-SCREEN_XCENTER_F, SCREEN_YCENTER_F, 0.0f, 0.0f},
-        {SCREEN_XCENTER_F, SCREEN_YCENTER_F, uMax, 0.0f},
-        {-SCREEN_XCENTER_F, -SCREEN_YCENTER_F, 0.0f, vMax},
-        {SCREEN_XCENTER_F, -SCREEN_YCENTER_F, uMax, vMax},
-    };
-    for (int32_t i = 0; i < 4; ++i) {
-        quillVertexList[i].x = corners[i][0];
-        quillVertexList[i].y = corners[i][1];
-        quillVertexList[i].z = 160.0f;
-        quillVertexList[i].u = corners[i][2];
-        quillVertexList[i].v = corners[i][3];
-    }
+    SetFrameQuad(renderWidth);
 }
 
 void SetScreenResolution(int32_t value1, int32_t value2, int32_t width, int32_t height, int32_t depth,

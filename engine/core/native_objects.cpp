@@ -2,12 +2,13 @@
 // start-up (save-data defaults included) and the screen fade that links the menus and the game.
 #include <string.h>
 
-#include "engine/audio/audio.h"
+#include "engine/audio/audio.h" // for the volumes and the menu music
 #include "engine/core/core.h"
 #include "engine/core/core_internal.h"
-#include "engine/io/io.h"
-#include "engine/render/device/device.h"
-#include "game/frontend/frontend.h"
+#include "engine/io/io.h"                // for ReadSaveRAMData, saveRAM and WriteSaveRAMData
+#include "engine/io/save_layout.h"       // for the first-run settings
+#include "engine/render/device/device.h" // for the render states and the fade rectangle
+#include "game/frontend/frontend.h"      // for the first screen and the virtual pad
 
 // The bank and the active list; cleared by ClearNativeObjects, overwritten by a restore.
 NativeObject objectEntityBank[NATIVEOBJECT_COUNT];
@@ -175,24 +176,6 @@ void ProcessNativeObjects() {
     RenderScene();
 }
 
-// Settings block of the save data: words 32-45.
-enum SaveWord {
-    SAVE_SETTINGS_READY = 32,
-    SAVE_MUSIC_VOLUME = 33,
-    SAVE_SFX_VOLUME = 34,
-    SAVE_BOX_REGION = 36,
-    SAVE_PAD_X = 39,
-    SAVE_SETTINGS_END = 46
-};
-
-// Defaults of words 32-45 written on the first run: ready flag, volumes, spin dash, box art, pad size,
-// opacity and position, jump button position, unlocks and the furthest progress.
-static const int32_t settingsDefaults[SAVE_SETTINGS_END - SAVE_SETTINGS_READY] = {
-    1, 100, 100, 1, 0, 64, 160, 56, 184, -56, 188, 0, 0, 0};
-
-// Pad position used in memory when the stored one is 0 (an older layout); never written back.
-static const int32_t padFallback[4] = {60, 176, -56, 180};
-
 void InitNativeObjectSystem() {
     InitLocalizedStrings();
     ClearNativeObjects();
@@ -200,11 +183,11 @@ void InitNativeObjectSystem() {
     // A missing file leaves the zeros of a first run.
     ReadSaveRAMData();
     if (saveRAM[SAVE_SETTINGS_READY] == 0) {
-        memcpy(&saveRAM[SAVE_SETTINGS_READY], settingsDefaults, sizeof(settingsDefaults));
+        memcpy(&saveRAM[SAVE_SETTINGS_READY], saveSettingsDefaults, sizeof(saveSettingsDefaults));
         WriteSaveRAMData();
     }
     if (saveRAM[SAVE_MUSIC_VOLUME] == 0) musicEnabled = 0;
-    if (saveRAM[SAVE_PAD_X] == 0) memcpy(&saveRAM[SAVE_PAD_X], padFallback, sizeof(padFallback));
+    if (saveRAM[SAVE_PAD_X] == 0) memcpy(&saveRAM[SAVE_PAD_X], savePadFallback, sizeof(savePadFallback));
     globalBoxRegion = uint8_t(saveRAM[SAVE_BOX_REGION]);
     SetGameVolumes(saveRAM[SAVE_MUSIC_VOLUME], saveRAM[SAVE_SFX_VOLUME]);
 

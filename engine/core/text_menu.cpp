@@ -1,8 +1,8 @@
 // The two text menus: rows of 8-bit or font-index characters, their drawing with the 8 x 8 system font,
 // text and font file loading, proportional bitmap text, and rows taken from the game configuration.
 #include "engine/core/core.h"
-#include "engine/io/io.h"
-#include "engine/render/soft/soft.h"
+#include "engine/io/io.h"            // to read text menu files
+#include "engine/render/soft/soft.h" // for the sprite primitives
 
 // Text menus and the font: live for the whole run; scripts and the developer menu refill them.
 TextMenu gameMenu[TEXTMENU_COUNT];

@@ -2,9 +2,9 @@
 // units and new presses (render thread), and the rectangle tests the menus use.
 #include "engine/input/input.h"
 
-#include "engine/core/core_internal.h"
-#include "engine/render/device/device.h"
-#include "engine/render/soft/soft.h"
+#include "engine/core/core_internal.h"   // for RelaxedLoad and RelaxedStore
+#include "engine/render/device/device.h" // for the view size touches map to
+#include "engine/render/soft/soft.h"     // for the frame size touches map to
 
 // Written by the host's entries on its UI thread; every field is stored and loaded whole.
 InputState touchData;

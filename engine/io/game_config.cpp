@@ -1,10 +1,9 @@
 // LoadGameConfig: the game's title, first palette colours, global variables, global sound effects and
 // the four stage lists from "Data/Game/GameConfig.bin".
-#include "engine/audio/audio.h"
-#include "engine/core/core.h"
 #include "engine/io/io.h"
-#include "engine/render/soft/soft.h"
-#include "engine/script/script.h"
+
+#include "engine/audio/audio.h"      // for LoadSfx and the count of global sound effects
+#include "engine/render/soft/soft.h" // for SetPaletteEntry
 
 #include <string.h>
 
@@ -20,12 +19,9 @@ uint8_t noBonusStages = 0;
 
 enum {
     CONFIG_PALETTE_COUNT = 96,
-    CONFIG_NAME_SIZE = 32 // names and paths of variables and sound effects: at most 31 characters
+    CONFIG_NAME_SIZE = 32,  // names and paths of variables and sound effects: at most 31 characters
+    CONFIG_TEXT_SIZE = 256, // the title and the description: a string holds at most 255 characters
 };
-
-// The count bytes of the file can never outrun these tables.
-static_assert(GLOBALVAR_COUNT > 255, "one slot per possible variable count");
-static_assert(SFX_NAME_COUNT > 255, "one name per possible sound-effect count");
 
 static uint8_t ReadConfigByte() {
     uint8_t value = 0;
@@ -65,8 +61,11 @@ void LoadGameConfig(const char *path) {
     FileInfo info;
     if (!LoadFile(path, &info)) return;
 
-    ReadConfigString(gameWindowText, sizeof(gameWindowText));
-    ReadConfigString(gameDescriptionText, sizeof(gameDescriptionText));
+    char text[CONFIG_TEXT_SIZE];
+    ReadConfigString(text, CONFIG_TEXT_SIZE);
+    SetGameWindowText(text);
+    ReadConfigString(text, CONFIG_TEXT_SIZE);
+    SetGameDescriptionText(text);
 
     for (int32_t i = 0; i < CONFIG_PALETTE_COUNT; ++i) {
         uint8_t rgb[3];
@@ -77,18 +76,16 @@ void LoadGameConfig(const char *path) {
     int32_t objects = ReadConfigByte();
     for (int32_t i = 0; i < objects * 2; ++i) SkipConfigString(); // names, then script paths
 
-    NO_GLOBALVARIABLES = 0;
+    ClearGlobalVariables();
     int32_t variables = ReadConfigByte();
     for (int32_t i = 0; i < variables; ++i) {
-        NO_GLOBALVARIABLES = uint8_t(i + 1);
-        ReadConfigString(globalVariableNames[i], CONFIG_NAME_SIZE);
+        ReadConfigString(text, CONFIG_NAME_SIZE);
         uint8_t bytes[4];
         FileRead(bytes, 4);
-        globalVariables[i] = int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                                     uint32_t(bytes[3]) << 24);
+        AddGlobalVariable(text, int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 |
+                                        uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24));
     }
 
-    char text[CONFIG_NAME_SIZE];
     int32_t sfxCount = ReadConfigByte();
     for (int32_t i = 0; i < sfxCount; ++i) {
         ReadConfigString(text, CONFIG_NAME_SIZE);

@@ -7,10 +7,10 @@
 // says, no read leaves the buffer. Registration keeps every entry inside its file (offsets and sizes
 // past the end are cut to it) and refuses a pack whose header or table is cut short. Bytes asked for
 // beyond the physical end of a file come back as zeros and do not move the position. Reading past the
-// end of a pack entry (but inside the pack) returns the bytes that follow it, as loaders expect.
-// Enciphered entries are deciphered per byte with the cipher of cask_cipher.h; skips and seeks step
-// the cipher exactly as reading would. The save file is replaced atomically (temporary file, sync,
-// rename), so a failed write keeps the previous saves.
+// end of a pack entry (but inside the pack) returns the bytes that follow it, as loaders expect. The
+// pack format itself (layout, path digest, cipher) is cask_format.h; enciphered entries are deciphered
+// per byte, and skips and seeks step the cipher exactly as reading would. The save file is replaced
+// atomically (temporary file, sync, rename), so a failed write keeps the previous saves.
 #pragma once
 
 #include <stddef.h>
@@ -29,16 +29,8 @@ enum {
     STAGELIST_SIZE = 64,            // entries of the presentation, special and bonus lists
     STAGELIST_REGULAR_SIZE = 128,   // entries of the regular list
     STRING_LINE_SIZE = 512,         // bytes ReadStringLine may store, terminator included
-    CASK_HEADER_SIZE = 8,           // magic, format word, entry count
-    CASK_RECORD_SIZE = 24,          // digest, data offset, size word
     CASK_MAX_FILE_SIZE = 0x7FFFFFFF // a registered file must fit fileSize (int32)
 };
-
-// Pack file layout shared with the tools: magic "CASK" at the pack's start, then the format word,
-// the entry count and the records. Bit 31 of a record's size word marks an enciphered entry.
-#define CASK_MAGIC "CASK"
-#define CASK_SIZE_MASK 0x7FFFFFFFu
-#define CASK_ENCIPHERED_BIT 0x80000000u
 
 // ---- records ----
 
@@ -162,6 +154,19 @@ int FileEOFCallback(void *user);
 // Game configuration: a missing file leaves every table as it was.
 void LoadGameConfig(const char *path);
 
+// What the game configuration hands on. LoadGameConfig writes the tables of other subsystems only
+// through these setters, each defined by the subsystem that owns the table (core: the window texts;
+// script: the named globals and the sound-effect names), so io includes none of their headers.
+void SetGameWindowText(const char *title);     // core; kept to 31 characters
+void SetGameDescriptionText(const char *text); // core; kept to 255 characters
+void ClearGlobalVariables();                   // script: no named globals from here on
+// script: the next named global; the name is kept to 31 characters, and past 255 globals the call is
+// ignored (the count is one byte)
+void AddGlobalVariable(const char *name, int32_t value);
+void SetSfxName(const char *text, int32_t index); // script; spaces removed; index outside 0-255: ignored
+
 // Save data.
-bool ReadSaveRAMData();  // false: the file cannot be opened (saveRAM unchanged)
-bool WriteSaveRAMData(); // false: the file cannot be written (the previous file stays intact)
+bool ReadSaveRAMData(); // false: the file cannot be opened (saveRAM unchanged)
+// false: the file cannot be written (the previous file stays intact); the engine's log then has one
+// line naming the file and the reason. A stale temporary file from an interrupted save is replaced.
+bool WriteSaveRAMData();

@@ -1,5 +1,5 @@
-// MD5 (RFC 1321) of a byte string, header-only: the engine's path digests and pack keys use it, and so
-// does the desktop host, which reads pack entries without linking the engine.
+// MD5 (RFC 1321) of a byte string, header-only: the engine's path digests and pack keys use it (through
+// cask_format.h), and so do the tools and the desktop host, which read packs without the engine.
 #pragma once
 
 #include <stddef.h>
@@ -55,26 +55,62 @@ inline void Block(uint32_t state[4], const uint8_t *block) {
     state[3] += d;
 }
 
-// The four state words A, B, C, D after the whole message. Whole blocks are taken straight from the
-// input and only the tail is padded, so any length works.
-inline void Digest(const uint8_t *bytes, size_t length, uint32_t state[4]) {
-    state[0] = 0x67452301;
-    state[1] = 0xefcdab89;
-    state[2] = 0x98badcfe;
-    state[3] = 0x10325476;
-    const size_t whole = length / 64 * 64;
-    for (size_t pos = 0; pos < whole; pos += 64) Block(state, bytes + pos);
+// A digest fed in pieces: Begin, any number of Add calls, Finish. Whole blocks are taken straight from
+// the input; only a block that straddles two pieces, and the padded tail, are copied.
+struct Stream {
+    uint32_t state[4];
+    uint8_t block[64];
+    size_t fill;     // bytes waiting in block
+    uint64_t length; // bytes added so far
+};
 
+inline void Begin(Stream &s) {
+    s.state[0] = 0x67452301;
+    s.state[1] = 0xefcdab89;
+    s.state[2] = 0x98badcfe;
+    s.state[3] = 0x10325476;
+    s.fill = 0;
+    s.length = 0;
+}
+
+inline void Add(Stream &s, const uint8_t *bytes, size_t count) {
+    if (count == 0) return;
+    s.length += count;
+    if (s.fill > 0) {
+        size_t take = 64 - s.fill < count ? 64 - s.fill : count;
+        memcpy(s.block + s.fill, bytes, take);
+        s.fill += take;
+        bytes += take;
+        count -= take;
+        if (s.fill < 64) return;
+        Block(s.state, s.block);
+        s.fill = 0;
+    }
+    for (; count >= 64; bytes += 64, count -= 64) Block(s.state, bytes);
+    if (count > 0) memcpy(s.block, bytes, count);
+    s.fill = count;
+}
+
+// The four state words A, B, C, D after everything added.
+inline void Finish(Stream &s, uint32_t state[4]) {
     uint8_t tail[128];
-    const size_t rest = length - whole;
     memset(tail, 0, sizeof(tail));
-    if (rest > 0) memcpy(tail, bytes + whole, rest);
-    tail[rest] = 0x80;
-    const size_t tailSize = rest < 56 ? 64 : 128;
-    const uint64_t bits = uint64_t(length) * 8;
+    if (s.fill > 0) memcpy(tail, s.block, s.fill);
+    tail[s.fill] = 0x80;
+    const size_t tailSize = s.fill < 56 ? 64 : 128;
+    const uint64_t bits = s.length * 8;
     for (int i = 0; i < 8; ++i) tail[tailSize - 8 + i] = uint8_t(bits >> (8 * i));
-    Block(state, tail);
-    if (tailSize == 128) Block(state, tail + 64);
+    Block(s.state, tail);
+    if (tailSize == 128) Block(s.state, tail + 64);
+    memcpy(state, s.state, sizeof(s.state));
+}
+
+// The four state words A, B, C, D of a whole message; any length works.
+inline void Digest(const uint8_t *bytes, size_t length, uint32_t state[4]) {
+    Stream s;
+    Begin(s);
+    Add(s, bytes, length);
+    Finish(s, state);
 }
 
 } // namespace md5

@@ -1,6 +1,6 @@
 // The pack registry and the one buffered file reader: lookup by path digest, block refills, the
 // cipher of enciphered entries, seeking, nested loads and the image-library callbacks.
-#include "engine/io/cask_cipher.h"
+#include "engine/io/cask_format.h"
 #include "engine/io/io.h"
 
 #include <string.h>
@@ -29,14 +29,6 @@ uint8_t eNybbleSwap = 0;
 
 // 1 while the open file is a pack entry (ReachedEndOfFile then tests against vFileSize).
 static uint8_t readingPackEntry = 0;
-
-static uint32_t ReadBigEndian32(const uint8_t *bytes) {
-    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
-}
-
-static uint32_t ReadLittleEndian32(const uint8_t *bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
 
 // Length of an open file, or -1 when it cannot be told or does not fit fileSize.
 static int64_t FileLength(FILE *file) {
@@ -95,11 +87,11 @@ bool AddToCASKContainer(const char *path, uint8_t startOffset) {
     int64_t length = FileLength(file);
     uint8_t header[CASK_HEADER_SIZE];
     if (length < int64_t(startOffset) + CASK_HEADER_SIZE || fseek(file, startOffset, SEEK_SET) != 0 ||
-        fread(header, 1, CASK_HEADER_SIZE, file) != CASK_HEADER_SIZE || memcmp(header, CASK_MAGIC, 4) != 0) {
+        fread(header, 1, CASK_HEADER_SIZE, file) != CASK_HEADER_SIZE || !CaskHasMagic(header)) {
         fclose(file);
         return false;
     }
-    int32_t count = header[6] | header[7] << 8;
+    int32_t count = int32_t(CaskEntryCount(header));
     if (int64_t(startOffset) + CASK_HEADER_SIZE + int64_t(count) * CASK_RECORD_SIZE > length) {
         fclose(file);
         return false;
@@ -113,13 +105,13 @@ bool AddToCASKContainer(const char *path, uint8_t startOffset) {
         if (fread(record, 1, CASK_RECORD_SIZE, file) != CASK_RECORD_SIZE) break;
         if (caskContainer.entryCount >= CASK_ENTRY_COUNT) continue; // the registry is full: cut here
         CaskEntry &entry = caskContainer.entries[caskContainer.entryCount++];
-        for (int32_t w = 0; w < 4; ++w) entry.digest[w] = ReadBigEndian32(record + w * 4);
-        uint32_t sizeWord = ReadLittleEndian32(record + 20);
+        const CaskRecord stored = CaskReadRecord(record);
+        for (int32_t w = 0; w < 4; ++w) entry.digest[w] = stored.digest[w];
         // Data is kept inside the file: an offset or size past its end is cut to the end.
-        int64_t offset = int64_t(ReadLittleEndian32(record + 16)) + startOffset;
+        int64_t offset = int64_t(stored.offset) + startOffset;
         entry.offset = Clamp(offset, 0, length);
-        entry.size = Clamp(sizeWord & CASK_SIZE_MASK, 0, length - entry.offset);
-        entry.encrypted = (sizeWord & CASK_ENCIPHERED_BIT) ? 1 : 0;
+        entry.size = Clamp(stored.size, 0, length - entry.offset);
+        entry.encrypted = stored.enciphered ? 1 : 0;
         entry.packID = packID;
     }
     for (int32_t i = 0; i < later && caskContainer.entryCount < CASK_ENTRY_COUNT; ++i)
@@ -208,15 +200,12 @@ void CloseFile() {
     cFileHandle = nullptr;
 }
 
-static const CaskEntry *FindCaskEntry(const char *lowerPath) {
-    int32_t words[4];
-    GenerateMD5FromString(reinterpret_cast<const uint8_t *>(lowerPath), StringLength(lowerPath), &words[0],
-                          &words[1], &words[2], &words[3]);
+static const CaskEntry *FindCaskEntry(const char *path) {
+    uint32_t digest[4];
+    CaskPathDigest(path, size_t(StringLength(path)), digest);
     for (int32_t i = 0; i < caskContainer.entryCount; ++i) {
         const CaskEntry &entry = caskContainer.entries[i];
-        if (entry.digest[0] == uint32_t(words[0]) && entry.digest[1] == uint32_t(words[1]) &&
-            entry.digest[2] == uint32_t(words[2]) && entry.digest[3] == uint32_t(words[3]))
-            return &entry;
+        if (CaskDigestsEqual(entry.digest, digest)) return &entry;
     }
     return nullptr;
 }

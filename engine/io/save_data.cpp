@@ -1,5 +1,6 @@
 // The save data: 8192 little-endian words read whole from and written whole to the host's save file.
 #include "engine/io/io.h"
+#include "engine/io/log.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -28,10 +29,12 @@ bool ReadSaveRAMData() {
     return true;
 }
 
+// False with errno set when not every byte was written.
 static bool WriteAll(int fd, const uint8_t *bytes, size_t size) {
     while (size > 0) {
         ssize_t written = write(fd, bytes, size);
         if (written < 0 && errno == EINTR) continue;
+        if (written == 0) errno = ENOSPC; // a disk that takes nothing is full
         if (written <= 0) return false;
         bytes += written;
         size -= size_t(written);
@@ -56,6 +59,13 @@ static void SyncParentDirectory(const char *path) {
     close(fd);
 }
 
+// A failed save is the one thing of the save data a player must hear of: the line names the file and
+// the system's reason. The temporary file is gone by then.
+static bool SaveFailed(int error) {
+    EngineLog("could not write the save file %s: %s", saveFileName, strerror(error));
+    return false;
+}
+
 // The whole file is written beside the old one and renamed over it only once it is on disk, so a
 // crash or a full disk at any step leaves the previous saves as they were.
 bool WriteSaveRAMData() {
@@ -73,15 +83,19 @@ bool WriteSaveRAMData() {
         b[3] = uint8_t(word >> 24);
     }
 
-    int fd = open(tempName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, saveFileBytes, SAVE_FILE_BYTES);
-    ok = ok && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    ok = ok && rename(tempName, saveFileName) == 0;
-    if (!ok) {
+    // A temporary file left by a save that was cut short goes first: the new one is always created
+    // afresh, never written through whatever has that name (an old file, a link to another file).
+    // What cannot be removed makes the exclusive create below fail, and that is reported.
+    unlink(tempName);
+    int fd = open(tempName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return SaveFailed(errno);
+    int error = 0;
+    if (!WriteAll(fd, saveFileBytes, SAVE_FILE_BYTES) || fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && rename(tempName, saveFileName) != 0) error = errno;
+    if (error != 0) {
         unlink(tempName);
-        return false;
+        return SaveFailed(error);
     }
     SyncParentDirectory(saveFileName);
     return true;

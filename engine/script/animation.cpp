@@ -2,8 +2,8 @@
 // step and the drawing of an entity's current frame in its rotation style.
 #include <string.h>
 
-#include "engine/io/io.h"
-#include "engine/render/soft/soft.h"
+#include "engine/io/io.h"            // to read animation files
+#include "engine/render/soft/soft.h" // for sprite sheets and sprite drawing
 #include "engine/script/script_internal.h"
 
 // Per stage: cleared with the script data and when a new stage sequence starts.

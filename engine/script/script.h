@@ -655,7 +655,8 @@ void LoadByteCodeFile(int32_t list, int32_t firstSlot); // a missing file change
 void LoadByteCodeData(const uint8_t *data, int32_t size, int32_t firstSlot);
 void ClearScriptData();
 void SetObjectTypeName(const char *text, int32_t type); // type outside 0-255: ignored
-void SetSfxName(const char *text, int32_t index);       // index outside 0-255: ignored
+// SetSfxName, ClearGlobalVariables and AddGlobalVariable, the setters the game configuration fills
+// the registries with, are declared in engine/io/io.h beside LoadGameConfig, their caller.
 void SetGlobalVariableByName(const char *name, int32_t value);
 int32_t GetGlobalVariableByName(const char *name);                       // 0 if absent
 int32_t GetGlobalVariableID(const char *name);                           // 0 if absent

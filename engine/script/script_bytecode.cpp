@@ -2,10 +2,10 @@
 // beside them: type and sound-effect names, named global variables and native functions.
 #include <string.h>
 
-#include "engine/audio/audio.h"
-#include "engine/io/io.h"
+#include "engine/audio/audio.h" // for numGlobalSFX
+#include "engine/io/io.h"       // to read bytecode; the stage lists, setters
 #include "engine/script/script_internal.h"
-#include "engine/stage/stage.h"
+#include "engine/stage/stage.h" // for stageListPosition
 
 // Cleared when a new stage folder is entered.
 int32_t scriptData[SCRIPTDATA_COUNT];
@@ -321,6 +321,22 @@ void SetObjectTypeName(const char *text, int32_t type) {
 void SetSfxName(const char *text, int32_t index) {
     if ((uint32_t)index >= (uint32_t)SFX_NAME_COUNT) return;
     CopyNameWithoutSpaces(sfxNames[index], NAME_SIZE, text);
+}
+
+void ClearGlobalVariables() {
+    NO_GLOBALVARIABLES = 0;
+}
+
+// The count is one byte, as in the game configuration: every count it can hold has a slot.
+static_assert(GLOBALVAR_COUNT >= UINT8_MAX, "one slot per possible global count");
+
+void AddGlobalVariable(const char *name, int32_t value) {
+    if (NO_GLOBALVARIABLES == UINT8_MAX) return;
+    const int32_t slot = NO_GLOBALVARIABLES++;
+    int32_t i = 0;
+    for (; i < GLOBALVAR_NAME_SIZE - 1 && name[i]; ++i) globalVariableNames[slot][i] = name[i];
+    globalVariableNames[slot][i] = 0;
+    globalVariables[slot] = value;
 }
 
 void SetGlobalVariableByName(const char *name, int32_t value) {

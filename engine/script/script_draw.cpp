@@ -1,8 +1,8 @@
 // Presentation functions with logic of their own: frames of the running entity's type drawn plain or
 // with an effect, the digit drawer and the title-card text drawer.
-#include "engine/render/soft/soft.h"
+#include "engine/render/soft/soft.h" // for the sprite primitives
 #include "engine/script/script_internal.h"
-#include "engine/stage/stage.h"
+#include "engine/stage/stage.h" // for TITLECARD_SIZE, titleCardText and titleCardWord2
 
 namespace {
 

@@ -3,15 +3,15 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "engine/audio/audio.h"
-#include "engine/collision/collision.h"
-#include "engine/core/core.h"
-#include "engine/input/input.h"
-#include "engine/io/io.h"
-#include "engine/render/device/device.h"
-#include "engine/render/soft/soft.h"
+#include "engine/audio/audio.h"         // for the music and sound functions
+#include "engine/collision/collision.h" // for the collision functions
+#include "engine/core/core.h"           // for the text menus and stageMode
+#include "engine/input/input.h"         // for gKeyDown and INPUT_TOUCH_COUNT
+#include "engine/io/io.h"               // for the save data and the stage lists
+#include "engine/math/maths.h"          // for the trigonometry and matrix functions
+#include "engine/render/soft/soft.h"    // for the drawing, palette and 3D functions
 #include "engine/script/script_internal.h"
-#include "engine/stage/stage.h"
+#include "engine/stage/stage.h" // for the layer and tile functions
 
 namespace {
 

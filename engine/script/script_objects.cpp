@@ -2,8 +2,8 @@
 // groups, the paused and frozen passes, start-up scripts and the draw events of one draw list.
 #include <string.h>
 
-#include "engine/collision/collision.h"
-#include "engine/render/soft/soft.h"
+#include "engine/collision/collision.h" // for the scroll offsets
+#include "engine/render/soft/soft.h"    // for the activity borders
 #include "engine/script/script_internal.h"
 
 // Live for the whole run; the stage loader resets the entities at every stage start.

@@ -1,14 +1,14 @@
 // The 241 script variables: what a read yields and what a store does, each index kept inside its table.
 #include <stddef.h>
 
-#include "engine/audio/audio.h"
-#include "engine/collision/collision.h"
-#include "engine/core/core.h"
-#include "engine/input/input.h"
-#include "engine/io/io.h"
-#include "engine/render/soft/soft.h"
+#include "engine/audio/audio.h"         // for the music and volume variables
+#include "engine/collision/collision.h" // for the camera variables
+#include "engine/core/core.h"           // for the engine and stage clock variables
+#include "engine/input/input.h"         // for the key and touch variables
+#include "engine/io/io.h"               // for SaveRAM and the stage list counts
+#include "engine/render/soft/soft.h"    // for the screen and 3D scene variables
 #include "engine/script/script_internal.h"
-#include "engine/stage/stage.h"
+#include "engine/stage/stage.h" // for the stage, layer and parallax variables
 
 namespace {
 

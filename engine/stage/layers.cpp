@@ -1,7 +1,7 @@
 // Layers and backgrounds: the act layout (foreground grid, title card, placed objects, boundaries) and
 // Backgrounds.bin (parallax tables and background layers), plus the per-start scroll resets.
-#include "engine/io/io.h"
-#include "engine/script/script.h"
+#include "engine/io/io.h"         // to read act and background files
+#include "engine/script/script.h" // for Entity, TEMP_ENTITY_START and objectEntityList
 #include "engine/stage/stage.h"
 
 #include <string.h>

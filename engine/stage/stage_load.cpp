@@ -1,9 +1,9 @@
 // Stage loading: finds the current stage list entry, builds its file paths and runs the load sequence
 // that renews folder-wide data only when the stage folder changes.
-#include "engine/audio/audio.h"
-#include "engine/io/io.h"
-#include "engine/render/soft/soft.h"
-#include "engine/script/script.h"
+#include "engine/audio/audio.h"      // for the stage sound effects and music
+#include "engine/io/io.h"            // to read stage files; the stage lists
+#include "engine/render/soft/soft.h" // for the stage palette, sheets and 3D floor
+#include "engine/script/script.h"    // for the stage scripts and entities
 #include "engine/stage/stage.h"
 
 #include <string.h>

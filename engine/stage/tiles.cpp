@@ -1,6 +1,6 @@
 // Chunk mappings and collision masks: decoding 128x128Tiles.bin and CollisionMasks.bin into the
 // lookup tables that tile drawing and tile collision read.
-#include "engine/io/io.h"
+#include "engine/io/io.h" // for FileInfo, FileRead and CloseFile
 #include "engine/stage/stage.h"
 #include "engine/stage/stage_internal.h"
 

@@ -1,9 +1,9 @@
 // AboutScreen: product name, version and the spinning game box on a panel, with the privacy and terms
 // buttons that ask the host to show those texts.
-#include "engine/audio/audio.h"
-#include "engine/core/core.h"
-#include "engine/input/input.h"
-#include "engine/render/device/device.h"
+#include "engine/audio/audio.h"          // for PlaySfx
+#include "engine/core/core.h"            // for native objects and the host callbacks
+#include "engine/input/input.h"          // for keys and touch tests
+#include "engine/render/device/device.h" // for text, meshes and images
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/options_screens.h"
@@ -75,14 +75,14 @@ static void MatchButtonWidths(AboutScreen *screen) {
 static void Choose(AboutScreen *screen, int32_t i) {
     PlaySfx(SFX_MENU_SELECT, 0);
     screen->selection = i;
-    AboutButton(screen, i)->state = 2;
-    screen->state = 2;
+    AboutButton(screen, i)->state = PUSHBUTTON_FLASHING;
+    screen->state = ABOUT_CHOSEN;
 }
 
 static void Close(AboutScreen *screen) {
     PlaySfx(SFX_MENU_BACK, 0);
     screen->timer = 0.0f;
-    screen->state = 3;
+    screen->state = ABOUT_CLOSING;
 }
 
 static void WaitWithKeys(AboutScreen *screen) {
@@ -91,8 +91,8 @@ static void WaitWithKeys(AboutScreen *screen) {
         PlaySfx(SFX_MENU_MOVE, 0);
     }
     if (screen->selection != 1) screen->selection = 0;
-    AboutButton(screen, screen->selection)->state = 1;
-    AboutButton(screen, 1 - screen->selection)->state = 0;
+    AboutButton(screen, screen->selection)->state = PUSHBUTTON_LIT;
+    AboutButton(screen, 1 - screen->selection)->state = PUSHBUTTON_IDLE;
     if (gKeyPress.keys[KEY_START] || gKeyPress.keys[KEY_A]) Choose(screen, screen->selection);
 }
 
@@ -104,11 +104,12 @@ static bool AboutButtonTouched(AboutScreen *screen, int32_t i) {
 
 static void WaitWithTouches(AboutScreen *screen) {
     if (gKeyDown.touches > 0) {
-        for (int32_t i = 0; i < 2; ++i) AboutButton(screen, i)->state = AboutButtonTouched(screen, i) ? 1 : 0;
+        for (int32_t i = 0; i < 2; ++i)
+            AboutButton(screen, i)->state = AboutButtonTouched(screen, i) ? PUSHBUTTON_LIT : PUSHBUTTON_IDLE;
         screen->backPressed = PanelBackTouched(&gKeyDown, PANEL_BACK_X, PANEL_BACK_Y, 32.0f, 32.0f);
     } else {
         for (int32_t i = 0; i < 2; ++i) {
-            if (AboutButton(screen, i)->state == 1) {
+            if (AboutButton(screen, i)->state == PUSHBUTTON_LIT) {
                 Choose(screen, i);
                 return;
             }
@@ -152,13 +153,13 @@ static void DrawAbout(AboutScreen *screen) {
 void AboutScreen_Main(NativeObject *object) {
     AboutScreen *screen = NativePayload<AboutScreen>(object);
     switch (screen->state) {
-        case 0:
+        case ABOUT_OPENING:
             MatchButtonWidths(screen);
             if (StepPanelOpening(&screen->timer, &screen->scale, &screen->alpha, screen->matrix, 0.5f))
-                screen->state = 1;
+                screen->state = ABOUT_WAITING;
             break;
 
-        case 1:
+        case ABOUT_WAITING:
             SetPanelRestMatrix(screen->matrix);
             CheckKeyDown(&gKeyDown);
             CheckKeyPress(&gKeyPress);
@@ -167,17 +168,17 @@ void AboutScreen_Main(NativeObject *object) {
                 WaitWithKeys(screen);
             else
                 WaitWithTouches(screen);
-            if (screen->state == 1 && gKeyPress.keys[KEY_B]) Close(screen);
+            if (screen->state == ABOUT_WAITING && gKeyPress.keys[KEY_B]) Close(screen);
             break;
 
-        case 2:
-            if (AboutButton(screen, screen->selection)->state == 0) {
+        case ABOUT_CHOSEN:
+            if (AboutButton(screen, screen->selection)->state == PUSHBUTTON_IDLE) {
                 JavaFunctionCallback(ABOUT_CALLBACK[screen->selection]);
-                screen->state = 1;
+                screen->state = ABOUT_WAITING;
             }
             break;
 
-        case 3:
+        case ABOUT_CLOSING:
             if (StepPanelClosing(&screen->timer, &screen->scale, &screen->alpha, screen->matrix)) {
                 TellOwnerClosed(screen->owner);
                 RemoveNativeObject(screen->buttons[0]);

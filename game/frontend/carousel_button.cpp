@@ -1,6 +1,6 @@
 // What the main menu's five carousel buttons share: defaults, the ring, the mesh under the button's
 // matrix and the caption that follows the button.
-#include "engine/render/device/device.h"
+#include "engine/render/device/device.h" // for meshes, images and text
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/widgets.h"
 
@@ -22,7 +22,7 @@ void SetupCarouselButton(NativeObject *object, bool withCaption, const uint16_t 
     label->font = FONT_HEADING;
     label->scale = 0.15f;
     label->alpha = 0;
-    label->state = 0;
+    label->state = LABEL_SHOWN;
     SetStringToFontN(label->text, text, FONT_HEADING, LABEL_TEXT_SIZE);
     TextLabel_Align(labelObject, 1);
     button->caption = labelObject;

@@ -1,12 +1,14 @@
 // What the front-end's own files share: the eased motion, blink and colour helpers every widget uses,
-// the own-matrix pattern, and the payloads of the splash and title screens (read by their tests).
+// the own-matrix pattern, and the states and payloads of the splash and title screens (read by their
+// tests).
 #pragma once
 
 #include <math.h>
 #include <stdint.h>
 
-#include "engine/core/core.h"
-#include "engine/render/device/device.h"
+#include "engine/core/core.h"            // for NativeObject and deltaTime
+#include "engine/math/maths.h"           // for the float matrices every screen builds
+#include "engine/render/device/device.h" // for render states, meshes and the view size
 #include "game/frontend/widgets.h"
 
 // ---- sizes ----
@@ -15,18 +17,35 @@ enum { SFX_MENU_MOVE = 21, SFX_MENU_SELECT = 22, SFX_MENU_BACK = 23, SFX_MENU_WA
 static const float MENU_PI = 3.1415927f;
 static const float MENU_TWO_PI = 6.2831855f;
 
+// ---- states ----
+
+enum SplashState {
+    SPLASH_SHOWING = 0, // fading in, then holding
+    SPLASH_LEAVING = 2  // fading out
+};
+
+enum TitleState {
+    TITLE_START = 0,     // starts the intro music
+    TITLE_FADE_IN = 1,   // the intro model, fading in
+    TITLE_INTRO = 2,     // the intro model
+    TITLE_BOX_GROWS = 3, // the horizon drops and the box grows in
+    TITLE_WAITING = 4,   // logo and caption; waits for a touch or start
+    TITLE_BOX_TURNS = 5, // the box turns to face the player
+    TITLE_BOX_OPENS = 6  // the box opens and falls away, the cartridge rises
+};
+
 // ---- payloads ----
 
 // ToviSplash and KeldenSplash.
 struct SplashScreen {
-    int32_t state; // 0 fading in and holding, 2 fading out
+    int32_t state; // SplashState
     float fade;    // alpha of the black veil; starts at 320
     uint8_t logoTexture;
 };
 
 struct TitleScreen {
-    int32_t state; // 0 to 6
-    float fade;    // starts at 320; a timer in state 5
+    int32_t state; // TitleState
+    float fade;    // starts at 320; a timer while the box turns
     NativeObject *caption;
     MeshInfo *introMesh;
     MeshInfo *boxMesh;
@@ -70,7 +89,7 @@ inline NativeObject *CreatePanelTitle(const uint16_t *text) {
     title->font = FONT_HEADING;
     title->scale = 0.2f;
     title->alpha = 256;
-    title->state = 0;
+    title->state = LABEL_SHOWN;
     title->useMatrix = 1;
     if (text) SetStringToFontN(title->text, text, FONT_HEADING, LABEL_TEXT_SIZE);
     return object;

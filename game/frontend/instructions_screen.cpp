@@ -1,9 +1,9 @@
 // InstructionsScreen: five pages of help text with pictures on a panel, scrolled by dragging or with the
 // up and down keys, turned by swiping, the arrows or the left and right keys.
-#include "engine/audio/audio.h"
-#include "engine/core/core.h"
-#include "engine/input/input.h"
-#include "engine/render/device/device.h"
+#include "engine/audio/audio.h"          // for PlaySfx
+#include "engine/core/core.h"            // for native objects and gameLanguage
+#include "engine/input/input.h"          // for keys and touch tests
+#include "engine/render/device/device.h" // for text, images and the panel
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/options_screens.h"
@@ -92,7 +92,7 @@ static bool TouchInText() {
 }
 
 static void BeginDrag(InstructionsScreen *screen) {
-    screen->scrollState = 1;
+    screen->scrollState = SCROLL_DRAGGING;
     screen->dragStartY = gKeyDown.touchYF[0];
     screen->lastDrag = 0.0f;
 }
@@ -106,15 +106,15 @@ static void TurnPage(InstructionsScreen *screen, bool forwards) {
         screen->flipDirection = 1;
     }
     PlaySfx(SFX_MENU_MOVE, 0);
-    screen->scrollState = 0;
+    screen->scrollState = SCROLL_IDLE;
     screen->swiping = 0;
-    screen->state = 2;
+    screen->state = INSTRUCTIONS_FLIPPING_OUT;
 }
 
 static void Close(InstructionsScreen *screen) {
     PlaySfx(SFX_MENU_BACK, 0);
     screen->timer = 0.0f;
-    screen->state = 4;
+    screen->state = INSTRUCTIONS_CLOSING;
 }
 
 static void ReadWithKeys(InstructionsScreen *screen) {
@@ -138,12 +138,12 @@ static void ReadWithKeys(InstructionsScreen *screen) {
 static void ScrollWithTouches(InstructionsScreen *screen) {
     const bool touching = gKeyDown.touches > 0;
     switch (screen->scrollState) {
-        case 0:
+        case SCROLL_IDLE:
             if (touching && Scrollable(screen) && TouchInText()) BeginDrag(screen);
             break;
-        case 1:
+        case SCROLL_DRAGGING:
             if (!touching) {
-                screen->scrollState = 2;
+                screen->scrollState = SCROLL_GLIDING;
                 break;
             }
             screen->dragOffset = screen->dragStartY - gKeyDown.touchYF[0];
@@ -151,7 +151,7 @@ static void ScrollWithTouches(InstructionsScreen *screen) {
             screen->lastDrag = screen->dragOffset;
             screen->textY += screen->glideSpeed;
             break;
-        case 2: {
+        case SCROLL_GLIDING: {
             if (touching && TouchInText()) {
                 BeginDrag(screen);
                 break;
@@ -161,16 +161,16 @@ static void ScrollWithTouches(InstructionsScreen *screen) {
             const float margin = 4.0f * fabsf(screen->glideSpeed);
             if (screen->textY < TEXT_TOP - margin) {
                 screen->dragOffset = TEXT_TOP;
-                screen->scrollState = 3;
+                screen->scrollState = SCROLL_SETTLING;
             } else if (screen->textY > screen->textYLimit + margin) {
                 screen->dragOffset = screen->textYLimit;
-                screen->scrollState = 3;
+                screen->scrollState = SCROLL_SETTLING;
             } else if (fabsf(screen->glideSpeed) < 0.0025f) {
-                screen->scrollState = 0;
+                screen->scrollState = SCROLL_IDLE;
             }
             break;
         }
-        case 3:
+        case SCROLL_SETTLING:
             if (touching && TouchInText()) {
                 BeginDrag(screen);
                 break;
@@ -178,10 +178,10 @@ static void ScrollWithTouches(InstructionsScreen *screen) {
             screen->textY = MenuApproach(screen->textY, screen->dragOffset, 8.0f);
             if (fabsf(screen->textY - screen->dragOffset) < 0.025f) {
                 screen->textY = screen->dragOffset;
-                screen->scrollState = 0;
+                screen->scrollState = SCROLL_IDLE;
             }
             break;
-        default: screen->scrollState = 0; break;
+        default: screen->scrollState = SCROLL_IDLE; break;
     }
 }
 
@@ -231,17 +231,17 @@ static void ReadWithTouches(InstructionsScreen *screen) {
 static void FlipPage(InstructionsScreen *screen) {
     const float step = 10.0f * deltaTime;
     screen->flipAngle += screen->flipDirection == 1 ? step : -step;
-    if (screen->state == 2) {
+    if (screen->state == INSTRUCTIONS_FLIPPING_OUT) {
         if (fabsf(screen->flipAngle) > 0.5f * MENU_PI) {
             screen->flipAngle = screen->flipAngle > 0.0f ? 1.5f * MENU_PI : -1.5f * MENU_PI;
             ShowHelpPage(screen, screen->page);
-            screen->state = 3;
+            screen->state = INSTRUCTIONS_FLIPPING_IN;
         }
     } else if (fabsf(screen->flipAngle) > MENU_TWO_PI) {
         screen->flipAngle = 0.0f;
-        screen->state = 1;
+        screen->state = INSTRUCTIONS_READING;
     }
-    if (screen->state == 1)
+    if (screen->state == INSTRUCTIONS_READING)
         SetPanelRestMatrix(screen->matrix);
     else
         SetPanelFlipMatrix(screen->matrix, screen->flipAngle);
@@ -286,19 +286,19 @@ void InstructionsScreen_Create(NativeObject *object) {
     screen->helpTexture = uint8_t(LoadTexture("Data/Game/Menu/HelpGraphics.png", 2));
     screen->padTexture = uint8_t(LoadTexture("Data/Game/Menu/VirtualDPad.png", 3));
     screen->page = 0;
-    screen->scrollState = 0;
+    screen->scrollState = SCROLL_IDLE;
     ShowHelpPage(screen, 0);
 }
 
 void InstructionsScreen_Main(NativeObject *object) {
     InstructionsScreen *screen = NativePayload<InstructionsScreen>(object);
     switch (screen->state) {
-        case 0:
+        case INSTRUCTIONS_OPENING:
             if (StepPanelOpening(&screen->timer, &screen->scale, &screen->alpha, screen->matrix, 1.0f))
-                screen->state = 1;
+                screen->state = INSTRUCTIONS_READING;
             break;
 
-        case 1:
+        case INSTRUCTIONS_READING:
             SetPanelRestMatrix(screen->matrix);
             CheckKeyDown(&gKeyDown);
             CheckKeyPress(&gKeyPress);
@@ -307,13 +307,13 @@ void InstructionsScreen_Main(NativeObject *object) {
                 ReadWithKeys(screen);
             else
                 ReadWithTouches(screen);
-            if (screen->state == 1 && gKeyPress.keys[KEY_B]) Close(screen);
+            if (screen->state == INSTRUCTIONS_READING && gKeyPress.keys[KEY_B]) Close(screen);
             break;
 
-        case 2:
-        case 3: FlipPage(screen); break;
+        case INSTRUCTIONS_FLIPPING_OUT:
+        case INSTRUCTIONS_FLIPPING_IN: FlipPage(screen); break;
 
-        case 4:
+        case INSTRUCTIONS_CLOSING:
             if (StepPanelClosing(&screen->timer, &screen->scale, &screen->alpha, screen->matrix)) {
                 TellOwnerClosed(screen->owner);
                 RemoveNativeObject(screen->title);

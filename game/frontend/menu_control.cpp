@@ -3,8 +3,8 @@
 // achievements button asks the host instead; the back key asks whether to leave the game.
 #include <math.h>
 
-#include "engine/audio/audio.h"
-#include "engine/input/input.h"
+#include "engine/audio/audio.h" // for SetMusicTrack, PlayMusic and PlaySfx
+#include "engine/input/input.h" // for keys and touch tests
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/widgets.h"
@@ -12,24 +12,6 @@
 // Front-end settings shared by every menu; the box region comes from the save data at start-up.
 uint8_t usePhysicalControls = 0;
 uint8_t globalBoxRegion = 0;
-
-enum MenuState {
-    MENU_BROWSING = 0,
-    MENU_CHOSEN = 1,
-    MENU_HELD = 2, // a sub-screen's own screen is open
-    MENU_OPENING = 3,
-    MENU_SCREEN_OPEN = 4,
-    MENU_CLOSING = 5,
-    MENU_EXIT_QUESTION = 6
-};
-
-enum DragState {
-    DRAG_IDLE = 0,
-    DRAG_MOVING = 1, // dragging by touch, or stepping by key
-    DRAG_GLIDING = 2,
-    DRAG_SNAPPING = 3,
-    DRAG_HOLDING = 4 // a touch on the front button
-};
 
 static const float ITEM_SPACING = 0.15707964f; // pi / 20
 static const float SNAP_STEP = 0.07853982f;    // pi / 40
@@ -47,7 +29,7 @@ static CarouselButton *Front(MenuControl *menu) {
     return Item(menu, menu->position);
 }
 
-static void SetFrontCaptionState(MenuControl *menu, int32_t state) {
+static void SetFrontCaptionState(MenuControl *menu, TextLabelState state) {
     NativeObject *caption = Front(menu)->caption;
     if (caption) NativePayload<TextLabel>(caption)->state = state;
 }
@@ -141,7 +123,7 @@ static void SetRingGreens(MenuControl *menu, int32_t highlighted) {
 }
 
 static void Choose(MenuControl *menu) {
-    SetFrontCaptionState(menu, 2);
+    SetFrontCaptionState(menu, LABEL_FAST_BLINK);
     menu->timer = 0.0f;
     menu->state = MENU_CHOSEN;
     PlaySfx(SFX_MENU_SELECT, 0);
@@ -375,17 +357,17 @@ static void OpenChosen(MenuControl *menu) {
         case MENUITEM_ACHIEVEMENTS:
             JavaFunctionCallback(CALLBACK_ACHIEVEMENT_LIST);
             menu->state = MENU_BROWSING;
-            SetFrontCaptionState(menu, 0);
+            SetFrontCaptionState(menu, LABEL_SHOWN);
             return;
         default:
             menu->state = MENU_BROWSING;
-            SetFrontCaptionState(menu, 0);
+            SetFrontCaptionState(menu, LABEL_SHOWN);
             return;
     }
     menu->state = MENU_OPENING;
     menu->velocity = 0.0f;
     Front(menu)->ringG = 255;
-    SetFrontCaptionState(menu, -1);
+    SetFrontCaptionState(menu, LABEL_HIDDEN);
     BackButtonOf(menu)->visible = 1;
     CreateNativeObject(create, main);
 }
@@ -452,7 +434,7 @@ static void RunClosing(MenuControl *menu) {
             button->z = MenuApproach(button->z, CarouselZ(menu, i), 8.0f);
             button->visible = 1;
         }
-        SetFrontCaptionState(menu, 0);
+        SetFrontCaptionState(menu, LABEL_SHOWN);
         CarouselButton *front = Front(menu);
         front->x = MenuApproach(front->x, 0.0f, 8.0f);
         front->y = MenuApproach(front->y, 16.0f, 8.0f);
@@ -466,9 +448,9 @@ static void RunClosing(MenuControl *menu) {
 }
 
 static void RunExitQuestion(MenuControl *menu) {
-    int32_t result = menu->dialog ? NativePayload<DialogPanel>(menu->dialog)->result : 2;
-    if (result == 1) JavaFunctionCallback(CALLBACK_QUIT);
-    if (result == 1 || result == 2) {
+    int32_t result = menu->dialog ? NativePayload<DialogPanel>(menu->dialog)->result : DIALOG_ANSWERED_NO;
+    if (result == DIALOG_ANSWERED_YES) JavaFunctionCallback(CALLBACK_QUIT);
+    if (result == DIALOG_ANSWERED_YES || result == DIALOG_ANSWERED_NO) {
         // the back key that answered must not ask again at once
         menu->dialogCooldown = 50;
         menu->state = MENU_BROWSING;

@@ -1,9 +1,9 @@
 // OptionsMenu: the help-and-options column of four buttons under the main menu; it turns away while
 // one of its screens is open and turns back when that screen closes.
-#include "engine/audio/audio.h"
-#include "engine/core/core.h"
-#include "engine/input/input.h"
-#include "engine/render/device/device.h"
+#include "engine/audio/audio.h"          // for PlaySfx
+#include "engine/core/core.h"            // for native objects
+#include "engine/input/input.h"          // for keys and touch tests
+#include "engine/render/device/device.h" // for SetStringToFontN
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/options_screens.h"
@@ -44,10 +44,10 @@ static void SetButtonMatrix(OptionsMenu *menu, int32_t i) {
 static void ChooseButton(OptionsMenu *menu, int32_t i) {
     SubMenuButton *button = NativePayload<SubMenuButton>(menu->buttons[i]);
     PlaySfx(SFX_MENU_SELECT, 0);
-    button->state = 2;
+    button->state = SUBMENU_FLASHING;
     button->b = 255;
     menu->selection = i;
-    menu->state = 4;
+    menu->state = OPTIONS_CHOSEN;
 }
 
 static void OpenChosenScreen(OptionsMenu *menu, NativeObject *self) {
@@ -84,7 +84,7 @@ void OptionsMenu_Create(NativeObject *object) {
     title->scale = gameLanguage == LANGUAGE_RU ? 0.125f : 0.2f;
     title->alpha = 0;
     title->z = 0.0f;
-    title->state = 0;
+    title->state = LABEL_SHOWN;
     title->alignOffset = 512.0f;
     title->useMatrix = 1;
     SetStringToFontN(title->text, strHelpAndOptions, FONT_HEADING, LABEL_TEXT_SIZE);
@@ -187,15 +187,15 @@ void OptionsMenu_Main(NativeObject *object) {
     const float e = 60.0f * deltaTime;
 
     switch (menu->state) {
-        case 0:
+        case OPTIONS_WAITING:
             menu->timer += deltaTime;
             if (menu->timer > 1.0f) {
                 menu->timer = 0.0f;
-                menu->state = 1;
+                menu->state = OPTIONS_OPENING;
             }
             break;
 
-        case 1: {
+        case OPTIONS_OPENING: {
             TextLabel *title = NativePayload<TextLabel>(menu->title);
             title->alignOffset /= 1.125f * e;
             menu->timer += 2.0f * deltaTime;
@@ -206,18 +206,18 @@ void OptionsMenu_Main(NativeObject *object) {
             }
             if (menu->timer > 1.0f) {
                 menu->timer = 0.0f;
-                menu->state = 2;
+                menu->state = OPTIONS_CHOOSING;
                 gKeyPress.keys[KEY_START] = 0;
                 gKeyPress.keys[KEY_A] = 0;
             }
             break;
         }
 
-        case 2:
+        case OPTIONS_CHOOSING:
             // the carousel reads the input while a screen of it is open
-            if (control && control->state == 5) {
+            if (control && control->state == MENU_CLOSING) {
                 menu->timer = 0.0f;
-                menu->state = 3;
+                menu->state = OPTIONS_CLOSING;
                 break;
             }
             if (usePhysicalControls == 1)
@@ -226,7 +226,7 @@ void OptionsMenu_Main(NativeObject *object) {
                 ChooseFromTouches(menu);
             break;
 
-        case 3:
+        case OPTIONS_CLOSING:
             NativePayload<TextLabel>(menu->title)->alignOffset += 10.0f * e;
             for (int32_t i = 0; i < SUBMENU_ROW_COUNT; ++i)
                 NativePayload<SubMenuButton>(menu->buttons[i])->slideOffset += float(12 + i) * e;
@@ -238,15 +238,15 @@ void OptionsMenu_Main(NativeObject *object) {
             }
             break;
 
-        case 4:
-            if (control) control->state = 2;
-            if (NativePayload<SubMenuButton>(menu->buttons[menu->selection])->state == 0) {
-                menu->state = 5;
+        case OPTIONS_CHOSEN:
+            if (control) control->state = MENU_HELD;
+            if (NativePayload<SubMenuButton>(menu->buttons[menu->selection])->state == SUBMENU_IDLE) {
+                menu->state = OPTIONS_TURNING_AWAY;
                 SetTurnTargets(menu, MenuDegrees(-90.0f), MenuDegrees(-90.0f), 0.02f);
             }
             break;
 
-        case 5: {
+        case OPTIONS_TURNING_AWAY: {
             TurnAway(menu, e);
             if (CarouselButton *front = FrontButton(control))
                 front->x = MenuApproach(front->x, 512.0f, 16.0f);
@@ -254,16 +254,16 @@ void OptionsMenu_Main(NativeObject *object) {
                 back->x = MenuApproach(back->x, 1024.0f, 16.0f);
             const int32_t last = SUBMENU_ROW_COUNT - 1;
             if (menu->buttonAngle[last] <= menu->buttonTargetAngle[last]) {
-                menu->state = 6;
+                menu->state = OPTIONS_SCREEN_OPEN;
                 SetTurnTargets(menu, MenuDegrees(22.5f), MenuDegrees(16.0f), -0.02f);
                 OpenChosenScreen(menu, object);
             }
             break;
         }
 
-        case 6: break;
+        case OPTIONS_SCREEN_OPEN: break;
 
-        case 7: {
+        case OPTIONS_TURNING_BACK: {
             TurnBack(menu, e);
             if (CarouselButton *front = FrontButton(control))
                 front->x = MenuApproach(front->x, 112.0f, 16.0f);
@@ -271,8 +271,8 @@ void OptionsMenu_Main(NativeObject *object) {
             if (back) back->x = MenuApproach(back->x, 230.0f, 16.0f);
             if (!back || back->x < 240.0f) {
                 if (back) back->x = 240.0f;
-                menu->state = 2;
-                if (control) control->state = 4;
+                menu->state = OPTIONS_CHOOSING;
+                if (control) control->state = MENU_SCREEN_OPEN;
             }
             break;
         }

@@ -1,20 +1,21 @@
-// The help-and-options screens, the pause menu, the virtual pad and the settings screen: their payloads
-// (so owners and tests can reach one another's fields) and the panel pattern the four panel screens
-// share: a title label, a dark panel that grows in and shrinks away, and a back button.
+// The help-and-options screens, the pause menu, the virtual pad and the settings screen: their states
+// and payloads (so owners and tests can reach one another's fields) and the panel pattern the four
+// panel screens share: a title label, a dark panel that grows in and shrinks away, and a back button.
 //
 // Design. Each screen is a native object whose payload is laid out below; it creates its widgets,
 // copies its own matrix into them every frame and removes them when it closes. A panel screen tells
-// its owner that it closed by setting the owner's state to 7; both owners (the options menu and the
-// pause menu) keep their state as the first word of their payload. The settings screen's scratch
-// matrix is a local of its main function: with 64-bit pointers its fields would not fit the payload.
+// its owner that it closed by setting the owner's state to PANEL_OWNER_TURNING_BACK; both owners (the
+// options menu and the pause menu) keep their state as the first word of their payload. The settings
+// screen's scratch matrix is a local of its main function: with 64-bit pointers its fields would not
+// fit the payload.
 #pragma once
 
 #include <stdint.h>
 #include <string.h>
 
-#include "engine/core/core.h"
-#include "engine/input/input.h"
-#include "engine/render/device/device.h"
+#include "engine/core/core.h"            // for NativeObject and its payload size
+#include "engine/input/input.h"          // for the touch tests and key presses
+#include "engine/render/device/device.h" // for meshes, textures and images
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/widgets.h"
 
@@ -32,20 +33,6 @@ enum {
     SFX_MENU_RESET = 39
 };
 
-// Settings words of saveRAM.
-enum SettingsWord {
-    SAVE_MUSIC_VOLUME = 33,
-    SAVE_SFX_VOLUME = 34,
-    SAVE_SPINDASH = 35,
-    SAVE_BOX_REGION = 36,
-    SAVE_PAD_SIZE = 37,
-    SAVE_PAD_OPACITY = 38,
-    SAVE_PAD_X = 39,
-    SAVE_PAD_Y = 40,
-    SAVE_JUMP_X = 41,
-    SAVE_JUMP_Y = 42
-};
-
 // Slots of SettingsScreen::buttons; on the pad page SETTINGS_ON holds the reset button.
 enum SettingsButton {
     SETTINGS_MUSIC_DOWN = 0,
@@ -60,11 +47,75 @@ enum SettingsButton {
     SETTINGS_CONTROLS
 };
 
+// ---- states ----
+
+// What a closed panel screen writes into its owner's state: both owners then turn their column back.
+enum { PANEL_OWNER_TURNING_BACK = 7 };
+
+enum OptionsMenuState {
+    OPTIONS_WAITING = 0, // a second, while the carousel turns the options button away
+    OPTIONS_OPENING = 1, // the title and the buttons slide in
+    OPTIONS_CHOOSING = 2,
+    OPTIONS_CLOSING = 3, // the carousel closed: everything slides out and the menu goes
+    OPTIONS_CHOSEN = 4,  // the chosen button flashes
+    OPTIONS_TURNING_AWAY = 5,
+    OPTIONS_SCREEN_OPEN = 6,
+    OPTIONS_TURNING_BACK = PANEL_OWNER_TURNING_BACK
+};
+
+enum InstructionsState {
+    INSTRUCTIONS_OPENING = 0,
+    INSTRUCTIONS_READING = 1,
+    INSTRUCTIONS_FLIPPING_OUT = 2, // half a turn, then the page is replaced
+    INSTRUCTIONS_FLIPPING_IN = 3,
+    INSTRUCTIONS_CLOSING = 4
+};
+
+// How the instructions' text follows touches.
+enum InstructionsScroll {
+    SCROLL_IDLE = 0,
+    SCROLL_DRAGGING = 1,
+    SCROLL_GLIDING = 2, // released: glides on with friction
+    SCROLL_SETTLING = 3 // glided past an end: eases back to it
+};
+
+enum AboutState { ABOUT_OPENING = 0, ABOUT_WAITING = 1, ABOUT_CHOSEN = 2, ABOUT_CLOSING = 3 };
+
+enum StaffCreditsState { CREDITS_OPENING = 0, CREDITS_RUNNING = 1, CREDITS_CLOSING = 2 };
+
+enum PauseMenuState {
+    PAUSE_OPENING = 1, // set by PauseMenu_Create
+    PAUSE_CHOOSING = 2,
+    PAUSE_RESUMING = 3,
+    PAUSE_CHOSEN = 4, // the chosen button flashes
+    PAUSE_TURNING_AWAY = 5,
+    PAUSE_SCREEN_OPEN = 6, // the settings screen, a question's answer or the fade to the stage is under way
+    PAUSE_TURNING_BACK = PANEL_OWNER_TURNING_BACK,
+    PAUSE_RESTART_QUESTION = 8,
+    PAUSE_EXIT_QUESTION = 9
+};
+
+// The settings screen's pages flip in two steps; the same two states take the panel to a page and
+// back from it.
+enum SettingsState {
+    SETTINGS_OPENING = 0,
+    SETTINGS_MAIN_PAGE = 1,
+    SETTINGS_CONTROLS_CHOSEN = 2, // the controls button flashes, then a page opens
+    SETTINGS_PAD_FLIP_OUT = 3,
+    SETTINGS_PAD_FLIP_IN = 4,
+    SETTINGS_PAD_PAGE = 5,
+    SETTINGS_CLOSING = 6,
+    SETTINGS_CONTROLLER_FLIP_OUT = 7,
+    SETTINGS_CONTROLLER_FLIP_IN = 8,
+    SETTINGS_CONTROLLER_PAGE = 9
+};
+
+enum SettingsPage { SETTINGS_PAGE_MAIN = 0, SETTINGS_PAGE_PAD = 1, SETTINGS_PAGE_CONTROLLER = 2 };
+
 // ---- payloads ----
 
 struct OptionsMenu {
-    int32_t state; // 0 waiting, 1 opening, 2 choosing, 3 closing, 4 chosen, 5 turning away, 6 screen open,
-                   // 7 turning back
+    int32_t state; // OptionsMenuState
     float timer;
     NativeObject *menuControl;
     NativeObject *instructions;
@@ -82,7 +133,7 @@ struct OptionsMenu {
 };
 
 struct InstructionsScreen {
-    int32_t state; // 0 opening, 1 reading, 2 flipping out, 3 flipping in, 4 closing
+    int32_t state; // InstructionsState
     int32_t page;
     int32_t shownPage;
     float timer, flipAngle, scale;
@@ -94,7 +145,7 @@ struct InstructionsScreen {
     uint8_t arrowTexture, helpTexture, padTexture;
     uint8_t backPressed, leftPressed, rightPressed;
     int32_t alpha;
-    int32_t scrollState; // 0 idle, 1 dragging, 2 gliding, 3 settling
+    int32_t scrollState; // InstructionsScroll
     float textY, textYLimit;
     float dragStartY, glideSpeed, lastDrag, dragOffset;
     float swipeStartX;
@@ -104,7 +155,7 @@ struct InstructionsScreen {
 };
 
 struct AboutScreen {
-    int32_t state; // 0 opening, 1 waiting, 2 chosen, 3 closing
+    int32_t state; // AboutState
     float timer, boxAngle, scale;
     NativeObject *owner;
     NativeObject *title;
@@ -125,7 +176,7 @@ struct AboutScreen {
 };
 
 struct StaffCredits {
-    int32_t state; // 0 opening, 1 running, 2 closing
+    int32_t state; // StaffCreditsState
     float timer, scale;
     NativeObject *owner;
     NativeObject *title;
@@ -141,8 +192,7 @@ struct StaffCredits {
 };
 
 struct PauseMenu {
-    int32_t state; // 1 opening, 2 waiting, 3 resuming, 4 chosen, 5 turning away, 6 waiting for another
-                   // object, 7 turning back, 8 restart question, 9 exit question
+    int32_t state; // PauseMenuState
     float timer;
     NativeObject *settings;
     NativeObject *title;
@@ -181,9 +231,8 @@ struct VirtualDPad {
 };
 
 struct SettingsScreen {
-    int32_t state; // 0 opening, 1 settings page, 2 controls chosen, 3 flip out (pad page), 4 flip in,
-                   // 5 pad page, 6 closing, 7 flip out (controller page), 8 flip in, 9 controller page
-    int32_t page;  // 0 settings, 1 pad, 2 controller
+    int32_t state; // SettingsState
+    int32_t page;  // SettingsPage
     float timer, flipAngle, scale;
     NativeObject *owner; // OptionsMenu, or PauseMenu when fromPause is 1
     uint8_t fromPause;
@@ -322,5 +371,5 @@ static inline int32_t &ObjectState(NativeObject *object) {
 
 // The owner of a closed panel screen turns its column back.
 static inline void TellOwnerClosed(NativeObject *owner) {
-    if (owner) ObjectState(owner) = 7;
+    if (owner) ObjectState(owner) = PANEL_OWNER_TURNING_BACK;
 }

@@ -1,11 +1,11 @@
 // PauseMenu: the in-game pause screen; the last game frame on a tilted panel beside continue, restart,
 // settings and exit. Resuming rebuilds the game loop and the virtual pad; restart and exit ask first.
-#include "engine/audio/audio.h"
-#include "engine/core/core.h"
-#include "engine/input/input.h"
-#include "engine/render/device/device.h"
-#include "engine/script/script.h"
-#include "engine/stage/stage.h"
+#include "engine/audio/audio.h"          // for pausing and resuming sounds
+#include "engine/core/core.h"            // for native objects and the engine modes
+#include "engine/input/input.h"          // for keys and touch tests
+#include "engine/render/device/device.h" // for the paused frame, images and text
+#include "engine/script/script.h"        // for the named script globals
+#include "engine/stage/stage.h"          // for activeStageList
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/options_screens.h"
@@ -49,7 +49,7 @@ void PauseMenu_Create(NativeObject *object) {
     title->scale = 0.2f;
     title->alpha = 0;
     title->z = 0.0f;
-    title->state = 0;
+    title->state = LABEL_SHOWN;
     title->alignOffset = 512.0f;
     title->useMatrix = 1;
     SetStringToFontN(title->text, strPause, FONT_HEADING, LABEL_TEXT_SIZE);
@@ -91,7 +91,7 @@ void PauseMenu_Create(NativeObject *object) {
     menu->pauseIconX = SCREEN_XCENTER_F - 76.0f;
     menu->pauseIconSpecialX = SCREEN_XCENTER_F - 52.0f;
     menu->pauseIconY = 104.0f;
-    menu->state = 1;
+    menu->state = PAUSE_OPENING;
     menu->touchLatch = 1;
 }
 
@@ -103,13 +103,13 @@ static void Choose(PauseMenu *menu, int32_t i) {
     SubMenuButton *button = PauseButton(menu, i);
     if (button->g <= 128) return;
     PlaySfx(SFX_MENU_SELECT, 0);
-    button->state = 2;
+    button->state = SUBMENU_FLASHING;
     button->b = 255;
     menu->selection = i;
-    menu->state = 4;
+    menu->state = PAUSE_CHOSEN;
 }
 
-static void OpenQuestion(PauseMenu *menu, const uint16_t *message, int32_t state) {
+static void OpenQuestion(PauseMenu *menu, const uint16_t *message, PauseMenuState state) {
     menu->dialog = CreateNativeObject(DialogPanel_Create, DialogPanel_Main);
     if (message)
         SetStringToFontN(NativePayload<DialogPanel>(menu->dialog)->message, message, FONT_TEXT,
@@ -119,7 +119,7 @@ static void OpenQuestion(PauseMenu *menu, const uint16_t *message, int32_t state
 
 static void OpenExitQuestion(PauseMenu *menu) {
     const bool noSave = GetGlobalVariableByName("options.gameMode") == 0;
-    OpenQuestion(menu, noSave ? strNSExitMessage : strExitMessage, 9);
+    OpenQuestion(menu, noSave ? strNSExitMessage : strExitMessage, PAUSE_EXIT_QUESTION);
     // the result screen of a time attack run reads this as "given up"
     SetGlobalVariableByName("timeAttack.result", 1000000);
 }
@@ -138,14 +138,14 @@ static void WaitWithKeys(PauseMenu *menu) {
 }
 
 static void WaitWithTouches(PauseMenu *menu) {
-    for (int32_t i = 0; i < SUBMENU_ROW_COUNT && menu->state == 2; ++i) {
+    for (int32_t i = 0; i < SUBMENU_ROW_COUNT && menu->state == PAUSE_CHOOSING; ++i) {
         SubMenuButton *button = PauseButton(menu, i);
         if (gKeyDown.touches > 0 && !Greyed(menu, i))
             button->b = CheckTouchRect(&gKeyDown, -80.0f, PAUSE_ROW_Y[i], 112.0f, 12.0f) >= 0 ? 0 : 255;
         else if (button->b == 0)
             Choose(menu, i);
     }
-    if (menu->state == 2 && (gKeyDown.keys[KEY_UP] || gKeyDown.keys[KEY_DOWN])) {
+    if (menu->state == PAUSE_CHOOSING && (gKeyDown.keys[KEY_UP] || gKeyDown.keys[KEY_DOWN])) {
         usePhysicalControls = 1;
         menu->selection = 0;
     }
@@ -166,16 +166,16 @@ static void Wait(PauseMenu *menu) {
     // touch was lifted once, so the touch that paused the game does not resume it.
     if (gKeyDown.touches == 0) {
         menu->touchLatch = 0;
-    } else if (menu->state == 2 && menu->touchLatch == 0 &&
+    } else if (menu->state == PAUSE_CHOOSING && menu->touchLatch == 0 &&
                CheckTouchRect(&gKeyDown, SCREEN_XCENTER_F, SCREEN_YCENTER_F, 112.0f, 24.0f) >= 0) {
         menu->selection = PAUSE_CONTINUE;
         PlaySfx(SFX_MENU_WARNING, 0);
-        menu->state = 4;
+        menu->state = PAUSE_CHOSEN;
     }
 
     if (menu->backKeyCooldown > 0) {
         menu->backKeyCooldown--;
-    } else if (menu->state == 2 && gKeyPress.keys[KEY_B]) {
+    } else if (menu->state == PAUSE_CHOOSING && gKeyPress.keys[KEY_B]) {
         OpenExitQuestion(menu);
         PlaySfx(SFX_MENU_WARNING, 0);
     }
@@ -191,17 +191,19 @@ static void SetTurnTargets(PauseMenu *menu, float titleTarget, float buttonTarge
 }
 
 static void Chosen(PauseMenu *menu) {
-    if (PauseButton(menu, menu->selection)->state != 0) return;
+    if (PauseButton(menu, menu->selection)->state != SUBMENU_IDLE) return;
     const bool noSave = GetGlobalVariableByName("options.gameMode") == 0;
     switch (menu->selection) {
         case PAUSE_CONTINUE:
             menu->frameTargetAngle = 0.0f;
             menu->timer = 0.0f;
-            menu->state = 3;
+            menu->state = PAUSE_RESUMING;
             break;
-        case PAUSE_RESTART: OpenQuestion(menu, noSave ? strNSRestartMessage : strRestartMessage, 8); break;
+        case PAUSE_RESTART:
+            OpenQuestion(menu, noSave ? strNSRestartMessage : strRestartMessage, PAUSE_RESTART_QUESTION);
+            break;
         case PAUSE_SETTINGS:
-            menu->state = 5;
+            menu->state = PAUSE_TURNING_AWAY;
             SetTurnTargets(menu, MenuDegrees(-90.0f), MenuDegrees(-90.0f), 0.02f);
             break;
         default: OpenExitQuestion(menu); break;
@@ -234,7 +236,7 @@ static void Resume(PauseMenu *menu) {
 }
 
 static void FreezeDialog(PauseMenu *menu) {
-    if (menu->dialog) NativePayload<DialogPanel>(menu->dialog)->state = 5;
+    if (menu->dialog) NativePayload<DialogPanel>(menu->dialog)->state = DIALOG_FROZEN;
     CreateNativeObject(FadeScreen_Create, FadeScreen_Main);
 }
 
@@ -263,7 +265,7 @@ static void TurnBack(PauseMenu *menu, float e) {
 }
 
 static int32_t DialogResult(PauseMenu *menu) {
-    return menu->dialog ? NativePayload<DialogPanel>(menu->dialog)->result : 2;
+    return menu->dialog ? NativePayload<DialogPanel>(menu->dialog)->result : DIALOG_ANSWERED_NO;
 }
 
 void PauseMenu_Main(NativeObject *object) {
@@ -271,7 +273,7 @@ void PauseMenu_Main(NativeObject *object) {
     const float d = deltaTime, e = 60.0f * deltaTime;
 
     switch (menu->state) {
-        case 1: {
+        case PAUSE_OPENING: {
             TextLabel *title = NativePayload<TextLabel>(menu->title);
             title->alignOffset /= 1.125f * e;
             menu->timer += 2.0f * d;
@@ -284,14 +286,14 @@ void PauseMenu_Main(NativeObject *object) {
             menu->frameAngle = MenuApproach(menu->frameAngle, menu->frameTargetAngle, 16.0f);
             if (menu->timer > 1.0f) {
                 menu->timer = 0.0f;
-                menu->state = 2;
+                menu->state = PAUSE_CHOOSING;
             }
             break;
         }
 
-        case 2: Wait(menu); break;
+        case PAUSE_CHOOSING: Wait(menu); break;
 
-        case 3:
+        case PAUSE_RESUMING:
             NativePayload<TextLabel>(menu->title)->alignOffset += 10.0f * e;
             for (int32_t i = 0; i < SUBMENU_ROW_COUNT; ++i)
                 PauseButton(menu, i)->slideOffset += float(12 + i) * e;
@@ -305,14 +307,14 @@ void PauseMenu_Main(NativeObject *object) {
             }
             break;
 
-        case 4: Chosen(menu); break;
+        case PAUSE_CHOSEN: Chosen(menu); break;
 
-        case 5: {
+        case PAUSE_TURNING_AWAY: {
             TurnAway(menu, e);
             menu->frameX = MenuApproach(menu->frameX, 1024.0f, 16.0f);
             const int32_t last = SUBMENU_ROW_COUNT - 1;
             if (menu->buttonAngle[last] <= menu->buttonTargetAngle[last]) {
-                menu->state = 6;
+                menu->state = PAUSE_SCREEN_OPEN;
                 SetTurnTargets(menu, MenuDegrees(22.5f), MenuDegrees(16.0f), -0.02f);
                 if (menu->selection == PAUSE_SETTINGS) {
                     menu->settings = CreateNativeObject(SettingsScreen_Create, SettingsScreen_Main);
@@ -324,21 +326,21 @@ void PauseMenu_Main(NativeObject *object) {
             break;
         }
 
-        case 6: break;
+        case PAUSE_SCREEN_OPEN: break;
 
-        case 7:
+        case PAUSE_TURNING_BACK:
             TurnBack(menu, e);
             menu->frameX = MenuApproach(menu->frameX, menu->frameTargetX - 32.0f, 16.0f);
             if (menu->frameX < menu->frameTargetX - 16.0f) {
                 menu->frameX = menu->frameTargetX - 16.0f;
-                menu->state = 2;
+                menu->state = PAUSE_CHOOSING;
             }
             break;
 
-        case 8:
+        case PAUSE_RESTART_QUESTION:
             switch (DialogResult(menu)) {
-                case 1:
-                    menu->state = 6;
+                case DIALOG_ANSWERED_YES:
+                    menu->state = PAUSE_SCREEN_OPEN;
                     gameMode = ENGINE_RESTART;
                     stageMode = STAGEMODE_LOAD;
                     if (GetGlobalVariableByName("options.gameMode") < 2)
@@ -346,22 +348,22 @@ void PauseMenu_Main(NativeObject *object) {
                     SetGlobalVariableByName("lampPostID", 0);
                     FreezeDialog(menu);
                     break;
-                case 2: menu->state = 2; break;
+                case DIALOG_ANSWERED_NO: menu->state = PAUSE_CHOOSING; break;
                 default: break;
             }
             break;
 
-        case 9:
+        case PAUSE_EXIT_QUESTION:
             switch (DialogResult(menu)) {
-                case 0: break;
-                case 1:
-                    menu->state = 6;
+                case DIALOG_UNANSWERED: break;
+                case DIALOG_ANSWERED_YES:
+                    menu->state = PAUSE_SCREEN_OPEN;
                     gameMode =
                         GetGlobalVariableByName("options.gameMode") < 2 ? ENGINE_EXITGAME : ENGINE_ENDGAME;
                     FreezeDialog(menu);
                     break;
                 default:
-                    menu->state = 2;
+                    menu->state = PAUSE_CHOOSING;
                     menu->backKeyCooldown = BACK_KEY_COOLDOWN;
                     break;
             }
@@ -381,7 +383,7 @@ void PauseMenu_Main(NativeObject *object) {
     RenderQuillBuffer(64, 0.0f);
     NewRenderState();
     SetRenderMatrix(nullptr);
-    if (menu->state != 6) DrawPauseIcon(menu);
+    if (menu->state != PAUSE_SCREEN_OPEN) DrawPauseIcon(menu);
     SetRenderBlendMode(1);
     NewRenderState();
 }

@@ -1,9 +1,9 @@
 // PlayerSelectScreen: the panel with the three characters and the pair, opened by SaveSelect for a new
 // game; choosing starts the game (and fills the save slot), the back button hands control back.
-#include "engine/audio/audio.h"
-#include "engine/input/input.h"
-#include "engine/io/io.h"
-#include "engine/script/script.h"
+#include "engine/audio/audio.h"   // for PlaySfx and StopMusic
+#include "engine/input/input.h"   // for keys and touch tests
+#include "engine/io/io.h"         // for saveRAM and WriteSaveRAMData
+#include "engine/script/script.h" // for SetGlobalVariableByName
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/save_screens.h"

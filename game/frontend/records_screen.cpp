@@ -1,9 +1,9 @@
 // RecordsScreen: the panel of one time attack zone, act by act with its picture and three best times;
 // starts a run, and ranks the run's time when the menus come back.
-#include "engine/audio/audio.h"
-#include "engine/input/input.h"
-#include "engine/io/io.h"
-#include "engine/script/script.h"
+#include "engine/audio/audio.h"   // for PlaySfx
+#include "engine/input/input.h"   // for keys and touch tests
+#include "engine/io/io.h"         // for saveRAM and WriteSaveRAMData
+#include "engine/script/script.h" // for the time attack result globals
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/save_screens.h"
@@ -12,12 +12,12 @@
 enum { SFX_NEW_RECORD = 39, RECORDS_PLAY = 0, RECORDS_NEXT_ACT = 1 };
 
 // Three pictures a row in the act sheets (Intro.png holds the final zone's at 641, 721).
-const float timeAttackU[TIMEATTACK_ENTRY_COUNT] = {1,   321, 641, 1,   321, 641, 1, 321, 641, 1, 321, 641, 1,
-                                                   321, 641, 1,   321, 641, 641, 1, 321, 641, 1, 321, 641};
-const float timeAttackV[TIMEATTACK_ENTRY_COUNT] = {1, 1, 1,   241, 241, 241, 1, 1, 1, 241, 241, 241, 1,
-                                                   1, 1, 241, 241, 241, 721, 1, 1, 1, 241, 241, 241};
+const float timeAttackU[SAVE_RECORD_ENTRY_COUNT] = {1,   321, 641, 1,   321, 641, 1, 321, 641, 1, 321, 641, 1,
+                                                    321, 641, 1,   321, 641, 641, 1, 321, 641, 1, 321, 641};
+const float timeAttackV[SAVE_RECORD_ENTRY_COUNT] = {1, 1, 1,   241, 241, 241, 1, 1, 1, 241, 241, 241, 1,
+                                                    1, 1, 241, 241, 241, 721, 1, 1, 1, 241, 241, 241};
 
-static const float lineY[TIMEATTACK_RANK_COUNT] = {32.0f, 8.0f, -16.0f};
+static const float lineY[SAVE_RECORD_RANK_COUNT] = {32.0f, 8.0f, -16.0f};
 
 static TextLabel *Title(RecordsScreen *screen) {
     return NativePayload<TextLabel>(screen->title);
@@ -27,7 +27,7 @@ static PushButton *Button(RecordsScreen *screen, int32_t i) {
 }
 
 static int32_t *RecordTimes(int32_t entry) {
-    return &saveRAM[SAVE_RECORDS + TIMEATTACK_RANK_COUNT * entry];
+    return &saveRAM[SAVE_RECORDS + SAVE_RECORD_RANK_COUNT * entry];
 }
 
 // Both buttons are green, lighter while highlighted.
@@ -65,8 +65,8 @@ void RecordsScreen_Create(NativeObject *object) {
 
 static void ShowTimes(RecordsScreen *screen) {
     const int32_t *times = RecordTimes(screen->entry + screen->act);
-    static const char *const rankText[TIMEATTACK_RANK_COUNT] = {"1.", "2.", "3."};
-    for (int32_t rank = 0; rank < TIMEATTACK_RANK_COUNT; ++rank) {
+    static const char *const rankText[SAVE_RECORD_RANK_COUNT] = {"1.", "2.", "3."};
+    for (int32_t rank = 0; rank < SAVE_RECORD_RANK_COUNT; ++rank) {
         SetStringToFont8N(screen->lines[rank], rankText[rank], FONT_LABEL, RECORDS_LINE_SIZE);
         AddTimeStringToFontN(screen->lines[rank], times[rank], FONT_LABEL, RECORDS_LINE_SIZE);
     }
@@ -121,7 +121,7 @@ static void Flip(RecordsScreen *screen, bool backwards) {
 static void StartPlaying(RecordsScreen *screen) {
     screen->state = RECORDS_STARTING;
     PlaySfx(SFX_MENU_SELECT, 0);
-    Button(screen, RECORDS_PLAY)->state = 2;
+    Button(screen, RECORDS_PLAY)->state = PUSHBUTTON_FLASHING;
 }
 
 static void GoBack(RecordsScreen *screen) {
@@ -135,7 +135,7 @@ static void ReadKeys(RecordsScreen *screen) {
         // the key highlight goes too, or lifting this touch would press the highlighted button
         usePhysicalControls = 0;
         for (int32_t i = 0; i < 2; ++i)
-            if (PushButton *button = Button(screen, i)) button->state = 0;
+            if (PushButton *button = Button(screen, i)) button->state = PUSHBUTTON_IDLE;
         return;
     }
     const bool severalActs = screen->actCount > 1;
@@ -157,7 +157,8 @@ static void ReadKeys(RecordsScreen *screen) {
         }
     }
     for (int32_t i = 0; i < 2; ++i)
-        if (PushButton *button = Button(screen, i)) button->state = i == screen->selection ? 1 : 0;
+        if (PushButton *button = Button(screen, i))
+            button->state = i == screen->selection ? PUSHBUTTON_LIT : PUSHBUTTON_IDLE;
     if (screen->state != RECORDS_WAITING) return;
 
     if (gKeyPress.keys[KEY_START] || gKeyPress.keys[KEY_A]) {
@@ -183,12 +184,12 @@ static void ReadTouches(RecordsScreen *screen) {
     PushButton *play = Button(screen, RECORDS_PLAY);
     PushButton *next = severalActs ? Button(screen, RECORDS_NEXT_ACT) : nullptr;
     if (gKeyDown.touches > 0) {
-        play->state = 0;
-        if (next) next->state = 0;
+        play->state = PUSHBUTTON_IDLE;
+        if (next) next->state = PUSHBUTTON_IDLE;
         if (Touched(-64.0f, -58.0f, ButtonTouchHalfWidth(play), 12.0f))
-            play->state = 1;
+            play->state = PUSHBUTTON_LIT;
         else if (next && Touched(64.0f, -58.0f, ButtonTouchHalfWidth(next), 12.0f))
-            next->state = 1;
+            next->state = PUSHBUTTON_LIT;
         screen->backPressed = Touched(128.0f, -92.0f, 32.0f, 32.0f);
         if (severalActs) {
             screen->leftPressed = Touched(-162.0f, 0.0f, 32.0f, 32.0f);
@@ -206,10 +207,10 @@ static void ReadTouches(RecordsScreen *screen) {
         }
     } else {
         screen->swiping = 0;
-        if (play->state == 1) {
+        if (play->state == PUSHBUTTON_LIT) {
             StartPlaying(screen);
-        } else if (next && next->state == 1) {
-            next->state = 0;
+        } else if (next && next->state == PUSHBUTTON_LIT) {
+            next->state = PUSHBUTTON_IDLE;
             Flip(screen, false);
         } else if (screen->leftPressed) {
             Flip(screen, true);
@@ -262,7 +263,7 @@ static void FlipIn(RecordsScreen *screen) {
 // ---- the run ----
 
 static void StartRun(RecordsScreen *screen) {
-    if (Button(screen, RECORDS_PLAY)->state != 0) return;
+    if (Button(screen, RECORDS_PLAY)->state != PUSHBUTTON_IDLE) return;
     SetGlobalVariableByName("options.saveSlot", 0);
     SetGlobalVariableByName("options.gameMode", 2);
     SetGlobalVariableByName("player.lives", 1);
@@ -274,13 +275,13 @@ static void StartRun(RecordsScreen *screen) {
     SetGlobalVariableByName("lampPostID", 0);
     SetGlobalVariableByName("timeAttack.result", 0);
     // always the first character; the special stages are a list of their own
-    if (screen->entry == TIMEATTACK_SPECIAL_FIRST)
+    if (screen->entry == SAVE_RECORD_SPECIAL_FIRST)
         InitStartingStage(3, screen->act, 0);
     else
         InitStartingStage(1, screen->entry + screen->act, 0);
     screen->state = RECORDS_IN_GAME;
     screen->resultVariable = GetGlobalVariableID("timeAttack.result");
-    // the game's end restores this snapshot, so the menus come back to this screen in state 6
+    // the game's end restores this snapshot, so the menus come back to this screen in RECORDS_IN_GAME
     BackupNativeObjects();
     CreateNativeObject(FadeScreen_Create, FadeScreen_Main);
 }
@@ -338,7 +339,7 @@ static void Draw(RecordsScreen *screen) {
     RenderImage(-60.0f, 20.0f, 0.0f, 0.38f, 0.38f, 159, 119, 318, 238, screen->pictureU, screen->pictureV,
                 255, screen->pictureTexture);
     RenderText(screen->heading, FONT_LABEL, 72.0f - screen->headingHalfWidth, 56.0f, 0.0f, 0.125f, 255);
-    for (int32_t rank = 0; rank < TIMEATTACK_RANK_COUNT; ++rank) {
+    for (int32_t rank = 0; rank < SAVE_RECORD_RANK_COUNT; ++rank) {
         if (screen->newRank == rank + 1 && screen->blinkTimer >= 0.05f) continue;
         RenderText(screen->lines[rank], FONT_LABEL, 24.0f, lineY[rank], 0.0f, 0.125f, 255);
     }

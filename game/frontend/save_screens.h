@@ -1,59 +1,39 @@
 // Save select with its player select, and time attack with its records screen: the payloads of the four
-// screens (each pair reads the other's), the save-data words they use and the record tables.
+// screens (each pair reads the other's) and their states; the save-data words they use are named in
+// engine/io/save_layout.h.
 //
 // Design. SaveSelect and TimeAttack live under the main menu and find it in native object slot 0; while
-// they carry out a choice or have their own second screen open they hold the carousel (state 2) and
-// release it (state 4) afterwards. The second screen (PlayerSelectScreen, RecordsScreen) gets a pointer
-// to its owner and hands control back by writing the owner's state (7, 9). A game starts through
-// InitStartingStage and a FadeScreen; the records screen snapshots the native objects first, so that
-// the game's end brings it back in state 6, where it ranks the run's time. Every value read from the
+// they carry out a choice or have their own second screen open they hold the carousel (MENU_HELD) and
+// release it (MENU_SCREEN_OPEN) afterwards. The second screen (PlayerSelectScreen, RecordsScreen) gets
+// a pointer to its owner and hands control back by writing the owner's state (SAVESELECT_TURNING_BACK,
+// TIMEATTACK_TURNING_BACK). A game starts through InitStartingStage and a FadeScreen; the records
+// screen snapshots the native objects first, so that the game's end brings it back in RECORDS_IN_GAME,
+// where it ranks the run's time. Every value read from the
 // save data is checked before it becomes an index (stage names, record entries).
 #pragma once
 
 #include <stdint.h>
 
-#include "engine/core/core.h"
-#include "engine/render/device/device.h"
+#include "engine/core/core.h"            // for NativeObject
+#include "engine/io/save_layout.h"       // for the record table sizes
+#include "engine/render/device/device.h" // for MeshInfo
 
 // ---- sizes ----
 enum {
-    SAVE_SLOT_COUNT = 4,
-    SAVE_SLOT_WORDS = 8,
     SAVESELECT_BUTTON_COUNT = 5, // no save, slots 1 to 4
     SAVESELECT_DELETE = 5,       // the selection of the delete button
     SAVE_STAGE_NAME_COUNT = 25,  // strSaveStageList
     SAVE_SPECIAL_STAGE_FIRST = 19,
-    SAVE_STAGE_SPECIAL = 128, // slot stage values from here on resume in the special stages
 
     PLAYER_NAME_SIZE_PELTA = 8,
     PLAYER_NAME_SIZE_FERRO = 24,
     PLAYER_NAME_SIZE_MAULWERK = 16,
 
     TIMEATTACK_ZONE_COUNT = 8,
-    TIMEATTACK_ENTRY_COUNT = 25,      // 19 stages, then 6 special stages
-    TIMEATTACK_SPECIAL_FIRST = 19,    // first special-stage entry
-    TIMEATTACK_RANK_COUNT = 3,        // times kept per entry, best first
-    TIMEATTACK_STAGE_DEFAULT = 60000, // ten minutes, in hundredths
-    TIMEATTACK_SPECIAL_DEFAULT = 30000,
     TIMEATTACK_ACHIEVEMENT_TOTAL = 270000,
     TIMEATTACK_ACHIEVEMENT = 11,
     RECORDS_HEADING_SIZE = 32,
     RECORDS_LINE_SIZE = 16
-};
-
-// Words of saveRAM.
-enum SaveWord {
-    SAVE_SLOT_CHARACTER = 0, // offsets within a slot of SAVE_SLOT_WORDS
-    SAVE_SLOT_LIVES = 1,
-    SAVE_SLOT_SCORE = 2,
-    SAVE_SLOT_SCOREBONUS = 3,
-    SAVE_SLOT_STAGE = 4, // 0 empty, 1-127 regular list position + 1, 128 + zone in a special stage
-    SAVE_SLOT_EMERALDS = 5,
-    SAVE_SLOT_SPECIALPOS = 6,
-    SAVE_UNLOCK_SECOND = 43, // 1 once Ferro can be played
-    SAVE_UNLOCK_THIRD = 44,  // 1 once Maulwerk can be played
-    SAVE_FURTHEST_STAGE = 45,
-    SAVE_RECORDS = 64 // 3 words per entry, best first
 };
 
 enum SaveSelectState {
@@ -211,7 +191,7 @@ struct RecordsScreen {
     int32_t pictureBase;
     float headingHalfWidth;
     uint16_t heading[RECORDS_HEADING_SIZE];
-    uint16_t lines[TIMEATTACK_RANK_COUNT][RECORDS_LINE_SIZE];
+    uint16_t lines[SAVE_RECORD_RANK_COUNT][RECORDS_LINE_SIZE];
     NativeObject *buttons[2]; // PushButton: play, next act
     int32_t selection;        // 0 play, 1 next act
     uint8_t backPressed, leftPressed, rightPressed;
@@ -226,8 +206,8 @@ struct RecordsScreen {
 extern const TimeAttackZone timeAttackZones[TIMEATTACK_ZONE_COUNT];
 
 // Top-left texels of the 318 x 238 pictures of the records screen, by picture base + act.
-extern const float timeAttackU[TIMEATTACK_ENTRY_COUNT];
-extern const float timeAttackV[TIMEATTACK_ENTRY_COUNT];
+extern const float timeAttackU[SAVE_RECORD_ENTRY_COUNT];
+extern const float timeAttackV[SAVE_RECORD_ENTRY_COUNT];
 
 // ---- procedures ----
 

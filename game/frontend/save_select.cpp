@@ -1,9 +1,9 @@
 // SaveSelect: the no-save button, the four save slots and the delete mode; continues a saved game at
 // once, or turns the list away and opens the player select for a new one.
-#include "engine/audio/audio.h"
-#include "engine/input/input.h"
-#include "engine/io/io.h"
-#include "engine/script/script.h"
+#include "engine/audio/audio.h"   // for PlaySfx and StopMusic
+#include "engine/input/input.h"   // for keys and touch tests
+#include "engine/io/io.h"         // for saveRAM, ReadSaveRAMData and WriteSaveRAMData
+#include "engine/script/script.h" // for SetGlobalVariableByName
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/save_screens.h"
@@ -88,7 +88,7 @@ static void ShowCaption(SubMenuButton *button, const uint16_t *text, float textY
 
 static void ShowEmptySlot(SubMenuButton *button) {
     ShowCaption(button, strNewGame, -4.0f, 0.1f);
-    button->state = 0;
+    button->state = SUBMENU_IDLE;
 }
 
 // A used slot shows its stage in the save-slot look, with the character and the emeralds.
@@ -101,7 +101,7 @@ static bool ShowSlot(SubMenuButton *button, int32_t slot) {
         return false;
     }
     ShowCaption(button, SaveSlotStageName(words[SAVE_SLOT_STAGE], words[SAVE_SLOT_SPECIALPOS]), 2.0f, 0.08f);
-    button->state = 4;
+    button->state = SUBMENU_SLOT;
     return true;
 }
 
@@ -127,7 +127,7 @@ void SaveSelect_Create(NativeObject *object) {
     title->scale = gameLanguage == LANGUAGE_EN ? 0.2f : 0.12f;
     title->alpha = 0;
     title->z = 0.0f;
-    title->state = 0;
+    title->state = LABEL_SHOWN;
     title->alignOffset = 512.0f;
     SetStringToFontN(title->text, strSaveSelect, FONT_HEADING, LABEL_TEXT_SIZE);
     title->useMatrix = 1;
@@ -174,7 +174,7 @@ static int32_t ReadListKeys(SaveSelect *screen) {
         // the key highlight goes too, or lifting this touch would choose the highlighted button
         usePhysicalControls = 0;
         for (int32_t i = 0; i < SAVESELECT_BUTTON_COUNT; ++i) ListButton(screen, i)->b = 255;
-        DeleteButton(screen)->state = 0;
+        DeleteButton(screen)->state = PUSHBUTTON_IDLE;
         return -1;
     }
     const int32_t last = screen->hasSaves ? SAVESELECT_DELETE : SAVESELECT_BUTTON_COUNT - 1;
@@ -191,7 +191,7 @@ static int32_t ReadListKeys(SaveSelect *screen) {
     }
     for (int32_t i = 0; i < SAVESELECT_BUTTON_COUNT; ++i)
         ListButton(screen, i)->b = i == screen->selection ? 0 : 255;
-    DeleteButton(screen)->state = screen->selection == SAVESELECT_DELETE ? 1 : 0;
+    DeleteButton(screen)->state = screen->selection == SAVESELECT_DELETE ? PUSHBUTTON_LIT : PUSHBUTTON_IDLE;
     if (gKeyPress.keys[KEY_START] || gKeyPress.keys[KEY_A]) return screen->selection;
     return -1;
 }
@@ -208,12 +208,15 @@ static int32_t ReadListTouches(SaveSelect *screen) {
         if (screen->hasSaves) {
             const float halfWidth = 64.0f * deleteButton->scale + deleteButton->halfWidth;
             deleteButton->state =
-                CheckTouchRect(&gKeyDown, deleteButton->x, deleteButton->y, halfWidth, 12.0f) >= 0 ? 1 : 0;
+                CheckTouchRect(&gKeyDown, deleteButton->x, deleteButton->y, halfWidth, 12.0f) >= 0
+                    ? PUSHBUTTON_LIT
+                    : PUSHBUTTON_IDLE;
         }
     } else {
         for (int32_t i = 0; i < SAVESELECT_BUTTON_COUNT && chosen < 0; ++i)
             if (ListButton(screen, i)->b == 0) chosen = i;
-        if (chosen < 0 && screen->hasSaves && deleteButton->state == 1) chosen = SAVESELECT_DELETE;
+        if (chosen < 0 && screen->hasSaves && deleteButton->state == PUSHBUTTON_LIT)
+            chosen = SAVESELECT_DELETE;
     }
     if (chosen >= 0) {
         screen->selection = chosen;
@@ -232,33 +235,33 @@ static int32_t ReadListInput(SaveSelect *screen) {
     return usePhysicalControls == 1 ? ReadListKeys(screen) : ReadListTouches(screen);
 }
 
-// State 2: the chosen button flashes (a used slot in its save-slot look) and the choice is carried out
-// when the flash is over.
+// SAVESELECT_CHOOSING: the chosen button flashes (a used slot in its save-slot look) and the choice is
+// carried out when the flash is over.
 static void ChooseButton(SaveSelect *screen, int32_t chosen) {
     if (chosen == SAVESELECT_DELETE) {
         PlaySfx(SFX_DELETE, 0);
-        DeleteButton(screen)->state = 2;
+        DeleteButton(screen)->state = PUSHBUTTON_FLASHING;
     } else {
         SubMenuButton *button = ListButton(screen, chosen);
         PlaySfx(SFX_MENU_SELECT, 0);
-        if (button->state == 4) {
+        if (button->state == SUBMENU_SLOT) {
             StopMusic();
-            button->state = 3;
+            button->state = SUBMENU_SLOT_FLASHING;
         } else {
-            button->state = 2;
+            button->state = SUBMENU_FLASHING;
         }
         button->b = 255;
     }
     screen->state = SAVESELECT_CHOSEN;
 }
 
-// State 8: a used slot is marked for deletion; anything else leaves the delete mode.
+// SAVESELECT_DELETE_MODE: a used slot is marked for deletion; anything else leaves the delete mode.
 static void ChooseInDeleteMode(SaveSelect *screen, int32_t chosen) {
     const bool usedSlot =
-        chosen >= 1 && chosen < SAVESELECT_BUTTON_COUNT && ListButton(screen, chosen)->state == 4;
+        chosen >= 1 && chosen < SAVESELECT_BUTTON_COUNT && ListButton(screen, chosen)->state == SUBMENU_SLOT;
     if (usedSlot) {
         PlaySfx(SFX_DELETE, 0);
-        ListButton(screen, chosen)->state = 3;
+        ListButton(screen, chosen)->state = SUBMENU_SLOT_FLASHING;
         screen->selection = chosen;
         for (int32_t i = 1; i < SAVESELECT_BUTTON_COUNT; ++i) ListButton(screen, i)->highlight = i == chosen;
         screen->state = SAVESELECT_DELETE_CHOSEN;
@@ -266,7 +269,7 @@ static void ChooseInDeleteMode(SaveSelect *screen, int32_t chosen) {
     }
     PlaySfx(SFX_MENU_BACK, 0);
     for (int32_t i = 1; i < SAVESELECT_BUTTON_COUNT; ++i) ListButton(screen, i)->highlight = 0;
-    DeleteButton(screen)->state = 0;
+    DeleteButton(screen)->state = PUSHBUTTON_IDLE;
     ReturnToList(screen);
 }
 
@@ -295,22 +298,24 @@ static void StartSavedGame(SaveSelect *screen) {
     CreateNativeObject(FadeScreen_Create, FadeScreen_Main);
 }
 
-// State 4: the carousel is held until the chosen button has finished flashing.
+// SAVESELECT_CHOSEN: the carousel is held until the chosen button has finished flashing (the delete
+// button ends idle, a slot button idle or back in its save-slot look).
 static void CarryOutChoice(SaveSelect *screen) {
     MenuControl *menu = Menu(screen);
-    menu->state = 2;
+    menu->state = MENU_HELD;
     const bool deleting = screen->selection == SAVESELECT_DELETE;
-    const int32_t buttonState =
-        deleting ? DeleteButton(screen)->state : ListButton(screen, screen->selection)->state;
-    if (buttonState != 0 && buttonState != 4) return;
+    const int32_t slotState = deleting ? SUBMENU_IDLE : ListButton(screen, screen->selection)->state;
+    if (deleting ? DeleteButton(screen)->state != PUSHBUTTON_IDLE
+                 : slotState != SUBMENU_IDLE && slotState != SUBMENU_SLOT)
+        return;
 
     if (deleting) {
-        menu->state = 4;
+        menu->state = MENU_SCREEN_OPEN;
         screen->state = SAVESELECT_DELETE_MODE;
         if (usePhysicalControls == 1) screen->selection = 1;
         for (int32_t i = 1; i < SAVESELECT_BUTTON_COUNT; ++i)
-            if (ListButton(screen, i)->state == 4) ListButton(screen, i)->highlight = 1;
-    } else if (buttonState == 4) {
+            if (ListButton(screen, i)->state == SUBMENU_SLOT) ListButton(screen, i)->highlight = 1;
+    } else if (slotState == SUBMENU_SLOT) {
         StartSavedGame(screen);
     } else {
         screen->state = SAVESELECT_TURNING_AWAY;
@@ -374,14 +379,14 @@ static void TurnBack(SaveSelect *screen, float e) {
     if (back && back->x >= 240.0f) return;
     if (back) back->x = 240.0f;
     ReturnToList(screen);
-    menu->state = 4;
+    menu->state = MENU_SCREEN_OPEN;
 }
 
 // ---- deleting ----
 
 static void AskToDelete(SaveSelect *screen) {
-    Menu(screen)->state = 2;
-    if (ListButton(screen, screen->selection)->state != 4) return;
+    Menu(screen)->state = MENU_HELD;
+    if (ListButton(screen, screen->selection)->state != SUBMENU_SLOT) return;
     screen->dialog = CreateNativeObject(DialogPanel_Create, DialogPanel_Main);
     SetStringToFontN(NativePayload<DialogPanel>(screen->dialog)->message, strDeleteMessage, FONT_TEXT,
                      DIALOG_TEXT_SIZE);
@@ -390,12 +395,12 @@ static void AskToDelete(SaveSelect *screen) {
 
 static void ReadDeleteAnswer(SaveSelect *screen) {
     const int32_t result = NativePayload<DialogPanel>(screen->dialog)->result;
-    if (result != 1 && result != 2) return;
+    if (result != DIALOG_ANSWERED_YES && result != DIALOG_ANSWERED_NO) return;
     SubMenuButton *button = ListButton(screen, screen->selection);
     button->highlight = 0;
     ReturnToList(screen);
-    Menu(screen)->state = 4;
-    if (result == 2) return;
+    Menu(screen)->state = MENU_SCREEN_OPEN;
+    if (result == DIALOG_ANSWERED_NO) return;
 
     PlaySfx(SFX_SLOT_CLEARED, 0);
     ShowEmptySlot(button);
@@ -404,7 +409,7 @@ static void ReadDeleteAnswer(SaveSelect *screen) {
     WriteSaveRAMData();
     screen->hasSaves = 0;
     for (int32_t i = 1; i < SAVESELECT_BUTTON_COUNT; ++i)
-        if (ListButton(screen, i)->state == 4) screen->hasSaves = 1;
+        if (ListButton(screen, i)->state == SUBMENU_SLOT) screen->hasSaves = 1;
 }
 
 // ---- opening and closing ----
@@ -438,9 +443,9 @@ static void Close(NativeObject *object, SaveSelect *screen, float e) {
     RemoveNativeObject(object);
 }
 
-// The carousel's back button closes the list (state 5 of the menu).
+// The carousel's back button closes the list (the menu's MENU_CLOSING).
 static void CloseWithCarousel(SaveSelect *screen) {
-    if (Menu(screen)->state != 5) return;
+    if (Menu(screen)->state != MENU_CLOSING) return;
     screen->state = SAVESELECT_CLOSING;
     screen->timer = 0.0f;
 }

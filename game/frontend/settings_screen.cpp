@@ -1,12 +1,13 @@
 // SettingsScreen: volumes, spin dash and box-art region on a panel, plus two pages reached by a flip:
 // customising the virtual pad, or a picture of the connected controller. Changes apply at once; the
 // save file is written when the screen closes.
-#include "engine/audio/audio.h"
-#include "engine/core/core.h"
-#include "engine/input/input.h"
-#include "engine/io/io.h"
-#include "engine/render/device/device.h"
-#include "engine/script/script.h"
+#include "engine/audio/audio.h"          // for the volumes and the menu sounds
+#include "engine/core/core.h"            // for native objects and their backup
+#include "engine/input/input.h"          // for keys and touch tests
+#include "engine/io/io.h"                // for saveRAM, StringComp and WriteSaveRAMData
+#include "engine/io/save_layout.h"       // for the settings words and defaults
+#include "engine/render/device/device.h" // for text, images and the box textures
+#include "engine/script/script.h"        // for the named script globals
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/options_screens.h"
@@ -37,13 +38,17 @@ static PushButton *Button(SettingsScreen *screen, int32_t i) {
     return screen->buttons[i] ? NativePayload<PushButton>(screen->buttons[i]) : nullptr;
 }
 
-static void SetButtonState(SettingsScreen *screen, int32_t i, int32_t state) {
+static void SetButtonState(SettingsScreen *screen, int32_t i, PushButtonState state) {
     if (PushButton *button = Button(screen, i)) button->state = state;
+}
+
+static void LightButton(SettingsScreen *screen, int32_t i, bool lit) {
+    SetButtonState(screen, i, lit ? PUSHBUTTON_LIT : PUSHBUTTON_IDLE);
 }
 
 static int32_t ButtonState(SettingsScreen *screen, int32_t i) {
     PushButton *button = Button(screen, i);
-    return button ? button->state : 0;
+    return button ? button->state : PUSHBUTTON_IDLE;
 }
 
 static void SetButtonColour(SettingsScreen *screen, int32_t i, bool active) {
@@ -144,14 +149,14 @@ static void StepRegion(SettingsScreen *screen, int32_t step) {
 
 static void ChooseControls(SettingsScreen *screen) {
     PlaySfx(SFX_MENU_SELECT, 0);
-    SetButtonState(screen, SETTINGS_CONTROLS, 2);
-    screen->state = 2;
+    SetButtonState(screen, SETTINGS_CONTROLS, PUSHBUTTON_FLASHING);
+    screen->state = SETTINGS_CONTROLS_CHOSEN;
 }
 
 static void BeginClosing(SettingsScreen *screen) {
     PlaySfx(SFX_MENU_BACK, 0);
     screen->timer = 0.0f;
-    screen->state = 6;
+    screen->state = SETTINGS_CLOSING;
 }
 
 static int32_t NextRow(const SettingsScreen *screen, int32_t row, int32_t step) {
@@ -171,21 +176,21 @@ static void SettingsWithKeys(SettingsScreen *screen) {
         screen->row = NextRow(screen, screen->row, 1);
         PlaySfx(SFX_MENU_MOVE, 0);
     }
-    for (int32_t i = SETTINGS_ON; i <= SETTINGS_CONTROLS; ++i) SetButtonState(screen, i, 0);
+    for (int32_t i = SETTINGS_ON; i <= SETTINGS_CONTROLS; ++i) SetButtonState(screen, i, PUSHBUTTON_IDLE);
 
     const bool left = gKeyPress.keys[KEY_LEFT], right = gKeyPress.keys[KEY_RIGHT];
     switch (screen->row) {
         case ROW_MUSIC:
-            SetButtonState(screen, SETTINGS_MUSIC_DOWN, gKeyDown.keys[KEY_LEFT] ? 1 : 0);
-            SetButtonState(screen, SETTINGS_MUSIC_UP, gKeyDown.keys[KEY_RIGHT] ? 1 : 0);
+            LightButton(screen, SETTINGS_MUSIC_DOWN, gKeyDown.keys[KEY_LEFT]);
+            LightButton(screen, SETTINGS_MUSIC_UP, gKeyDown.keys[KEY_RIGHT]);
             if (left)
                 StepMusicVolume(screen, -20);
             else if (right)
                 StepMusicVolume(screen, 20);
             break;
         case ROW_SOUND:
-            SetButtonState(screen, SETTINGS_SOUND_DOWN, gKeyDown.keys[KEY_LEFT] ? 1 : 0);
-            SetButtonState(screen, SETTINGS_SOUND_UP, gKeyDown.keys[KEY_RIGHT] ? 1 : 0);
+            LightButton(screen, SETTINGS_SOUND_DOWN, gKeyDown.keys[KEY_LEFT]);
+            LightButton(screen, SETTINGS_SOUND_UP, gKeyDown.keys[KEY_RIGHT]);
             if (left)
                 StepSoundVolume(-20);
             else if (right)
@@ -197,7 +202,7 @@ static void SettingsWithKeys(SettingsScreen *screen) {
                 PlaySfx(SFX_MENU_MOVE, 0);
                 ColourSpindash(screen);
             }
-            SetButtonState(screen, saveRAM[SAVE_SPINDASH] == 1 ? SETTINGS_ON : SETTINGS_OFF, 1);
+            LightButton(screen, saveRAM[SAVE_SPINDASH] == 1 ? SETTINGS_ON : SETTINGS_OFF, true);
             break;
         case ROW_BOXART:
             if (left)
@@ -205,10 +210,10 @@ static void SettingsWithKeys(SettingsScreen *screen) {
             else if (right)
                 StepRegion(screen, 1);
             if (saveRAM[SAVE_BOX_REGION] >= 0 && saveRAM[SAVE_BOX_REGION] <= 2)
-                SetButtonState(screen, SETTINGS_JP + saveRAM[SAVE_BOX_REGION], 1);
+                LightButton(screen, SETTINGS_JP + saveRAM[SAVE_BOX_REGION], true);
             break;
         case ROW_CONTROLS:
-            SetButtonState(screen, SETTINGS_CONTROLS, 1);
+            LightButton(screen, SETTINGS_CONTROLS, true);
             if (gKeyPress.keys[KEY_START] || gKeyPress.keys[KEY_A]) ChooseControls(screen);
             break;
         default: break;
@@ -247,13 +252,13 @@ static void SettingsWithTouches(SettingsScreen *screen) {
     if (gKeyDown.touches > 0) {
         for (int32_t i = 0; i < SETTINGS_BUTTON_COUNT; ++i) {
             if (HiddenButton(screen, i)) continue;
-            SetButtonState(screen, i, PushButtonTouched(&gKeyDown, screen->buttons[i]) ? 1 : 0);
+            LightButton(screen, i, PushButtonTouched(&gKeyDown, screen->buttons[i]));
         }
         screen->backPressed = PanelBackTouched(&gKeyDown, PANEL_BACK_X, PANEL_BACK_Y, 32.0f, 32.0f);
     } else {
         for (int32_t i = 0; i < SETTINGS_BUTTON_COUNT; ++i) {
-            if (ButtonState(screen, i) != 1) continue;
-            SetButtonState(screen, i, 0);
+            if (ButtonState(screen, i) != PUSHBUTTON_LIT) continue;
+            SetButtonState(screen, i, PUSHBUTTON_IDLE);
             if (i == SETTINGS_CONTROLS) {
                 ChooseControls(screen);
                 return;
@@ -310,7 +315,7 @@ static void DrawSettingsPage(SettingsScreen *screen) {
 static void RestoreSettingsPage(SettingsScreen *screen) {
     // The backup holds this screen too: after it, the payload is as it was when the page was left.
     RestoreNativeObjectsSettings();
-    screen->page = 0;
+    screen->page = SETTINGS_PAGE_MAIN;
     if (screen->title && strSettings)
         SetStringToFontN(NativePayload<TextLabel>(screen->title)->text, strSettings, FONT_HEADING,
                          LABEL_TEXT_SIZE);
@@ -329,7 +334,7 @@ static void RemoveButton(SettingsScreen *screen, int32_t i) {
 }
 
 static void OpenPadPage(SettingsScreen *screen) {
-    screen->page = 1;
+    screen->page = SETTINGS_PAGE_PAD;
     SetTitleText(screen, strCustomizeDPad);
     BackupNativeObjectsSettings();
     if (screen->title) {
@@ -356,20 +361,20 @@ static void OpenPadPage(SettingsScreen *screen) {
 }
 
 static void OpenControllerPage(SettingsScreen *screen) {
-    screen->page = 2;
+    screen->page = SETTINGS_PAGE_CONTROLLER;
     BackupNativeObjectsSettings();
     SetTitleText(screen, strControls);
     for (int32_t i = 0; i < SETTINGS_BUTTON_COUNT; ++i) RemoveButton(screen, i);
 }
 
 // A quarter turn out, the page is swapped while the panel shows its edge, then the turn completes.
-static void FlipOut(SettingsScreen *screen, int32_t inState, int32_t page) {
+static void FlipOut(SettingsScreen *screen, SettingsState inState, SettingsPage page) {
     screen->flipAngle -= 10.0f * deltaTime;
     if (screen->flipAngle < -0.5f * MENU_PI) {
         screen->state = inState;
         screen->flipAngle = -1.5f * MENU_PI;
-        if (screen->page == 0) {
-            if (page == 1)
+        if (screen->page == SETTINGS_PAGE_MAIN) {
+            if (page == SETTINGS_PAGE_PAD)
                 OpenPadPage(screen);
             else
                 OpenControllerPage(screen);
@@ -380,11 +385,11 @@ static void FlipOut(SettingsScreen *screen, int32_t inState, int32_t page) {
     SetPanelFlipMatrix(screen->matrix, screen->flipAngle);
 }
 
-static void FlipIn(SettingsScreen *screen, int32_t pageState) {
+static void FlipIn(SettingsScreen *screen, SettingsState pageState) {
     screen->flipAngle -= 10.0f * deltaTime;
     if (screen->flipAngle < -MENU_TWO_PI) {
         screen->flipAngle = 0.0f;
-        screen->state = screen->page == 0 ? 1 : pageState;
+        screen->state = screen->page == SETTINGS_PAGE_MAIN ? SETTINGS_MAIN_PAGE : pageState;
     }
     SetPanelFlipMatrix(screen->matrix, screen->flipAngle);
 }
@@ -400,12 +405,9 @@ static void SetPadScales(VirtualDPad *pad) {
 
 static void ResetPadLayout(VirtualDPad *pad) {
     PlaySfx(SFX_MENU_RESET, 0);
-    saveRAM[SAVE_PAD_SIZE] = 64;
-    saveRAM[SAVE_PAD_X] = 56;
-    saveRAM[SAVE_PAD_Y] = 184;
-    saveRAM[SAVE_JUMP_X] = -56;
-    saveRAM[SAVE_JUMP_Y] = 188;
-    saveRAM[SAVE_PAD_OPACITY] = 160;
+    const SaveWord layout[] = {SAVE_PAD_SIZE, SAVE_PAD_X,  SAVE_PAD_Y,
+                               SAVE_JUMP_X,   SAVE_JUMP_Y, SAVE_PAD_OPACITY};
+    for (SaveWord word : layout) saveRAM[word] = SaveSettingDefault(word);
     pad->alpha = saveRAM[SAVE_PAD_OPACITY];
     pad->padX = float(saveRAM[SAVE_PAD_X]) - SCREEN_XCENTER_F;
     pad->padY = -(float(saveRAM[SAVE_PAD_Y]) - SCREEN_YCENTER_F);
@@ -423,7 +425,7 @@ static void SavePadLayout(const VirtualDPad *pad) {
 
 static void LeavePadPage(SettingsScreen *screen, VirtualDPad *pad) {
     PlaySfx(SFX_MENU_BACK, 0);
-    screen->state = 3;
+    screen->state = SETTINGS_PAD_FLIP_OUT;
     SetGlobalVariableByName("options.touchControls", 0);
     if (pad) SavePadLayout(pad);
 }
@@ -457,27 +459,27 @@ static void PadPage(SettingsScreen *screen) {
     VirtualDPad *pad = screen->pad ? NativePayload<VirtualDPad>(screen->pad) : nullptr;
     if (gKeyDown.touches == 0) {
         if (pad) pad->padTouch = pad->buttonTouch = -1;
-        for (int32_t i = SETTINGS_MUSIC_DOWN; i <= SETTINGS_SOUND_UP; ++i) SetButtonState(screen, i, 0);
+        for (int32_t i = SETTINGS_MUSIC_DOWN; i <= SETTINGS_SOUND_UP; ++i)
+            SetButtonState(screen, i, PUSHBUTTON_IDLE);
         if (screen->backPressed) {
             screen->backPressed = 0;
             LeavePadPage(screen, pad);
             return;
         }
-        if (ButtonState(screen, SETTINGS_ON) == 1) {
-            SetButtonState(screen, SETTINGS_ON, 0);
+        if (ButtonState(screen, SETTINGS_ON) == PUSHBUTTON_LIT) {
+            SetButtonState(screen, SETTINGS_ON, PUSHBUTTON_IDLE);
             if (pad) ResetPadLayout(pad);
         }
     } else {
         for (int32_t i = SETTINGS_MUSIC_DOWN; i <= SETTINGS_SOUND_UP; ++i)
-            SetButtonState(screen, i, PushButtonTouched(&gKeyDown, screen->buttons[i]) ? 1 : 0);
+            LightButton(screen, i, PushButtonTouched(&gKeyDown, screen->buttons[i]));
         int32_t &size = saveRAM[SAVE_PAD_SIZE];
         int32_t &opacity = saveRAM[SAVE_PAD_OPACITY];
-        if (ButtonState(screen, SETTINGS_MUSIC_DOWN) == 1 && size > 32) size -= 4;
-        if (ButtonState(screen, SETTINGS_MUSIC_UP) == 1 && size <= 191) size += 4;
-        if (ButtonState(screen, SETTINGS_SOUND_DOWN) == 1 && opacity >= 1) opacity -= 4;
-        if (ButtonState(screen, SETTINGS_SOUND_UP) == 1 && opacity <= 255) opacity += 4;
-        SetButtonState(screen, SETTINGS_ON,
-                       PushButtonTouched(&gKeyDown, screen->buttons[SETTINGS_ON]) ? 1 : 0);
+        if (ButtonState(screen, SETTINGS_MUSIC_DOWN) == PUSHBUTTON_LIT && size > 32) size -= 4;
+        if (ButtonState(screen, SETTINGS_MUSIC_UP) == PUSHBUTTON_LIT && size <= 191) size += 4;
+        if (ButtonState(screen, SETTINGS_SOUND_DOWN) == PUSHBUTTON_LIT && opacity >= 1) opacity -= 4;
+        if (ButtonState(screen, SETTINGS_SOUND_UP) == PUSHBUTTON_LIT && opacity <= 255) opacity += 4;
+        LightButton(screen, SETTINGS_ON, PushButtonTouched(&gKeyDown, screen->buttons[SETTINGS_ON]));
         if (pad) {
             SetPadScales(pad);
             pad->alpha = opacity;
@@ -490,7 +492,7 @@ static void PadPage(SettingsScreen *screen) {
         }
         screen->backPressed = PanelBackTouched(&gKeyDown, PAGE_BACK_X, PAGE_BACK_Y, 32.0f, 16.0f);
     }
-    if (screen->state == 5 && gKeyPress.keys[KEY_B]) LeavePadPage(screen, pad);
+    if (screen->state == SETTINGS_PAD_PAGE && gKeyPress.keys[KEY_B]) LeavePadPage(screen, pad);
 }
 
 static void DrawPadPage(SettingsScreen *screen) {
@@ -539,18 +541,18 @@ static void FinishClosing(SettingsScreen *screen, NativeObject *self) {
 void SettingsScreen_Main(NativeObject *object) {
     SettingsScreen *screen = NativePayload<SettingsScreen>(object);
     switch (screen->state) {
-        case 0:
+        case SETTINGS_OPENING:
             if (screen->fromPause == 1) {
                 if (PushButton *on = Button(screen, SETTINGS_ON)) on->y = -1000.0f;
                 if (PushButton *off = Button(screen, SETTINGS_OFF)) off->y = -1000.0f;
             }
             if (StepPanelOpening(&screen->timer, &screen->scale, &screen->alpha, screen->matrix, 0.5f)) {
-                screen->state = 1;
+                screen->state = SETTINGS_MAIN_PAGE;
                 screen->row = usePhysicalControls == 1 ? ROW_MUSIC : ROW_NONE;
             }
             break;
 
-        case 1:
+        case SETTINGS_MAIN_PAGE:
             SetPanelRestMatrix(screen->matrix);
             CheckKeyDown(&gKeyDown);
             CheckKeyPress(&gKeyPress);
@@ -562,37 +564,40 @@ void SettingsScreen_Main(NativeObject *object) {
                 SettingsWithKeys(screen);
             else
                 SettingsWithTouches(screen);
-            if (screen->state == 1 && gKeyPress.keys[KEY_B]) BeginClosing(screen);
+            if (screen->state == SETTINGS_MAIN_PAGE && gKeyPress.keys[KEY_B]) BeginClosing(screen);
             break;
 
-        case 2:
-            if (ButtonState(screen, SETTINGS_CONTROLS) == 0) {
+        case SETTINGS_CONTROLS_CHOSEN:
+            if (ButtonState(screen, SETTINGS_CONTROLS) == PUSHBUTTON_IDLE) {
                 const int32_t controls = GetGlobalVariableByName("options.physicalControls");
-                screen->state = controls == 2 || controls == 3 ? 7 : 3;
+                screen->state =
+                    controls == 2 || controls == 3 ? SETTINGS_CONTROLLER_FLIP_OUT : SETTINGS_PAD_FLIP_OUT;
             }
             break;
 
-        case 3: FlipOut(screen, 4, 1); break;
-        case 4: FlipIn(screen, 5); break;
+        case SETTINGS_PAD_FLIP_OUT: FlipOut(screen, SETTINGS_PAD_FLIP_IN, SETTINGS_PAGE_PAD); break;
+        case SETTINGS_PAD_FLIP_IN: FlipIn(screen, SETTINGS_PAD_PAGE); break;
 
-        case 5:
+        case SETTINGS_PAD_PAGE:
             SetPanelRestMatrix(screen->matrix);
             CheckKeyDown(&gKeyDown);
             CheckKeyPress(&gKeyPress);
             PadPage(screen);
             break;
 
-        case 6:
+        case SETTINGS_CLOSING:
             if (StepPanelClosing(&screen->timer, &screen->scale, &screen->alpha, screen->matrix)) {
                 FinishClosing(screen, object);
                 return;
             }
             break;
 
-        case 7: FlipOut(screen, 8, 2); break;
-        case 8: FlipIn(screen, 9); break;
+        case SETTINGS_CONTROLLER_FLIP_OUT:
+            FlipOut(screen, SETTINGS_CONTROLLER_FLIP_IN, SETTINGS_PAGE_CONTROLLER);
+            break;
+        case SETTINGS_CONTROLLER_FLIP_IN: FlipIn(screen, SETTINGS_CONTROLLER_PAGE); break;
 
-        case 9:
+        case SETTINGS_CONTROLLER_PAGE:
             SetPanelRestMatrix(screen->matrix);
             CheckKeyDown(&gKeyDown);
             CheckKeyPress(&gKeyPress);
@@ -601,11 +606,11 @@ void SettingsScreen_Main(NativeObject *object) {
             } else if (screen->backPressed) {
                 screen->backPressed = 0;
                 PlaySfx(SFX_MENU_BACK, 0);
-                screen->state = 7;
+                screen->state = SETTINGS_CONTROLLER_FLIP_OUT;
             }
-            if (screen->state == 9 && gKeyPress.keys[KEY_B]) {
+            if (screen->state == SETTINGS_CONTROLLER_PAGE && gKeyPress.keys[KEY_B]) {
                 PlaySfx(SFX_MENU_BACK, 0);
-                screen->state = 7;
+                screen->state = SETTINGS_CONTROLLER_FLIP_OUT;
             }
             break;
 
@@ -619,14 +624,14 @@ void SettingsScreen_Main(NativeObject *object) {
     SetRenderBlendMode(1);
     SetRenderVertexColor(255, 255, 255);
     RenderMesh(screen->panel, 0, 0);
-    if (screen->page == 0)
+    if (screen->page == SETTINGS_PAGE_MAIN)
         DrawSettingsPage(screen);
-    else if (screen->page == 1)
+    else if (screen->page == SETTINGS_PAGE_PAD)
         DrawPadPage(screen);
     else
         RenderImage(0, 0, 0, 0.275f, 0.275f, 512, 256, 1024, 512, 0, 0, 255, screen->controllerTexture);
     SetRenderVertexColor(255, 255, 255);
-    if (screen->page == 0)
+    if (screen->page == SETTINGS_PAGE_MAIN)
         DrawPanelBackButton(PANEL_BACK_X, PANEL_BACK_Y, 0.3f, screen->backPressed, screen->alpha,
                             screen->arrowTexture);
     else

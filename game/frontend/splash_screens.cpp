@@ -1,14 +1,9 @@
 // The two splash screens: the publisher's logo on white, then the developer's on orange, each faded in
 // and out through a black veil; the second releases every texture and becomes the title screen.
-#include "engine/core/core.h"
-#include "engine/render/device/device.h"
+#include "engine/core/core.h"            // for native objects
+#include "engine/render/device/device.h" // for the logos and ClearTextures
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
-
-enum SplashState {
-    SPLASH_SHOWING = 0, // fading in, then holding
-    SPLASH_LEAVING = 2  // fading out
-};
 
 // Advances the veil; true once the screen is over (it then draws nothing more).
 static bool RunSplashFade(SplashScreen *splash) {

@@ -1,9 +1,9 @@
 // StaffCredits: the credits list scrolling up a panel without end; sixteen line objects are recycled
 // from the top to below the lowest one.
-#include "engine/audio/audio.h"
-#include "engine/core/core.h"
-#include "engine/input/input.h"
-#include "engine/render/device/device.h"
+#include "engine/audio/audio.h"          // for PlaySfx
+#include "engine/core/core.h"            // for native objects
+#include "engine/input/input.h"          // for the held keys and touches
+#include "engine/render/device/device.h" // for text and the panel mesh
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/options_screens.h"
@@ -37,20 +37,20 @@ static void SetCreditLine(NativeObject *object, int32_t index) {
             line->font = FONT_LABEL;
             line->scale = 0.125f;
             line->colour = 0xFFFFFF;
-            line->state = 3;
+            line->state = CREDIT_MEASURE;
             break;
         case 1:
             line->font = FONT_TEXT;
             line->scale = 0.25f;
             line->colour = 0xFF8000;
-            line->state = 3;
+            line->state = CREDIT_MEASURE;
             break;
-        case 3: line->state = 4; return;
+        case 3: line->state = CREDIT_LOGOS; return;
         default:
             line->font = FONT_TEXT;
             line->scale = 0.25f;
             line->colour = 0xFFFFFF;
-            line->state = 3;
+            line->state = CREDIT_MEASURE;
             break;
     }
     if (index >= 0 && strCreditsList[index])
@@ -105,12 +105,12 @@ static void ShareMatrix(StaffCredits *credits) {
 void StaffCredits_Main(NativeObject *object) {
     StaffCredits *credits = NativePayload<StaffCredits>(object);
     switch (credits->state) {
-        case 0:
+        case CREDITS_OPENING:
             if (StepPanelOpening(&credits->timer, &credits->scale, &credits->alpha, credits->matrix, 0.5f))
-                credits->state = 1;
+                credits->state = CREDITS_RUNNING;
             break;
 
-        case 1:
+        case CREDITS_RUNNING:
             SetPanelRestMatrix(credits->matrix);
             // held keys count as presses here, so holding B closes at once
             CheckKeyDown(&gKeyDown);
@@ -121,16 +121,16 @@ void StaffCredits_Main(NativeObject *object) {
                 credits->backPressed = 0;
                 PlaySfx(SFX_MENU_BACK, 0);
                 credits->timer = 0.0f;
-                credits->state = 2;
+                credits->state = CREDITS_CLOSING;
             }
-            if (credits->state == 1 && gKeyPress.keys[KEY_B]) {
+            if (credits->state == CREDITS_RUNNING && gKeyPress.keys[KEY_B]) {
                 PlaySfx(SFX_MENU_BACK, 0);
                 credits->timer = 0.0f;
-                credits->state = 2;
+                credits->state = CREDITS_CLOSING;
             }
             break;
 
-        case 2:
+        case CREDITS_CLOSING:
             if (StepPanelClosing(&credits->timer, &credits->scale, &credits->alpha, credits->matrix)) {
                 TellOwnerClosed(credits->owner);
                 for (int32_t i = 0; i < CREDIT_LINE_COUNT; ++i) RemoveNativeObject(credits->lines[i]);

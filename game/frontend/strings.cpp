@@ -2,8 +2,8 @@
 // single-byte credits list, and the 16-bit string helpers they use.
 #include <string.h>
 
-#include "engine/core/core.h"
-#include "engine/io/io.h"
+#include "engine/core/core.h" // for gameLanguage
+#include "engine/io/io.h"     // to read the string list and credits
 #include "game/frontend/frontend.h"
 
 // The store and every pointer into it; filled once by InitLocalizedStrings and kept for the whole run.

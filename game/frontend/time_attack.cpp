@@ -1,8 +1,8 @@
 // TimeAttack: eight zone buttons on a tilted strip in three pages, the total of the best times, and
 // the opening of the records screen for a chosen zone.
-#include "engine/audio/audio.h"
-#include "engine/input/input.h"
-#include "engine/io/io.h"
+#include "engine/audio/audio.h" // for PlaySfx
+#include "engine/input/input.h" // for keys and touch tests
+#include "engine/io/io.h"       // for saveRAM, WriteSaveRAMData and ReadSaveRAMData
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/save_screens.h"
@@ -78,14 +78,14 @@ int32_t TimeAttackZoneTime(int32_t zone) {
     // summed unsigned: times from the save file may be anything, and a sum that overflows wraps
     uint32_t sum = 0;
     for (int32_t k = info->firstEntry; k < info->firstEntry + info->entryCount; ++k)
-        sum += uint32_t(saveRAM[SAVE_RECORDS + TIMEATTACK_RANK_COUNT * k]);
+        sum += uint32_t(saveRAM[SAVE_RECORDS + SAVE_RECORD_RANK_COUNT * k]);
     return int32_t(sum);
 }
 
 int32_t TimeAttackTotalTime() {
     uint32_t total = 0;
-    for (int32_t k = 0; k < TIMEATTACK_ENTRY_COUNT; ++k)
-        total += uint32_t(saveRAM[SAVE_RECORDS + TIMEATTACK_RANK_COUNT * k]);
+    for (int32_t k = 0; k < SAVE_RECORD_ENTRY_COUNT; ++k)
+        total += uint32_t(saveRAM[SAVE_RECORDS + SAVE_RECORD_RANK_COUNT * k]);
     return int32_t(total);
 }
 
@@ -108,11 +108,11 @@ void RefreshTimeAttackTimes(NativeObject *object) {
 // Empty times get their defaults; the save file is written once if any did.
 static void FillDefaultTimes() {
     bool filled = false;
-    for (int32_t k = 0; k < TIMEATTACK_ENTRY_COUNT; ++k) {
+    for (int32_t k = 0; k < SAVE_RECORD_ENTRY_COUNT; ++k) {
         const int32_t defaultTime =
-            k < TIMEATTACK_SPECIAL_FIRST ? TIMEATTACK_STAGE_DEFAULT : TIMEATTACK_SPECIAL_DEFAULT;
-        for (int32_t rank = 0; rank < TIMEATTACK_RANK_COUNT; ++rank) {
-            int32_t *time = &saveRAM[SAVE_RECORDS + TIMEATTACK_RANK_COUNT * k + rank];
+            k < SAVE_RECORD_SPECIAL_FIRST ? SAVE_RECORD_STAGE_DEFAULT : SAVE_RECORD_SPECIAL_DEFAULT;
+        for (int32_t rank = 0; rank < SAVE_RECORD_RANK_COUNT; ++rank) {
+            int32_t *time = &saveRAM[SAVE_RECORDS + SAVE_RECORD_RANK_COUNT * k + rank];
             if (*time != 0) continue;
             *time = defaultTime;
             filled = true;
@@ -185,7 +185,7 @@ void TimeAttack_Create(NativeObject *object) {
     title->scale = 0.2f;
     title->alpha = 0;
     title->z = 0.0f;
-    title->state = 0;
+    title->state = LABEL_SHOWN;
     title->alignOffset = 512.0f;
     SetStringToFontN(title->text, strTimeAttack, FONT_HEADING, LABEL_TEXT_SIZE);
     title->useMatrix = 1;
@@ -233,7 +233,7 @@ static void TurnPage(TimeAttack *screen, int32_t page, int32_t direction) {
 
 static void ChooseZone(TimeAttack *screen, int32_t zone) {
     PlaySfx(SFX_MENU_SELECT, 0);
-    Zone(screen, zone)->state = 2;
+    Zone(screen, zone)->state = ZONE_FLASHING;
     screen->selection = zone;
     screen->state = TIMEATTACK_CHOSEN;
 }
@@ -242,7 +242,7 @@ static void ReadPageKeys(TimeAttack *screen, int32_t page) {
     if (gKeyDown.touches > 0) {
         // the key highlight goes too, or lifting this touch would choose the highlighted zone
         usePhysicalControls = 0;
-        for (int32_t z = 0; z < TIMEATTACK_ZONE_COUNT; ++z) Zone(screen, z)->state = 0;
+        for (int32_t z = 0; z < TIMEATTACK_ZONE_COUNT; ++z) Zone(screen, z)->state = ZONE_IDLE;
         return;
     }
     screen->leftPressed = screen->rightPressed = 0;
@@ -268,21 +268,21 @@ static void ReadPageKeys(TimeAttack *screen, int32_t page) {
         }
     }
     for (int32_t z = 0; z < TIMEATTACK_ZONE_COUNT; ++z)
-        Zone(screen, z)->state = z == screen->selection ? 1 : 0;
+        Zone(screen, z)->state = z == screen->selection ? ZONE_LIT : ZONE_IDLE;
     if (Zone(screen, screen->selection)->hasTime == 1 && (gKeyPress.keys[KEY_START] || gKeyPress.keys[KEY_A]))
         ChooseZone(screen, screen->selection);
 }
 
 static void ReadPageTouches(TimeAttack *screen, int32_t page) {
     if (gKeyDown.touches > 0) {
-        for (int32_t z = 0; z < TIMEATTACK_ZONE_COUNT; ++z) Zone(screen, z)->state = 0;
+        for (int32_t z = 0; z < TIMEATTACK_ZONE_COUNT; ++z) Zone(screen, z)->state = ZONE_IDLE;
         if (CheckTouchRectMatrix(&gKeyDown, screen->touchMatrix, 0.0f, 16.0f, 512.0f, 40.0f) >= 0) {
             const float(*rects)[2] = zoneTouch[page == 3 ? 1 : 0];
             for (int32_t z = pageFirst[page]; z <= pageLast[page]; ++z) {
                 const float *rect = rects[z - pageFirst[page]];
                 if (Zone(screen, z)->hasTime == 1 &&
                     CheckTouchRect(&gKeyDown, rect[0], 0.0f, rect[1], 120.0f) >= 0)
-                    Zone(screen, z)->state = 1;
+                    Zone(screen, z)->state = ZONE_LIT;
             }
         }
         screen->rightPressed =
@@ -300,7 +300,7 @@ static void ReadPageTouches(TimeAttack *screen, int32_t page) {
         } else if (x < screen->swipeStartX - 16.0f || x > screen->swipeStartX + 16.0f) {
             const int32_t direction = x < screen->swipeStartX ? 1 : -1;
             if ((direction > 0 && PageHasRight(page)) || (direction < 0 && PageHasLeft(page))) {
-                for (int32_t z = 0; z < TIMEATTACK_ZONE_COUNT; ++z) Zone(screen, z)->state = 0;
+                for (int32_t z = 0; z < TIMEATTACK_ZONE_COUNT; ++z) Zone(screen, z)->state = ZONE_IDLE;
                 screen->swiping = 0;
                 TurnPage(screen, page, direction);
                 return;
@@ -309,7 +309,7 @@ static void ReadPageTouches(TimeAttack *screen, int32_t page) {
     } else {
         screen->swiping = 0;
         for (int32_t z = pageFirst[page]; z <= pageLast[page]; ++z) {
-            if (Zone(screen, z)->state == 1) {
+            if (Zone(screen, z)->state == ZONE_LIT) {
                 ChooseZone(screen, z);
                 return;
             }
@@ -347,7 +347,7 @@ static void RunPage(TimeAttack *screen) {
         ReadPageKeys(screen, page);
     else
         ReadPageTouches(screen, page);
-    if (Menu(screen)->state == 5) {
+    if (Menu(screen)->state == MENU_CLOSING) {
         screen->state = TIMEATTACK_CLOSING;
         screen->timer = 0.0f;
     }
@@ -407,7 +407,7 @@ static void TurnBack(TimeAttack *screen, float e) {
     CarouselButton *back = BackButtonOf(menu);
     if (back && back->x >= 240.0f) return;
     if (back) back->x = 240.0f;
-    menu->state = 4;
+    menu->state = MENU_SCREEN_OPEN;
     screen->state = StateOfPage(PageOfZone(screen->selection));
 }
 
@@ -476,8 +476,8 @@ void TimeAttack_Main(NativeObject *object) {
         case TIMEATTACK_SLIDING: Slide(screen); break;
         case TIMEATTACK_CHOSEN:
             // the carousel waits until the chosen zone has finished flashing
-            Menu(screen)->state = 2;
-            if (Zone(screen, screen->selection)->state == 0) {
+            Menu(screen)->state = MENU_HELD;
+            if (Zone(screen, screen->selection)->state == ZONE_IDLE) {
                 screen->state = TIMEATTACK_TURNING_AWAY;
                 screen->titleTargetAngle = Radians(-90.0f);
                 screen->titleAngleSpeed = 0.0f;

@@ -3,22 +3,11 @@
 // then the object becomes the main menu.
 #include <math.h>
 
-#include "engine/audio/audio.h"
-#include "engine/input/input.h"
-#include "engine/render/soft/soft.h"
+#include "engine/audio/audio.h" // for the intro music and menu sounds
+#include "engine/input/input.h" // for keys and touch tests
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/widgets.h"
-
-enum TitleState {
-    TITLE_START = 0,     // starts the intro music
-    TITLE_FADE_IN = 1,   // the intro model, fading in
-    TITLE_INTRO = 2,     // the intro model
-    TITLE_BOX_GROWS = 3, // the horizon drops and the box grows in
-    TITLE_WAITING = 4,   // logo and caption; waits for a touch or start
-    TITLE_BOX_TURNS = 5, // the box turns to face the player
-    TITLE_BOX_OPENS = 6  // the box opens and falls away, the cartridge rises
-};
 
 // ---- menu fonts ----
 
@@ -127,7 +116,7 @@ void TitleScreen_Create(NativeObject *object) {
     if (gameLanguage == LANGUAGE_JA) caption->scale = 0.1f;
     if (gameLanguage == LANGUAGE_RU) caption->scale = 0.08f;
     caption->alpha = 0;
-    caption->state = -1;
+    caption->state = LABEL_HIDDEN;
     SetStringToFontN(caption->text, strTouchToStart, FONT_HEADING, LABEL_TEXT_SIZE);
     TextLabel_Align(title->caption, 1);
     caption->x = 64.0f;
@@ -226,7 +215,7 @@ static void SkipIntro(TitleScreen *title) {
     title->whiteFlash = 256;
     title->logoAlpha = 256;
     Caption(title)->alpha = 256;
-    Caption(title)->state = 1;
+    Caption(title)->state = LABEL_SLOW_BLINK;
     title->keyLatch = 1;
 }
 
@@ -257,7 +246,7 @@ static void RunWaiting(TitleScreen *title) {
         } else if (!title->keyLatch) {
             PlaySfx(SFX_MENU_SELECT, 0);
             StopMusic();
-            Caption(title)->state = 2;
+            Caption(title)->state = LABEL_FAST_BLINK;
             title->fade = 0.0f;
             title->state = TITLE_BOX_TURNS;
         }
@@ -365,7 +354,7 @@ void TitleScreen_Main(NativeObject *object) {
                 title->boxScale = 1.0f;
                 title->state = TITLE_WAITING;
                 title->boxX = 0.0f;
-                Caption(title)->state = 1;
+                Caption(title)->state = LABEL_SLOW_BLINK;
             }
             title->boxAngle += deltaTime;
             BuildBoxMatrix(title, true);

@@ -1,11 +1,12 @@
 // VirtualDPad: draws the on-screen pad, its stick, the jump button and the pause icon over the stage at
 // the stored position, size and opacity. It reads no touches: the game's scripts decide the zones.
-#include "engine/core/core.h"
-#include "engine/input/input.h"
-#include "engine/io/io.h"
-#include "engine/render/device/device.h"
-#include "engine/script/script.h"
-#include "engine/stage/stage.h"
+#include "engine/core/core.h"            // for native objects and gameMode
+#include "engine/input/input.h"          // for the key states it shows
+#include "engine/io/io.h"                // for saveRAM
+#include "engine/io/save_layout.h"       // for the pad layout words
+#include "engine/render/device/device.h" // for the pad images and the view size
+#include "engine/script/script.h"        // for the named script globals
+#include "engine/stage/stage.h"          // for activeStageList
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/options_screens.h"

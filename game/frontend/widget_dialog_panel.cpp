@@ -1,19 +1,10 @@
 // DialogPanel: a modal yes/no question that grows in, reads keys and touches itself while open, reports
 // its answer in result and removes itself and its two buttons once it has shrunk away.
-#include "engine/audio/audio.h"
-#include "engine/input/input.h"
+#include "engine/audio/audio.h" // for PlaySfx
+#include "engine/input/input.h" // for keys and touch tests
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/widgets.h"
-
-enum DialogState {
-    DIALOG_OPEN = 0,
-    DIALOG_GROWING = 1,
-    DIALOG_WAITING = 2,
-    DIALOG_CONFIRMED = 3,
-    DIALOG_CLOSING = 4,
-    DIALOG_FROZEN = 5
-};
 
 enum { DIALOG_YES = 0, DIALOG_NO = 1 };
 
@@ -64,7 +55,7 @@ static void Confirm(DialogPanel *dialog, int32_t selection) {
     dialog->state = DIALOG_CONFIRMED;
     dialog->selection = selection;
     PlaySfx(SFX_MENU_SELECT, 0);
-    Button(dialog, selection)->state = 2;
+    Button(dialog, selection)->state = PUSHBUTTON_FLASHING;
 }
 
 static void ReadControllerInput(DialogPanel *dialog) {
@@ -79,7 +70,8 @@ static void ReadControllerInput(DialogPanel *dialog) {
         dialog->selection = dialog->selection == DIALOG_NO ? DIALOG_YES : DIALOG_NO;
         PlaySfx(SFX_MENU_MOVE, 0);
     }
-    for (int32_t i = 0; i < 2; ++i) Button(dialog, i)->state = i == dialog->selection ? 1 : 0;
+    for (int32_t i = 0; i < 2; ++i)
+        Button(dialog, i)->state = i == dialog->selection ? PUSHBUTTON_LIT : PUSHBUTTON_IDLE;
     if (gKeyPress.keys[KEY_START] || gKeyPress.keys[KEY_A]) Confirm(dialog, dialog->selection);
 }
 
@@ -88,12 +80,14 @@ static void ReadTouchInput(DialogPanel *dialog) {
         for (int32_t i = 0; i < 2; ++i) {
             PushButton *button = Button(dialog, i);
             float halfWidth = 0.75f * (64.0f * button->scale + button->halfWidth);
-            button->state = CheckTouchRect(&gKeyDown, buttonTouchX[i], -30.0f, halfWidth, 12.0f) >= 0 ? 1 : 0;
+            button->state = CheckTouchRect(&gKeyDown, buttonTouchX[i], -30.0f, halfWidth, 12.0f) >= 0
+                                ? PUSHBUTTON_LIT
+                                : PUSHBUTTON_IDLE;
         }
     } else {
         // released over a button: that button is the answer
         for (int32_t i = 0; i < 2; ++i) {
-            if (Button(dialog, i)->state == 1) {
+            if (Button(dialog, i)->state == PUSHBUTTON_LIT) {
                 Confirm(dialog, i);
                 return;
             }
@@ -149,14 +143,14 @@ void DialogPanel_Main(NativeObject *object) {
             if (dialog->state == DIALOG_WAITING && gKeyPress.keys[KEY_B]) {
                 PlaySfx(SFX_MENU_BACK, 0);
                 dialog->state = DIALOG_CLOSING;
-                dialog->result = 2;
+                dialog->result = DIALOG_ANSWERED_NO;
             }
             break;
         case DIALOG_CONFIRMED:
             // the answer counts once its button has finished flashing
-            if (Button(dialog, dialog->selection)->state == 0) {
+            if (Button(dialog, dialog->selection)->state == PUSHBUTTON_IDLE) {
                 dialog->state = DIALOG_CLOSING;
-                dialog->result = dialog->selection + 1;
+                dialog->result = dialog->selection == DIALOG_YES ? DIALOG_ANSWERED_YES : DIALOG_ANSWERED_NO;
             }
             break;
         case DIALOG_CLOSING:

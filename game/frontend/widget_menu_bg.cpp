@@ -5,7 +5,7 @@
 
 void MenuBG_Create(NativeObject *object) {
     MenuBG *bg = NativePayload<MenuBG>(object);
-    bg->state = 1;
+    bg->state = MENUBG_FADING_IN;
     bg->depth1 = -32.0f;
     bg->depth2 = -64.0f;
     bg->depth3 = -128.0f;
@@ -36,14 +36,14 @@ static float WrapAngle(float angle) {
 
 void MenuBG_Main(NativeObject *object) {
     MenuBG *bg = NativePayload<MenuBG>(object);
-    const bool fadeIn = bg->state == 1;
+    const bool fadeIn = bg->state == MENUBG_FADING_IN;
     uint8_t r = 248, g = 248, b = 248;
     int32_t pictureAlpha = 255;
     float depth1 = 160.0f, depth2 = 160.0f, depth3 = 160.0f;
     if (fadeIn) {
         // the frame in which the fade ends is still drawn as fade-in
         bg->timer += deltaTime;
-        if (bg->timer > 1.5f) bg->state = 0;
+        if (bg->timer > 1.5f) bg->state = MENUBG_STEADY;
         bg->bgR = GrowColour(bg->bgR);
         bg->bgG = GrowColour(bg->bgG);
         bg->bgB = GrowColour(bg->bgB);

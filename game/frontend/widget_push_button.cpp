@@ -6,7 +6,7 @@
 void PushButton_Create(NativeObject *object) {
     PushButton *button = NativePayload<PushButton>(object);
     button->z = 160.0f;
-    button->state = 3;
+    button->state = PUSHBUTTON_MEASURE;
     button->scale = 0.15f;
     button->alpha = 255;
     button->textColour = 0xFFFFFF;
@@ -39,21 +39,21 @@ void PushButton_Main(NativeObject *object) {
     BeginWidgetMatrix(button->useMatrix, button->matrix);
     SetRenderBlendMode(1);
 
-    if (button->state == 3) {
-        // measured once: a later change of text keeps this width until the owner sets state 3 again
+    if (button->state == PUSHBUTTON_MEASURE) {
+        // measured once: a later change of text keeps this width until the owner asks for a new measure
         button->halfWidth = GetTextWidth(button->text, FONT_LABEL, button->scale) * 0.375f;
         button->textOffsetX = button->halfWidth;
         button->textScale = 0.75f * button->scale;
         button->textOffsetY = 0.75f * button->scale * 32.0f;
-        button->state = 0;
+        button->state = PUSHBUTTON_IDLE;
     }
     switch (button->state) {
-        case 0:
+        case PUSHBUTTON_IDLE:
             SetMenuColour(button->bodyColour);
             DrawBody(button, button->scale, button->scale);
             DrawCaption(button, button->textColour);
             break;
-        case 1:
+        case PUSHBUTTON_LIT:
             if (usePhysicalControls == 1) {
                 SetRenderVertexColor(0, 0, 0);
                 DrawBody(button, button->scale * 1.1f, button->scale * 1.1f);
@@ -62,7 +62,7 @@ void PushButton_Main(NativeObject *object) {
             DrawBody(button, button->scale, button->scale);
             DrawCaption(button, button->textHighlightColour);
             break;
-        case 2: {
+        case PUSHBUTTON_FLASHING: {
             bool lit = MenuFastBlink(&button->flashTimer);
             SetMenuColour(button->bodyHighlightColour);
             DrawBody(button, button->scale, button->scale);
@@ -70,7 +70,7 @@ void PushButton_Main(NativeObject *object) {
             button->stateTimer += deltaTime;
             if (button->stateTimer > 0.5f) {
                 button->stateTimer = 0.0f;
-                button->state = 0;
+                button->state = PUSHBUTTON_IDLE;
             }
             break;
         }

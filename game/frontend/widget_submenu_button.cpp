@@ -6,7 +6,7 @@
 void SubMenuButton_Create(NativeObject *object) {
     SubMenuButton *button = NativePayload<SubMenuButton>(object);
     button->z = 160.0f;
-    button->state = 0;
+    button->state = SUBMENU_IDLE;
     button->slideOffset = 0.0f;
     button->alpha = 255;
     button->r = button->g = button->b = 255;
@@ -72,34 +72,34 @@ void SubMenuButton_Main(NativeObject *object) {
     SetRenderBlendMode(1);
 
     switch (button->state) {
-        case 0:
+        case SUBMENU_IDLE:
             RenderMesh(button->mesh, 0, 0);
             DrawCaption(button, -80);
             break;
-        case 1:
+        case SUBMENU_LIT:
             RenderMesh(button->mesh, 0, 0);
             if (MenuSlowBlink(&button->blinkTimer)) DrawCaption(button, -80);
             break;
-        case 2:
+        case SUBMENU_FLASHING:
             RenderMesh(button->mesh, 0, 0);
             if (MenuFastBlink(&button->blinkTimer)) DrawCaption(button, -80);
             button->stateTimer += deltaTime;
             if (button->stateTimer > 0.5f) {
                 button->stateTimer = 0.0f;
-                button->state = 0;
+                button->state = SUBMENU_IDLE;
             }
             break;
-        case 3:
+        case SUBMENU_SLOT_FLASHING:
             MenuFastBlink(&button->blinkTimer);
             button->stateTimer += deltaTime;
             if (button->stateTimer > 0.5f) {
                 button->blinkTimer = 0.0f;
                 button->stateTimer = 0.0f;
-                button->state = 4;
+                button->state = SUBMENU_SLOT;
                 DrawSaveSlot(button);
             }
             break;
-        case 4: DrawSaveSlot(button); break;
+        case SUBMENU_SLOT: DrawSaveSlot(button); break;
         default: break;
     }
     SetRenderVertexColor(255, 255, 255);

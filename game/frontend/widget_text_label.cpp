@@ -6,7 +6,7 @@ void TextLabel_Create(NativeObject *object) {
     TextLabel *label = NativePayload<TextLabel>(object);
     label->z = 160.0f;
     label->alpha = 255;
-    label->state = 0;
+    label->state = LABEL_SHOWN;
     label->align = TextLabel_Align;
 }
 
@@ -16,9 +16,9 @@ void TextLabel_Main(NativeObject *object) {
     BeginWidgetMatrix(label->useMatrix, label->matrix);
     bool visible = false;
     switch (label->state) {
-        case 0: visible = true; break;
-        case 1: visible = MenuSlowBlink(&label->blinkTimer); break;
-        case 2: visible = MenuFastBlink(&label->blinkTimer); break;
+        case LABEL_SHOWN: visible = true; break;
+        case LABEL_SLOW_BLINK: visible = MenuSlowBlink(&label->blinkTimer); break;
+        case LABEL_FAST_BLINK: visible = MenuFastBlink(&label->blinkTimer); break;
         default: break;
     }
     if (visible) {

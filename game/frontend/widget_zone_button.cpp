@@ -6,7 +6,7 @@ void ZoneButton_Create(NativeObject *object) {
     ZoneButton *button = NativePayload<ZoneButton>(object);
     button->z = 160.0f;
     button->angleSpeed = 1.0f;
-    button->state = 0;
+    button->state = ZONE_IDLE;
     button->textColour = 0xFFFFFF;
     button->textHighlightColour = 0xFFFF00;
     button->frameColour = 0xFFFFFF;
@@ -46,16 +46,18 @@ void ZoneButton_Main(NativeObject *object) {
 
     const bool withTime = button->hasTime == 1;
     switch (button->state) {
-        case 0: Draw(button, button->frameColour, button->textColour, withTime); break;
-        case 1: Draw(button, button->frameHighlightColour, button->textHighlightColour, withTime); break;
-        case 2: {
+        case ZONE_IDLE: Draw(button, button->frameColour, button->textColour, withTime); break;
+        case ZONE_LIT:
+            Draw(button, button->frameHighlightColour, button->textHighlightColour, withTime);
+            break;
+        case ZONE_FLASHING: {
             bool lit = MenuFastBlink(&button->flashTimer);
             Draw(button, button->frameHighlightColour, lit ? button->textHighlightColour : button->textColour,
                  true);
             button->stateTimer += deltaTime;
             if (button->stateTimer > 0.5f) {
                 button->stateTimer = 0.0f;
-                button->state = 0;
+                button->state = ZONE_IDLE;
             }
             break;
         }

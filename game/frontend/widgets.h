@@ -7,8 +7,8 @@
 
 #include <stdint.h>
 
-#include "engine/core/core.h"
-#include "engine/render/device/device.h"
+#include "engine/core/core.h"            // for NativeObject
+#include "engine/render/device/device.h" // for MeshInfo and MeshAnimator
 
 // ---- sizes ----
 enum { LABEL_TEXT_SIZE = 64, ZONE_TEXT_SIZE = 32, DIALOG_TEXT_SIZE = 128, MENU_ITEM_COUNT = 8 };
@@ -23,6 +23,84 @@ enum MenuItemKind {
     MENUITEM_OPTIONS = 5
 };
 
+// ---- states ----
+
+// Each widget keeps its state in its payload; the owner writes it to light, flash or hide the widget
+// and reads it back to learn when an animation has ended.
+
+enum TextLabelState {
+    LABEL_SHOWN = 0,
+    LABEL_SLOW_BLINK = 1,
+    LABEL_FAST_BLINK = 2,
+    LABEL_HIDDEN = -1 // any other value hides the label as well
+};
+
+enum PushButtonState {
+    PUSHBUTTON_IDLE = 0,
+    PUSHBUTTON_LIT = 1,      // highlighted: touched, or selected by keys
+    PUSHBUTTON_FLASHING = 2, // chosen: flashes for 0.5 s, then idle again
+    PUSHBUTTON_MEASURE = 3   // measures its text on the next frame, then idle
+};
+
+enum CreditTextState {
+    CREDIT_TEXT = 0,
+    CREDIT_MEASURE = 3, // measures its text on the next frame, then shows it
+    CREDIT_LOGOS = 4    // the two developer logos instead of text
+};
+
+enum SubMenuButtonState {
+    SUBMENU_IDLE = 0,
+    SUBMENU_LIT = 1,           // the caption blinks slowly
+    SUBMENU_FLASHING = 2,      // chosen: the caption blinks fast for 0.5 s, then idle again
+    SUBMENU_SLOT_FLASHING = 3, // a save slot chosen: blinks for 0.5 s, then shows the slot again
+    SUBMENU_SLOT = 4           // shows a save slot's character, items and stage
+};
+
+enum ZoneButtonState {
+    ZONE_IDLE = 0,
+    ZONE_LIT = 1,
+    ZONE_FLASHING = 2 // chosen: flashes for 0.5 s, then idle again
+};
+
+enum MenuBGState { MENUBG_STEADY = 0, MENUBG_FADING_IN = 1 };
+
+enum DialogState {
+    DIALOG_OPEN = 0, // created: grows in from the next frame
+    DIALOG_GROWING = 1,
+    DIALOG_WAITING = 2, // reads keys and touches
+    DIALOG_CONFIRMED = 3,
+    DIALOG_CLOSING = 4,
+    DIALOG_FROZEN = 5 // the owner stops it where it is (the screen fades out around it)
+};
+
+// A question's answer, in DialogPanel::result.
+enum DialogResult {
+    DIALOG_UNANSWERED = 0,
+    DIALOG_ANSWERED_YES = 1,
+    DIALOG_ANSWERED_NO = 2
+}; // no: also cancelled
+
+// The main menu's states; sub-screens write MENU_HELD and MENU_SCREEN_OPEN while they hold the
+// carousel and watch for MENU_CLOSING.
+enum MenuState {
+    MENU_BROWSING = 0,
+    MENU_CHOSEN = 1,
+    MENU_HELD = 2, // a sub-screen's own screen is open: the carousel neither moves nor reads input
+    MENU_OPENING = 3,
+    MENU_SCREEN_OPEN = 4, // a sub-screen is open; the carousel reads the back button
+    MENU_CLOSING = 5,
+    MENU_EXIT_QUESTION = 6
+};
+
+// How the carousel follows touches and keys (MenuControl::dragState).
+enum DragState {
+    DRAG_IDLE = 0,
+    DRAG_MOVING = 1, // dragging by touch, or stepping by key
+    DRAG_GLIDING = 2,
+    DRAG_SNAPPING = 3,
+    DRAG_HOLDING = 4 // a touch on the front button
+};
+
 // ---- payloads ----
 
 typedef void (*TextLabelAlignFunction)(NativeObject *label, int32_t mode);
@@ -35,7 +113,7 @@ struct TextLabel {
     int32_t alpha; // starts at 255
     int32_t font;
     uint16_t text[LABEL_TEXT_SIZE];
-    int32_t state; // 0 shown, 1 slow blink, 2 fast blink, other values hidden
+    int32_t state; // TextLabelState
     uint8_t useMatrix;
     float matrix[16];
     TextLabelAlignFunction align;
@@ -43,7 +121,7 @@ struct TextLabel {
 
 struct PushButton {
     float x, y, z;
-    int32_t state; // starts at 3 (measure)
+    int32_t state; // PushButtonState; starts measuring
     float halfWidth;
     float textOffsetX;
     float textOffsetY;
@@ -69,7 +147,7 @@ struct CreditText {
     int32_t alpha;
     int32_t font;
     uint16_t text[LABEL_TEXT_SIZE];
-    int32_t state; // 3 measure, 0 text, 4 logos
+    int32_t state; // CreditTextState; starts measuring
     uint8_t useMatrix;
     float matrix[16];
     int32_t colour;
@@ -78,7 +156,7 @@ struct CreditText {
 
 struct SubMenuButton {
     float x, y, z;
-    int32_t state;
+    int32_t state; // SubMenuButtonState
     float slideOffset;
     float textY;
     float stateTimer;
@@ -106,7 +184,7 @@ struct ZoneButton {
     float angleSpeed; // starts at 1
     uint8_t hasTime;
     float nameHalfWidth;
-    int32_t state;
+    int32_t state; // ZoneButtonState
     float stateTimer;
     float flashTimer;
     int32_t textColour;
@@ -132,7 +210,7 @@ struct ToviIDButton {
 };
 
 struct MenuBG {
-    int32_t state; // 1 fade-in, 0 steady
+    int32_t state; // MenuBGState
     float timer;
     float angle1, angle2;
     float depth1, depth2, depth3;
@@ -166,7 +244,7 @@ struct CarouselButton {
 };
 
 struct DialogPanel {
-    int32_t state;
+    int32_t state; // DialogState
     float timer;
     float scale;
     MeshInfo *panelMesh;
@@ -174,7 +252,7 @@ struct DialogPanel {
     float scratchMatrix[16];
     NativeObject *buttons[2]; // yes, no
     int32_t selection;        // 0 yes, 1 no
-    int32_t result;           // 0 open, 1 yes, 2 no or cancelled
+    int32_t result;           // DialogResult
     uint16_t message[DIALOG_TEXT_SIZE];
     float messageX;
     float messageY;
@@ -183,7 +261,7 @@ struct DialogPanel {
 
 // The main menu; sub-screens find it in native object slot 0.
 struct MenuControl {
-    int32_t state; // 0 browsing, 1 chosen, 2 held, 3 opening, 4 screen open, 5 closing, 6 exit question
+    int32_t state; // MenuState
     float timer;
     float scroll;
     float target;
@@ -197,7 +275,7 @@ struct MenuControl {
     NativeObject *backButton;
     uint8_t itemKinds[MENU_ITEM_COUNT];
     uint8_t position;
-    int32_t dragState; // 0 idle, 1 dragging, 2 gliding, 3 snapping, 4 holding the front button
+    int32_t dragState; // DragState
     float touchStartX;
     float velocity;
     float lastDrag;

@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/io/cask_cipher.h"
-#include "engine/io/md5.h"
+#include "engine/io/cask_format.h" // the pack format alone; the host does not link the engine
 
 namespace {
 
@@ -24,11 +23,6 @@ void Decipher(std::vector<uint8_t> *bytes, uint32_t entrySize) {
         byte = CaskDecipherByte(byte, keyA, keyB, state.posA, state.posB, state.stringNo, state.swap);
         CaskCipherAdvance(state);
     }
-}
-
-uint32_t Word32(const uint8_t *p, bool bigEndian) {
-    return bigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
-                     : uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 struct OpenFile {
@@ -57,7 +51,7 @@ std::string CheckDataPack(const std::string &path, int offset) {
     if (!ReadAt(f.file, offset, header, sizeof(header)))
         return offset ? "too short for a data pack starting at offset " + std::to_string(offset)
                       : "too short for a data pack";
-    if (std::memcmp(header, CASK_MAGIC, 4) != 0) {
+    if (!CaskHasMagic(header)) {
         std::string where = offset ? " at offset " + std::to_string(offset) : std::string();
         bool elsewhere = false;
         uint8_t probe[4 + 255];
@@ -76,48 +70,29 @@ bool ReadPackEntry(const std::string &path, int offset, std::string_view entryPa
     OpenFile f;
     f.file = std::fopen(path.c_str(), "rb");
     uint8_t header[CASK_HEADER_SIZE];
-    if (!f.file || !ReadAt(f.file, offset, header, sizeof(header)) || std::memcmp(header, CASK_MAGIC, 4) != 0)
-        return false;
+    if (!f.file || !ReadAt(f.file, offset, header, sizeof(header)) || !CaskHasMagic(header)) return false;
     if (std::fseek(f.file, 0, SEEK_END) != 0) return false;
     long fileLength = std::ftell(f.file);
-    uint32_t count = uint32_t(header[6]) | uint32_t(header[7]) << 8;
-
-    std::string lower(entryPath);
-    for (char &c : lower)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    uint32_t count = CaskEntryCount(header);
     uint32_t digest[4];
-    md5::Digest(reinterpret_cast<const uint8_t *>(lower.data()), lower.size(), digest);
+    CaskPathDigest(entryPath.data(), entryPath.size(), digest);
 
     for (uint32_t e = 0; e < count; ++e) {
         uint8_t record[CASK_RECORD_SIZE];
         if (!ReadAt(f.file, offset + CASK_HEADER_SIZE + long(e) * CASK_RECORD_SIZE, record, sizeof(record)))
             return false; // the table is cut short
-        bool match = true;
-        for (int w = 0; w < 4; ++w) match = match && Word32(record + w * 4, true) == digest[w];
-        if (!match) continue;
-        uint32_t sizeWord = Word32(record + 20, false);
-        uint32_t size = sizeWord & CASK_SIZE_MASK;
-        long start = long(offset) + long(Word32(record + 16, false));
-        if (start >= fileLength || size > MAX_HOST_ENTRY_SIZE) return false;
-        size_t available = size_t(std::min<long>(long(size), fileLength - start));
+        const CaskRecord entry = CaskReadRecord(record);
+        if (!CaskDigestsEqual(entry.digest, digest)) continue;
+        long start = long(offset) + long(entry.offset);
+        if (start >= fileLength || entry.size > MAX_HOST_ENTRY_SIZE) return false;
+        size_t available = size_t(std::min<long>(long(entry.size), fileLength - start));
         bytes->resize(available);
         if (!ReadAt(f.file, start, bytes->data(), available)) return false;
-        if (sizeWord & CASK_ENCIPHERED_BIT) Decipher(bytes, size);
+        if (entry.enciphered) Decipher(bytes, entry.size);
         return true;
     }
     return false;
 }
-
-namespace {
-
-void PathDigest(std::string_view entryPath, uint32_t digest[4]) {
-    std::string lower(entryPath);
-    for (char &c : lower)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    md5::Digest(reinterpret_cast<const uint8_t *>(lower.data()), lower.size(), digest);
-}
-
-} // namespace
 
 std::string ReadPackTable(const std::string &path, int offset, PackTable *table) {
     *table = PackTable();
@@ -129,7 +104,7 @@ std::string ReadPackTable(const std::string &path, int offset, PackTable *table)
     table->fileLength = std::ftell(f.file);
     uint8_t header[CASK_HEADER_SIZE];
     if (!ReadAt(f.file, offset, header, sizeof(header))) return "cannot read the data pack";
-    uint32_t count = uint32_t(header[6]) | uint32_t(header[7]) << 8;
+    uint32_t count = CaskEntryCount(header);
     long tableEnd = long(offset) + CASK_HEADER_SIZE + long(count) * CASK_RECORD_SIZE;
     if (tableEnd > table->fileLength)
         return "damaged data pack: the file ends inside its table of " + std::to_string(count) +
@@ -140,22 +115,21 @@ std::string ReadPackTable(const std::string &path, int offset, PackTable *table)
         return "cannot read the data pack's entry table";
     table->entries.resize(count);
     for (uint32_t e = 0; e < count; ++e) {
-        const uint8_t *record = bytes.data() + size_t(e) * CASK_RECORD_SIZE;
+        const CaskRecord record = CaskReadRecord(bytes.data() + size_t(e) * CASK_RECORD_SIZE);
         PackTableEntry &entry = table->entries[e];
-        for (int w = 0; w < 4; ++w) entry.digest[w] = Word32(record + w * 4, true);
-        entry.offset = Word32(record + 16, false);
-        uint32_t sizeWord = Word32(record + 20, false);
-        entry.size = sizeWord & CASK_SIZE_MASK;
-        entry.enciphered = (sizeWord & CASK_ENCIPHERED_BIT) != 0;
+        std::copy(record.digest, record.digest + 4, entry.digest);
+        entry.offset = record.offset;
+        entry.size = record.size;
+        entry.enciphered = record.enciphered;
     }
     return "";
 }
 
 bool PackTableHas(const PackTable &table, std::string_view entryPath) {
     uint32_t digest[4];
-    PathDigest(entryPath, digest);
+    CaskPathDigest(entryPath.data(), entryPath.size(), digest);
     for (const PackTableEntry &entry : table.entries)
-        if (std::equal(digest, digest + 4, entry.digest)) return true;
+        if (CaskDigestsEqual(digest, entry.digest)) return true;
     return false;
 }
 

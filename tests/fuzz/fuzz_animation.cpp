@@ -4,6 +4,7 @@
 // Input: [mode][16 parameter bytes][the file]. Mode bit 0: the entry is enciphered; bit 1: the tables
 // hold other files' animations, frames and hitboxes up to near their ends; bit 2: load it twice
 // under two names.
+#include "engine/math/maths.h"
 #include "engine/render/soft/soft.h"
 #include "engine/script/script.h"
 #include "engine/script/script_internal.h"

@@ -6,6 +6,7 @@
 #include "engine/audio/audio.h"
 #include "engine/collision/collision.h"
 #include "engine/io/io.h"
+#include "engine/math/maths.h"
 #include "engine/render/soft/soft.h"
 #include "engine/script/script.h"
 #include "engine/stage/stage.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/core.h"
+#include "engine/math/maths.h"
 #include "engine/render/device/device.h"
 #include "engine/render/soft/soft.h"
 #include "tests/support/fake_gl.h"

@@ -5,6 +5,7 @@
 // Input: [mode][80 parameter bytes][the file]. Mode bits 0-1: 0 GIF, 1 BMP, 2 16-bit layout, 3 palette;
 // bit 2: the entry is enciphered; bit 3: the store is nearly full before the load; bit 4 (with GIF):
 // load it as the stage tile sheet instead.
+#include "engine/math/maths.h"
 #include "engine/render/soft/soft.h"
 #include "engine/stage/stage.h"
 #include "tests/fuzz/fuzz_engine.h"

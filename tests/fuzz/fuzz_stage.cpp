@@ -4,6 +4,7 @@
 // was loaded. Input: [four uint16 lengths][act][backgrounds][masks][mappings][motion bytes].
 #include "engine/collision/collision.h"
 #include "engine/io/io.h"
+#include "engine/math/maths.h"
 #include "engine/render/soft/soft.h"
 #include "engine/script/script.h"
 #include "engine/stage/stage.h"

@@ -4,6 +4,7 @@
 // the stage drawn once.
 // Input: [global sound count][u16 length of StageConfig.bin][StageConfig.bin][16x16Tiles.gif].
 #include "engine/audio/audio.h"
+#include "engine/math/maths.h"
 #include "engine/render/soft/soft.h"
 #include "engine/script/script.h"
 #include "engine/stage/stage.h"

@@ -6,6 +6,7 @@
 // file, 3 configuration list (list number from the parameters); bit 2: the entry is enciphered; bit 3:
 // the menu already holds rows.
 #include "engine/core/core.h"
+#include "engine/math/maths.h"
 #include "engine/render/soft/soft.h"
 #include "tests/fuzz/fuzz_engine.h"
 

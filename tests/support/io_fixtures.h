@@ -3,7 +3,7 @@
 // reset of the reader's global state. Header-only, without the test framework.
 #pragma once
 
-#include "engine/io/cask_cipher.h"
+#include "engine/io/cask_format.h"
 #include "engine/io/io.h"
 
 #include <cstdint>

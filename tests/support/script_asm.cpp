@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "engine/math/maths.h"
 #include "engine/render/soft/soft.h"
 
 namespace scriptasm {

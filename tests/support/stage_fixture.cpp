@@ -1,6 +1,7 @@
 // Stage fixtures: collision shapes from height profiles, the foreground builder and the boxed entity.
 #include "tests/support/stage_fixture.h"
 
+#include "engine/math/maths.h"
 #include "engine/render/soft/soft.h"
 #include "engine/stage/stage.h"
 #include "engine/stage/stage_internal.h"

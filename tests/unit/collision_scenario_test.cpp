@@ -3,6 +3,7 @@
 // physics stand in for the player script; tile collision moves the player.
 #include "engine/collision/collision.h"
 #include "engine/input/input.h"
+#include "engine/math/maths.h"
 #include "engine/render/soft/soft.h"
 #include "engine/script/script.h"
 #include "engine/stage/stage.h"

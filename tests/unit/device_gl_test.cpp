@@ -2,6 +2,7 @@
 // screen in 16- and 32-bit modes, the projection, blending, textures, meshes with depth and light.
 // Pixels are compared with a small tolerance: software rasterisers differ slightly between versions.
 #include "engine/core/core.h"
+#include "engine/math/maths.h"
 #include "engine/render/device/device.h"
 #include "engine/render/soft/soft.h"
 #include "tests/support/device_fixtures.h"

@@ -171,7 +171,7 @@ std::vector<Shown> CollectShown() {
         } else if (object->main == RecordsScreen_Main) {
             RecordsScreen *screen = NativePayload<RecordsScreen>(object);
             shown.push_back({at + "records heading", screen->heading, RECORDS_HEADING_SIZE, FONT_LABEL});
-            for (int r = 0; r < TIMEATTACK_RANK_COUNT; ++r)
+            for (int r = 0; r < SAVE_RECORD_RANK_COUNT; ++r)
                 shown.push_back({at + "record " + std::to_string(r + 1), screen->lines[r], RECORDS_LINE_SIZE,
                                  FONT_LABEL});
         } else if (object->main == PlayerSelectScreen_Main) {

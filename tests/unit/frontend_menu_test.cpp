@@ -50,9 +50,9 @@ class Menu : public ::testing::Test {
     }
     TextLabel *Caption(int i) { return NativePayload<TextLabel>(Item(i)->caption); }
     int FrontIndex() { return int(std::ceil(menu->scroll / -STEP - 0.001f)); }
-    // Frames until the carousel rests again (drag state 0).
+    // Frames until the carousel rests again (DRAG_IDLE).
     int Settle() {
-        return driver->RunUntil([&] { return menu->dragState == 0; }, 300);
+        return driver->RunUntil([&] { return menu->dragState == DRAG_IDLE; }, 300);
     }
     std::vector<int> Requests() {
         std::vector<int> messages;
@@ -100,7 +100,7 @@ TEST_F(Menu, CarouselHoldsThreeButtonsOfflineAndFourOnline) {
         EXPECT_EQ(musicTracks[0].loopPoint, 106596u);
         // the snapshot a finished game comes back to: the browsing menu with every widget
         EXPECT_EQ(objectCountBackup, objectCount);
-        EXPECT_EQ(NativePayload<MenuControl>(&objectEntityBackup[0])->state, 0);
+        EXPECT_EQ(NativePayload<MenuControl>(&objectEntityBackup[0])->state, MENU_BROWSING);
         Fresh();
     }
 }
@@ -123,7 +123,7 @@ TEST_F(Menu, KeysStepThroughTheButtonsWithinTheEnds) {
     }
     driver->PressKey(KEY_RIGHT); // at the last button: nothing
     EXPECT_TRUE(driver->LastSounds().empty());
-    EXPECT_EQ(menu->dragState, 0);
+    EXPECT_EQ(menu->dragState, DRAG_IDLE);
     driver->PressKey(KEY_LEFT);
     EXPECT_EQ(menu->position, 1);
     Settle();
@@ -159,30 +159,30 @@ TEST_F(Menu, EachButtonReachesItsScreenOrHostRequest) {
             Settle();
         }
         driver->PressKey(KEY_START);
-        EXPECT_EQ(menu->state, 1) << c.name;
+        EXPECT_EQ(menu->state, MENU_CHOSEN) << c.name;
         EXPECT_EQ(driver->LastSounds(), std::vector<int>{22}) << c.name;
-        EXPECT_EQ(Caption(c.position)->state, 2) << c.name << ": the caption blinks fast";
+        EXPECT_EQ(Caption(c.position)->state, LABEL_FAST_BLINK) << c.name << ": the caption blinks fast";
         // the snapshot was taken as the button was chosen, with the menu still browsing
         EXPECT_EQ(NativePayload<MenuControl>(&objectEntityBackup[0])->position, c.position) << c.name;
-        EXPECT_EQ(NativePayload<MenuControl>(&objectEntityBackup[0])->state, 0) << c.name;
+        EXPECT_EQ(NativePayload<MenuControl>(&objectEntityBackup[0])->state, MENU_BROWSING) << c.name;
 
-        int frames = driver->RunUntil([&] { return menu->state != 1; }, 100);
+        int frames = driver->RunUntil([&] { return menu->state != MENU_CHOSEN; }, 100);
         EXPECT_GE(frames, 29) << c.name;
         EXPECT_LE(frames, 31) << c.name;
         if (!c.screen) {
-            EXPECT_EQ(menu->state, 0) << c.name;
+            EXPECT_EQ(menu->state, MENU_BROWSING) << c.name;
             EXPECT_EQ(Requests(), std::vector<int>{c.request}) << c.name;
-            EXPECT_EQ(Caption(c.position)->state, 0) << c.name;
+            EXPECT_EQ(Caption(c.position)->state, LABEL_SHOWN) << c.name;
         } else {
-            EXPECT_EQ(menu->state, 3) << c.name;
+            EXPECT_EQ(menu->state, MENU_OPENING) << c.name;
             EXPECT_EQ(driver->Count(c.screen), 1) << c.name;
             EXPECT_EQ(Back()->visible, 1) << c.name;
-            EXPECT_EQ(Caption(c.position)->state, -1) << c.name;
+            EXPECT_EQ(Caption(c.position)->state, LABEL_HIDDEN) << c.name;
             EXPECT_TRUE(Requests().empty()) << c.name;
-            frames = driver->RunUntil([&] { return menu->state != 3; }, 200);
+            frames = driver->RunUntil([&] { return menu->state != MENU_OPENING; }, 200);
             EXPECT_GE(frames, 89) << c.name;
             EXPECT_LE(frames, 91) << c.name;
-            EXPECT_EQ(menu->state, 4) << c.name;
+            EXPECT_EQ(menu->state, MENU_SCREEN_OPEN) << c.name;
             // the chosen button at the top right, the back button in front, the others hidden
             CarouselButton *front = Item(c.position);
             // a second of easing at rate 16 covers all but 2 % of the way
@@ -203,8 +203,8 @@ TEST_F(Menu, BackButtonAndBKeyCloseTheScreenAndTheCarouselReturns) {
         Open();
         usePhysicalControls = 1;
         driver->PressKey(KEY_A);
-        driver->RunUntil([&] { return menu->state == 4; }, 200);
-        ASSERT_EQ(menu->state, 4);
+        driver->RunUntil([&] { return menu->state == MENU_SCREEN_OPEN; }, 200);
+        ASSERT_EQ(menu->state, MENU_SCREEN_OPEN);
         if (byTouch) {
             driver->Touch(60.0f, -100.0f); // outside the back button
             driver->Frame();
@@ -212,21 +212,21 @@ TEST_F(Menu, BackButtonAndBKeyCloseTheScreenAndTheCarouselReturns) {
             driver->Touch(122.0f, -80.0f);
             driver->Frame();
             EXPECT_EQ(Back()->ringG, 192);
-            EXPECT_EQ(menu->state, 4) << "nothing before the release";
+            EXPECT_EQ(menu->state, MENU_SCREEN_OPEN) << "nothing before the release";
             driver->Release();
             driver->Frame();
         } else {
             driver->PressKey(KEY_B);
         }
-        EXPECT_EQ(menu->state, 5);
+        EXPECT_EQ(menu->state, MENU_CLOSING);
         EXPECT_EQ(driver->LastSounds(), std::vector<int>{23});
         EXPECT_EQ(Back()->ringG, 255);
-        int frames = driver->RunUntil([&] { return menu->state == 0; }, 200);
+        int frames = driver->RunUntil([&] { return menu->state == MENU_BROWSING; }, 200);
         EXPECT_GE(frames, 59);
         EXPECT_LE(frames, 61);
         EXPECT_NEAR(Item(0)->x, 0.0f, 0.5f);
         EXPECT_NEAR(Item(0)->z, 160.0f, 0.5f);
-        EXPECT_EQ(Caption(0)->state, 0);
+        EXPECT_EQ(Caption(0)->state, LABEL_SHOWN);
         EXPECT_LT(Back()->z, 20.0f);
         driver->Frames(2);
         EXPECT_FLOAT_EQ(Item(1)->z, 672.0f - 512.0f * std::cos(2 * STEP)) << "placed on the carousel again";
@@ -272,7 +272,7 @@ TEST_F(Menu, TapsAndDragsMoveAtLeastOneButtonAndStayWithinTheEnds) {
         EXPECT_GT(Settle(), 0) << c.name;
         EXPECT_NEAR(menu->scroll, -STEP * float(c.expected), 1e-5) << c.name;
         EXPECT_EQ(FrontIndex(), c.expected) << c.name;
-        EXPECT_EQ(menu->state, 0) << c.name;
+        EXPECT_EQ(menu->state, MENU_BROWSING) << c.name;
         Fresh();
     }
 }
@@ -281,18 +281,18 @@ TEST_F(Menu, TouchingTheFrontButtonChoosesItUnlessTheTouchMoves) {
     Open();
     driver->Touch(10.0f, 20.0f);
     driver->Frame();
-    EXPECT_EQ(menu->dragState, 4);
+    EXPECT_EQ(menu->dragState, DRAG_HOLDING);
     EXPECT_EQ(Item(0)->ringG, 192);
     EXPECT_EQ(objectCountBackup, objectCount) << "the snapshot is taken as the touch begins";
     driver->Touch(10.0f, 80.0f); // off the button but not sideways: no drag
     driver->Frame();
     EXPECT_EQ(Item(0)->ringG, 255);
-    EXPECT_EQ(menu->dragState, 4);
+    EXPECT_EQ(menu->dragState, DRAG_HOLDING);
     driver->Touch(12.0f, 20.0f);
     driver->Frame();
     driver->Release();
     driver->Frame();
-    EXPECT_EQ(menu->state, 1);
+    EXPECT_EQ(menu->state, MENU_CHOSEN);
     EXPECT_EQ(driver->LastSounds(), std::vector<int>{22});
     EXPECT_EQ(Item(0)->ringG, 255);
 
@@ -302,11 +302,11 @@ TEST_F(Menu, TouchingTheFrontButtonChoosesItUnlessTheTouchMoves) {
     driver->Frame();
     driver->Touch(30.0f, 20.0f); // more than 8 units: a drag
     driver->Frame();
-    EXPECT_EQ(menu->dragState, 1);
+    EXPECT_EQ(menu->dragState, DRAG_MOVING);
     EXPECT_EQ(Item(0)->ringG, 255);
     driver->Release();
     Settle();
-    EXPECT_EQ(menu->state, 0) << "a drag never chooses";
+    EXPECT_EQ(menu->state, MENU_BROWSING) << "a drag never chooses";
 }
 
 TEST_F(Menu, AccountButtonsFadeInAndSendTheirRequestsOnRelease) {
@@ -343,7 +343,7 @@ TEST_F(Menu, AccountButtonsNeverAppearInTheEastAsianLanguages) {
         driver->Touch(Account(1)->x, Account(1)->y);
         driver->Frame();
         EXPECT_EQ(Account(1)->pressed, 0) << int(language);
-        EXPECT_EQ(menu->dragState, 1) << int(language) << ": the touch starts a drag instead";
+        EXPECT_EQ(menu->dragState, DRAG_MOVING) << int(language) << ": the touch starts a drag instead";
         driver->Release();
         Settle();
         EXPECT_TRUE(Requests().empty()) << int(language);
@@ -355,38 +355,38 @@ TEST_F(Menu, BackKeyAsksWhetherToLeaveAndTheAnswerIsRespected) {
     for (bool yes : {true, false}) {
         Open();
         driver->PressKey(KEY_B);
-        EXPECT_EQ(menu->state, 6);
+        EXPECT_EQ(menu->state, MENU_EXIT_QUESTION);
         EXPECT_EQ(driver->LastSounds(), std::vector<int>{40});
         ASSERT_EQ(driver->Count(DialogPanel_Main), 1);
         DialogPanel *dialog = NativePayload<DialogPanel>(menu->dialog);
         EXPECT_GT(GetTextWidth(dialog->message, FONT_TEXT, 1.0f), 0.0f) << "the exit question's text";
-        driver->RunUntil([&] { return dialog->state == 2; }, 60);
+        driver->RunUntil([&] { return dialog->state == DIALOG_WAITING; }, 60);
         usePhysicalControls = 1;
         if (!yes) driver->PressKey(KEY_RIGHT);
         driver->PressKey(KEY_A);
-        driver->RunUntil([&] { return menu->state == 0; }, 100);
-        EXPECT_EQ(menu->state, 0);
+        driver->RunUntil([&] { return menu->state == MENU_BROWSING; }, 100);
+        EXPECT_EQ(menu->state, MENU_BROWSING);
         EXPECT_EQ(menu->dialogCooldown, 50);
         EXPECT_EQ(Requests(), yes ? std::vector<int>{CALLBACK_QUIT} : std::vector<int>{});
         // the back key is ignored for 50 frames after the answer
         usePhysicalControls = 0;
         driver->Frames(48);
         driver->PressKey(KEY_B);
-        EXPECT_EQ(menu->state, 0);
+        EXPECT_EQ(menu->state, MENU_BROWSING);
         driver->Frames(3);
         driver->PressKey(KEY_B);
-        EXPECT_EQ(menu->state, 6);
+        EXPECT_EQ(menu->state, MENU_EXIT_QUESTION);
         Fresh();
     }
 }
 
 TEST_F(Menu, HeldBySubScreenIgnoresInput) {
     Open();
-    menu->state = 2;
+    menu->state = MENU_HELD;
     driver->PressKey(KEY_B);
     driver->Tap(150.0f, -100.0f);
     driver->Frames(30);
-    EXPECT_EQ(menu->state, 2);
+    EXPECT_EQ(menu->state, MENU_HELD);
     EXPECT_FLOAT_EQ(menu->scroll, 0.0f);
     EXPECT_EQ(driver->Count(DialogPanel_Main), 0);
 }

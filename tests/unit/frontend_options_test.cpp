@@ -44,14 +44,17 @@ class Options : public ::testing::Test {
         usePhysicalControls = 1;
         for (int i = 0; i < 2; ++i) {
             driver->PressKey(KEY_RIGHT);
-            driver->RunUntil([&] { return control->dragState == 0; }, 300);
+            driver->RunUntil([&] { return control->dragState == DRAG_IDLE; }, 300);
         }
         driver->PressKey(KEY_A);
         ASSERT_GT(driver->RunUntil([&] { return driver->Find(OptionsMenu_Main) != nullptr; }, 100), 0);
         object = driver->Find(OptionsMenu_Main);
         menu = NativePayload<OptionsMenu>(object);
         // the carousel reads the keys for the column once it shows the screen as open
-        ASSERT_GT(driver->RunUntil([&] { return menu->state == 2 && control->state == 4; }, 200), 0);
+        ASSERT_GT(
+            driver->RunUntil(
+                [&] { return menu->state == OPTIONS_CHOOSING && control->state == MENU_SCREEN_OPEN; }, 200),
+            0);
         driver->Frame(); // the carousel sees the A that chose it released
     }
     SubMenuButton *Button(int i) { return NativePayload<SubMenuButton>(menu->buttons[i]); }
@@ -62,7 +65,7 @@ class Options : public ::testing::Test {
         usePhysicalControls = 1;
         for (int i = 0; i < row; ++i) driver->PressKey(KEY_DOWN);
         driver->PressKey(KEY_A);
-        ASSERT_GT(driver->RunUntil([&] { return menu->state == 6; }, 200), 0);
+        ASSERT_GT(driver->RunUntil([&] { return menu->state == OPTIONS_SCREEN_OPEN; }, 200), 0);
     }
 
     std::unique_ptr<ScreenDriver> holder;
@@ -78,23 +81,24 @@ TEST_F(Options, EachRowOpensItsScreenAndBClosesIt) {
     struct Case {
         const char *name;
         NativeFunction screen;
-        int openingFrames; // from creation to the waiting state
+        int openingFrames;    // from creation to the waiting state
+        int32_t waitingState; // the screen's state once it is open
     };
     const Case cases[] = {
-        {"instructions", InstructionsScreen_Main, 61},
-        {"settings", SettingsScreen_Main, 30},
-        {"about", AboutScreen_Main, 30},
-        {"staff-credits", StaffCredits_Main, 30},
+        {"instructions", InstructionsScreen_Main, 61, INSTRUCTIONS_READING},
+        {"settings", SettingsScreen_Main, 30, SETTINGS_MAIN_PAGE},
+        {"about", AboutScreen_Main, 30, ABOUT_WAITING},
+        {"staff-credits", StaffCredits_Main, 30, CREDITS_RUNNING},
     };
     for (int row = 0; row < 4; ++row) {
         const Case &c = cases[row];
         Fresh();
         OpenOptions();
-        EXPECT_EQ(control->state, 4) << c.name;
+        EXPECT_EQ(control->state, MENU_SCREEN_OPEN) << c.name;
         OpenScreen(row);
         NativeObject *screen = driver->Find(c.screen);
         ASSERT_NE(screen, nullptr) << c.name;
-        EXPECT_EQ(ObjectState(menu->menuControl), 2) << c.name << ": the carousel is held";
+        EXPECT_EQ(ObjectState(menu->menuControl), MENU_HELD) << c.name << ": the carousel is held";
         NativeObject *recorded[4] = {menu->instructions, menu->settings, menu->about, menu->credits};
         EXPECT_EQ(recorded[row], screen) << c.name;
         NativeObject *owner = row == 0   ? NativePayload<InstructionsScreen>(screen)->owner
@@ -106,17 +110,17 @@ TEST_F(Options, EachRowOpensItsScreenAndBClosesIt) {
             EXPECT_EQ(NativePayload<SettingsScreen>(screen)->fromPause, 0) << c.name;
         }
 
-        const int frames = driver->RunUntil([&] { return ObjectState(screen) == 1; }, 200);
+        const int frames = driver->RunUntil([&] { return ObjectState(screen) == c.waitingState; }, 200);
         EXPECT_EQ(frames, c.openingFrames - 1) << c.name << ": the creation frame ran the first step";
 
         driver->PressKey(KEY_B);
         EXPECT_EQ(driver->LastSounds(), std::vector<int>{23}) << c.name;
-        ASSERT_GT(driver->RunUntil([&] { return menu->state == 7; }, 100), 0) << c.name;
+        ASSERT_GT(driver->RunUntil([&] { return menu->state == OPTIONS_TURNING_BACK; }, 100), 0) << c.name;
         EXPECT_EQ(driver->Find(c.screen), nullptr) << c.name;
         EXPECT_EQ(driver->Count(PushButton_Main), 0) << c.name << ": the screen's buttons are gone";
         EXPECT_EQ(driver->Count(CreditText_Main), 0) << c.name;
-        ASSERT_GT(driver->RunUntil([&] { return menu->state == 2; }, 200), 0) << c.name;
-        EXPECT_EQ(control->state, 4) << c.name << ": the carousel is released";
+        ASSERT_GT(driver->RunUntil([&] { return menu->state == OPTIONS_CHOOSING; }, 200), 0) << c.name;
+        EXPECT_EQ(control->state, MENU_SCREEN_OPEN) << c.name << ": the carousel is released";
         EXPECT_FLOAT_EQ(Back()->x, 240.0f) << c.name;
         for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(menu->buttonAngle[i], DEG16) << c.name << " " << i;
     }
@@ -128,9 +132,9 @@ TEST_F(Options, ColumnTurnsAwayOneButtonAfterAnother) {
     OpenOptions();
     usePhysicalControls = 1;
     driver->PressKey(KEY_A);
-    ASSERT_GT(driver->RunUntil([&] { return menu->state == 5; }, 100), 0);
+    ASSERT_GT(driver->RunUntil([&] { return menu->state == OPTIONS_TURNING_AWAY; }, 100), 0);
     int firstTurn[4] = {0, 0, 0, 0};
-    for (int frame = 1; frame <= 200 && menu->state == 5; ++frame) {
+    for (int frame = 1; frame <= 200 && menu->state == OPTIONS_TURNING_AWAY; ++frame) {
         for (int i = 0; i < 4; ++i)
             if (!firstTurn[i] && menu->buttonAngle[i] < DEG16) firstTurn[i] = frame - 1;
         driver->Frame();
@@ -140,7 +144,7 @@ TEST_F(Options, ColumnTurnsAwayOneButtonAfterAnother) {
     EXPECT_EQ(firstTurn[1], 9);
     EXPECT_EQ(firstTurn[2], 13);
     EXPECT_EQ(firstTurn[3], 17);
-    EXPECT_EQ(menu->state, 6);
+    EXPECT_EQ(menu->state, OPTIONS_SCREEN_OPEN);
     EXPECT_LE(menu->buttonAngle[3], -90.0f * 0.017453292f);
     EXPECT_NE(driver->Find(InstructionsScreen_Main), nullptr);
 }
@@ -158,16 +162,16 @@ TEST_F(Options, TouchesLightAndChooseRows) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Button(i)->b, 255) << i;
     driver->Release();
     driver->Frame();
-    EXPECT_EQ(menu->state, 2);
+    EXPECT_EQ(menu->state, OPTIONS_CHOOSING);
 
     driver->Touch(-64.0f, ROW_Y[2]);
     driver->Frame();
     driver->Release();
     driver->Frame();
-    EXPECT_EQ(menu->state, 4);
+    EXPECT_EQ(menu->state, OPTIONS_CHOSEN);
     EXPECT_EQ(menu->selection, 2);
-    EXPECT_EQ(Button(2)->state, 2) << "the chosen button flashes";
-    ASSERT_GT(driver->RunUntil([&] { return menu->state == 6; }, 200), 0);
+    EXPECT_EQ(Button(2)->state, SUBMENU_FLASHING) << "the chosen button flashes";
+    ASSERT_GT(driver->RunUntil([&] { return menu->state == OPTIONS_SCREEN_OPEN; }, 200), 0);
     EXPECT_NE(driver->Find(AboutScreen_Main), nullptr);
 
     // from the keys to touches and back: a touch leaves controller mode, a held direction returns
@@ -179,7 +183,7 @@ TEST_F(Options, TouchesLightAndChooseRows) {
     driver->Frame();
     driver->Release();
     driver->Frame();
-    EXPECT_EQ(menu->state, 2) << "a touch outside the rows chooses nothing";
+    EXPECT_EQ(menu->state, OPTIONS_CHOOSING) << "a touch outside the rows chooses nothing";
     menu->selection = 3;
     driver->Key(KEY_DOWN, true);
     driver->Frame();
@@ -192,8 +196,8 @@ TEST_F(Options, CarouselBackClosesTheColumn) {
     OpenOptions();
     const int labels = driver->Count(TextLabel_Main);
     driver->PressKey(KEY_B);
-    EXPECT_EQ(control->state, 5);
-    EXPECT_EQ(menu->state, 3) << "the column sees the carousel closing in the same frame";
+    EXPECT_EQ(control->state, MENU_CLOSING);
+    EXPECT_EQ(menu->state, OPTIONS_CLOSING) << "the column sees the carousel closing in the same frame";
     const int frames = driver->RunUntil([&] { return driver->Find(OptionsMenu_Main) == nullptr; }, 100);
     EXPECT_EQ(frames, 30);
     EXPECT_EQ(driver->Count(SubMenuButton_Main), 0);
@@ -224,7 +228,7 @@ class Instructions : public Options {
         OpenScreen(0);
         screenObject = driver->Find(InstructionsScreen_Main);
         screen = NativePayload<InstructionsScreen>(screenObject);
-        ASSERT_GT(driver->RunUntil([&] { return screen->state == 1; }, 100), 0);
+        ASSERT_GT(driver->RunUntil([&] { return screen->state == INSTRUCTIONS_READING; }, 100), 0);
     }
     std::vector<uint16_t> Label(const char *text) {
         std::vector<uint16_t> glyphs(PAGE_LABEL_SIZE);
@@ -258,18 +262,18 @@ TEST_F(Instructions, KeysTurnPagesWithWrapping) {
         EXPECT_EQ(PageLabel(), Label("1 / 5")) << c.name;
         usePhysicalControls = 1;
         driver->PressKey(c.key);
-        EXPECT_EQ(screen->state, 2) << c.name;
+        EXPECT_EQ(screen->state, INSTRUCTIONS_FLIPPING_OUT) << c.name;
         EXPECT_EQ(screen->page, c.page) << c.name;
         EXPECT_EQ(driver->LastSounds(), std::vector<int>{21}) << c.name;
         // 10 per second: past a quarter turn on the tenth frame
         driver->Frames(9);
         EXPECT_EQ(screen->shownPage, 0) << c.name;
         driver->Frame();
-        EXPECT_EQ(screen->state, 3) << c.name;
+        EXPECT_EQ(screen->state, INSTRUCTIONS_FLIPPING_IN) << c.name;
         EXPECT_EQ(screen->shownPage, c.page) << c.name;
         EXPECT_EQ(PageLabel(), Label(c.label)) << c.name;
         EXPECT_FLOAT_EQ(screen->textY, 68.0f) << c.name;
-        EXPECT_EQ(driver->RunUntil([&] { return screen->state == 1; }, 100), 10) << c.name;
+        EXPECT_EQ(driver->RunUntil([&] { return screen->state == INSTRUCTIONS_READING; }, 100), 10) << c.name;
         EXPECT_FLOAT_EQ(screen->flipAngle, 0.0f) << c.name;
     }
 }
@@ -301,16 +305,16 @@ TEST_F(Instructions, TextScrollsOnlyWhenTallerThanThePanel) {
         driver->Touch(0.0f, -20.0f + 5.0f * float(i));
         driver->Frame();
     }
-    EXPECT_EQ(screen->scrollState, 1);
+    EXPECT_EQ(screen->scrollState, SCROLL_DRAGGING);
     EXPECT_FLOAT_EQ(screen->textY, 83.0f);
     driver->Release();
-    driver->RunUntil([&] { return screen->scrollState == 0; }, 300);
+    driver->RunUntil([&] { return screen->scrollState == SCROLL_IDLE; }, 300);
     EXPECT_FLOAT_EQ(screen->textY, limit) << "the glide ran past the end and settled back to the limit";
 
     // the next page is one line: nothing moves it
     usePhysicalControls = 1;
     driver->PressKey(KEY_RIGHT);
-    driver->RunUntil([&] { return screen->state == 1; }, 100);
+    driver->RunUntil([&] { return screen->state == INSTRUCTIONS_READING; }, 100);
     EXPECT_LT(screen->textYLimit, 68.0f);
     driver->Key(KEY_DOWN, true);
     driver->Frames(5);
@@ -323,7 +327,7 @@ TEST_F(Instructions, TextScrollsOnlyWhenTallerThanThePanel) {
     driver->Frame();
     driver->Touch(0.0f, 20.0f);
     driver->Frame();
-    EXPECT_EQ(screen->scrollState, 0);
+    EXPECT_EQ(screen->scrollState, SCROLL_IDLE);
     EXPECT_FLOAT_EQ(screen->textY, 68.0f);
 }
 
@@ -338,10 +342,10 @@ TEST_F(Instructions, FlickBeyondTheStartSettlesBack) {
     EXPECT_LT(screen->textY, 68.0f);
     driver->Release();
     driver->Frame();
-    EXPECT_EQ(screen->scrollState, 2);
-    ASSERT_GT(driver->RunUntil([&] { return screen->scrollState == 3; }, 100), 0);
+    EXPECT_EQ(screen->scrollState, SCROLL_GLIDING);
+    ASSERT_GT(driver->RunUntil([&] { return screen->scrollState == SCROLL_SETTLING; }, 100), 0);
     EXPECT_FLOAT_EQ(screen->dragOffset, 68.0f);
-    ASSERT_GT(driver->RunUntil([&] { return screen->scrollState == 0; }, 300), 0);
+    ASSERT_GT(driver->RunUntil([&] { return screen->scrollState == SCROLL_IDLE; }, 300), 0);
     EXPECT_FLOAT_EQ(screen->textY, 68.0f);
 }
 
@@ -354,12 +358,12 @@ TEST_F(Instructions, SwipesArrowsAndBackButton) {
         int page;
     };
     const Case cases[] = {
-        {"swipe-left-turns-forwards", {{40, 0}, {30, 0}, {20, 0}}, 2, 1},
-        {"swipe-right-turns-backwards", {{-40, 0}, {-30, 0}, {-20, 0}}, 2, 4},
-        {"short-swipe-does-nothing", {{40, 0}, {30, 0}, {26, 0}}, 1, 0},
-        {"right-arrow", {{162, 0}}, 2, 1},
-        {"left-arrow", {{-162, 0}}, 2, 4},
-        {"back-button", {{128, -92}}, 4, 0},
+        {"swipe-left-turns-forwards", {{40, 0}, {30, 0}, {20, 0}}, INSTRUCTIONS_FLIPPING_OUT, 1},
+        {"swipe-right-turns-backwards", {{-40, 0}, {-30, 0}, {-20, 0}}, INSTRUCTIONS_FLIPPING_OUT, 4},
+        {"short-swipe-does-nothing", {{40, 0}, {30, 0}, {26, 0}}, INSTRUCTIONS_READING, 0},
+        {"right-arrow", {{162, 0}}, INSTRUCTIONS_FLIPPING_OUT, 1},
+        {"left-arrow", {{-162, 0}}, INSTRUCTIONS_FLIPPING_OUT, 4},
+        {"back-button", {{128, -92}}, INSTRUCTIONS_CLOSING, 0},
     };
     for (const Case &c : cases) {
         Fresh();
@@ -384,7 +388,7 @@ class About : public Options {
         OpenOptions();
         OpenScreen(2);
         screen = NativePayload<AboutScreen>(driver->Find(AboutScreen_Main));
-        ASSERT_GT(driver->RunUntil([&] { return screen->state == 1; }, 100), 0);
+        ASSERT_GT(driver->RunUntil([&] { return screen->state == ABOUT_WAITING; }, 100), 0);
     }
     PushButton *Button(int i) { return NativePayload<PushButton>(screen->buttons[i]); }
     AboutScreen *screen = nullptr;
@@ -422,20 +426,20 @@ TEST_F(About, ChosenButtonAsksTheHostAfterItsFlash) {
             usePhysicalControls = 1;
             if (c.button == 1) driver->PressKey(KEY_DOWN);
             driver->Frame();
-            EXPECT_EQ(Button(c.button)->state, 1) << c.name;
-            EXPECT_EQ(Button(1 - c.button)->state, 0) << c.name;
+            EXPECT_EQ(Button(c.button)->state, PUSHBUTTON_LIT) << c.name;
+            EXPECT_EQ(Button(1 - c.button)->state, PUSHBUTTON_IDLE) << c.name;
             driver->PressKey(KEY_A);
         } else {
             usePhysicalControls = 0;
             driver->Touch(64.0f, c.button == 0 ? -32.0f : -64.0f);
             driver->Frame();
-            EXPECT_EQ(Button(c.button)->state, 1) << c.name;
+            EXPECT_EQ(Button(c.button)->state, PUSHBUTTON_LIT) << c.name;
             driver->Release();
             driver->Frame();
         }
-        EXPECT_EQ(screen->state, 2) << c.name;
+        EXPECT_EQ(screen->state, ABOUT_CHOSEN) << c.name;
         EXPECT_EQ(driver->LastSounds(), std::vector<int>{22}) << c.name;
-        const int frames = driver->RunUntil([&] { return screen->state == 1; }, 100);
+        const int frames = driver->RunUntil([&] { return screen->state == ABOUT_WAITING; }, 100);
         EXPECT_EQ(frames, 30) << c.name;
         auto requests = driver->TakeRequests();
         ASSERT_EQ(requests.size(), 1u) << c.name;
@@ -463,7 +467,7 @@ TEST_F(Credits, LinesTakeTheirCreditsStyleAndPlace) {
     EXPECT_EQ(screen->nextCredit, 16);
     EXPECT_EQ(screen->lowestLine, 15);
     // line 0 is the logos: type 3; 1, 2, 3, 4 are a job (orange), two names and a note
-    EXPECT_EQ(Line(0)->state, 4);
+    EXPECT_EQ(Line(0)->state, CREDIT_LOGOS);
     struct Style {
         int line;
         int font;
@@ -483,7 +487,7 @@ TEST_F(Credits, LinesTakeTheirCreditsStyleAndPlace) {
         EXPECT_FLOAT_EQ(Line(i)->y, y) << i;
     }
     // the keys are read once the credits run
-    ASSERT_GT(driver->RunUntil([&] { return screen->state == 1; }, 100), 0);
+    ASSERT_GT(driver->RunUntil([&] { return screen->state == CREDITS_RUNNING; }, 100), 0);
     const float before = Line(7)->y;
     driver->Frame();
     EXPECT_FLOAT_EQ(Line(7)->y - before, 0.75f);
@@ -511,7 +515,7 @@ TEST_F(Credits, ListRepeatsAfterItsLastLine) {
         ASSERT_LT(screen->nextCredit, size);
     }
     ASSERT_GE(wrapLine, 0) << "the list never wrapped";
-    EXPECT_EQ(Line(wrapLine)->state, 4) << "credit 0 is the logos";
+    EXPECT_EQ(Line(wrapLine)->state, CREDIT_LOGOS) << "credit 0 is the logos";
     EXPECT_FLOAT_EQ(Line(wrapLine)->y, lastY - creditsAdvanceY[0]);
     for (int i = 0; i < 16; ++i) EXPECT_LE(Line(i)->y, 120.0f) << i;
 }
@@ -520,9 +524,9 @@ TEST_F(Credits, ListRepeatsAfterItsLastLine) {
 TEST_F(Credits, HeldBClosesAtOnce) {
     OpenCredits();
     driver->Key(KEY_B, true);
-    ASSERT_GT(driver->RunUntil([&] { return screen->state == 1; }, 100), 0);
+    ASSERT_GT(driver->RunUntil([&] { return screen->state == CREDITS_RUNNING; }, 100), 0);
     driver->Frame();
-    EXPECT_EQ(screen->state, 2);
+    EXPECT_EQ(screen->state, CREDITS_CLOSING);
     EXPECT_EQ(driver->LastSounds(), std::vector<int>{23});
 }
 

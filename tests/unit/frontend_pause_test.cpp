@@ -9,6 +9,7 @@
 #include "engine/core/core.h"
 #include "engine/input/input.h"
 #include "engine/io/io.h"
+#include "engine/io/save_layout.h"
 #include "engine/render/device/device.h"
 #include "engine/script/script.h"
 #include "engine/stage/stage.h"
@@ -76,7 +77,7 @@ class Pause : public ::testing::Test {
         object = driver->Find(PauseMenu_Main);
         ASSERT_NE(object, nullptr);
         menu = NativePayload<PauseMenu>(object);
-        ASSERT_GT(driver->RunUntil([&] { return menu->state == 2; }, 100), 0);
+        ASSERT_GT(driver->RunUntil([&] { return menu->state == PAUSE_CHOOSING; }, 100), 0);
     }
     SubMenuButton *Button(int i) { return NativePayload<SubMenuButton>(menu->buttons[i]); }
     void TapRow(int row) {
@@ -88,11 +89,11 @@ class Pause : public ::testing::Test {
     DialogPanel *Dialog() { return NativePayload<DialogPanel>(menu->dialog); }
     // Runs until the question can be answered, then answers it with the dialog's yes or no button.
     void Answer(bool yes) {
-        ASSERT_GT(driver->RunUntil([&] { return Dialog()->state == 2; }, 100), 0);
+        ASSERT_GT(driver->RunUntil([&] { return Dialog()->state == DIALOG_WAITING; }, 100), 0);
         driver->Touch(yes ? -36.0f : 36.0f, -30.0f);
         driver->Frame();
         driver->Release();
-        ASSERT_GT(driver->RunUntil([&] { return Dialog()->result != 0; }, 100), 0);
+        ASSERT_GT(driver->RunUntil([&] { return Dialog()->result != DIALOG_UNANSWERED; }, 100), 0);
         driver->Frame();
     }
 
@@ -141,11 +142,11 @@ TEST_F(Pause, RestartIsGreyWhenALifeCannotBeSpared) {
         driver->PressKey(KEY_DOWN);
         EXPECT_EQ(menu->selection, 1) << c.name;
         driver->PressKey(KEY_A);
-        EXPECT_EQ(menu->state, c.grey ? 2 : 4) << c.name << " by keys";
+        EXPECT_EQ(menu->state, c.grey ? PAUSE_CHOOSING : PAUSE_CHOSEN) << c.name << " by keys";
         if (c.grey) {
             usePhysicalControls = 0;
             TapRow(1);
-            EXPECT_EQ(menu->state, 2) << c.name << " by touch";
+            EXPECT_EQ(menu->state, PAUSE_CHOOSING) << c.name << " by touch";
         }
     }
 }
@@ -170,21 +171,21 @@ TEST_F(Pause, RestartQuestionReloadsTheStage) {
         StartGame(3, c.mode);
         OpenPause();
         TapRow(1);
-        EXPECT_EQ(menu->state, 4) << c.name;
-        ASSERT_GT(driver->RunUntil([&] { return menu->state == 8; }, 100), 0) << c.name;
+        EXPECT_EQ(menu->state, PAUSE_CHOSEN) << c.name;
+        ASSERT_GT(driver->RunUntil([&] { return menu->state == PAUSE_RESTART_QUESTION; }, 100), 0) << c.name;
         ASSERT_NE(menu->dialog, nullptr) << c.name;
         Answer(c.yes);
         EXPECT_EQ(GetGlobalVariableByName("player.lives"), c.lives) << c.name;
         if (!c.yes) {
-            EXPECT_EQ(menu->state, 2) << c.name;
+            EXPECT_EQ(menu->state, PAUSE_CHOOSING) << c.name;
             EXPECT_EQ(GetGlobalVariableByName("lampPostID"), 7) << c.name;
             continue;
         }
-        EXPECT_EQ(menu->state, 6) << c.name;
+        EXPECT_EQ(menu->state, PAUSE_SCREEN_OPEN) << c.name;
         EXPECT_EQ(gameMode, ENGINE_RESTART) << c.name;
         EXPECT_EQ(stageMode, STAGEMODE_LOAD) << c.name;
         EXPECT_EQ(GetGlobalVariableByName("lampPostID"), 0) << c.name;
-        EXPECT_EQ(Dialog()->state, 5) << c.name << ": the question stays while the screen fades";
+        EXPECT_EQ(Dialog()->state, DIALOG_FROZEN) << c.name << ": the question stays while the screen fades";
         EXPECT_EQ(driver->Count(FadeScreen_Main), 1) << c.name;
         ASSERT_GT(driver->RunUntil([&] { return driver->Find(QuillGameLoop_Main) != nullptr; }, 100), 0)
             << c.name;
@@ -210,10 +211,10 @@ TEST_F(Pause, ExitQuestionReturnsToTheMenus) {
         StartGame(3, c.mode);
         OpenPause();
         TapRow(3);
-        ASSERT_GT(driver->RunUntil([&] { return menu->state == 9; }, 100), 0) << c.name;
+        ASSERT_GT(driver->RunUntil([&] { return menu->state == PAUSE_EXIT_QUESTION; }, 100), 0) << c.name;
         EXPECT_EQ(GetGlobalVariableByName("timeAttack.result"), 1000000) << c.name;
         Answer(true);
-        EXPECT_EQ(menu->state, 6) << c.name;
+        EXPECT_EQ(menu->state, PAUSE_SCREEN_OPEN) << c.name;
         EXPECT_EQ(gameMode, c.gameMode) << c.name;
         EXPECT_EQ(driver->Count(FadeScreen_Main), 1) << c.name;
     }
@@ -224,23 +225,23 @@ TEST_F(Pause, BackKeyWaitsFiftyFramesAfterANo) {
     StartGame();
     OpenPause();
     driver->PressKey(KEY_B);
-    EXPECT_EQ(menu->state, 9);
+    EXPECT_EQ(menu->state, PAUSE_EXIT_QUESTION);
     EXPECT_EQ(driver->LastSounds(), std::vector<int>{40});
     Answer(false);
-    EXPECT_EQ(menu->state, 2);
+    EXPECT_EQ(menu->state, PAUSE_CHOOSING);
     EXPECT_EQ(menu->backKeyCooldown, 50);
     EXPECT_EQ(GetGlobalVariableByName("timeAttack.result"), 1000000)
         << "even answered no, the run was given up";
 
     driver->Frames(10);
     driver->PressKey(KEY_B);
-    EXPECT_EQ(menu->state, 2) << "ignored while cooling down";
+    EXPECT_EQ(menu->state, PAUSE_CHOOSING) << "ignored while cooling down";
     driver->RunUntil([&] { return menu->backKeyCooldown == 1; }, 100);
     driver->PressKey(KEY_B); // the frame that counts the last one down
-    EXPECT_EQ(menu->state, 2);
+    EXPECT_EQ(menu->state, PAUSE_CHOOSING);
     driver->Frame();
     driver->PressKey(KEY_B);
-    EXPECT_EQ(menu->state, 9);
+    EXPECT_EQ(menu->state, PAUSE_EXIT_QUESTION);
 }
 
 // The touch that paused the game doesn't continue it: the corner of the paused frame continues only
@@ -253,17 +254,17 @@ TEST_F(Pause, CornerContinuesOnlyAfterARelease) {
     driver->Frame();
     OpenPause();
     driver->Frames(5);
-    EXPECT_EQ(menu->state, 2) << "the pausing touch is still down";
+    EXPECT_EQ(menu->state, PAUSE_CHOOSING) << "the pausing touch is still down";
     driver->Release();
     driver->Frame();
     driver->Touch(cornerX, cornerY);
     driver->Frame();
-    EXPECT_EQ(menu->state, 4);
+    EXPECT_EQ(menu->state, PAUSE_CHOSEN);
     EXPECT_EQ(menu->selection, 0);
     EXPECT_EQ(driver->LastSounds(), std::vector<int>{40});
     driver->Release();
     driver->Frame();
-    EXPECT_EQ(menu->state, 3);
+    EXPECT_EQ(menu->state, PAUSE_RESUMING);
     EXPECT_EQ(musicStatus, MUSIC_PAUSED);
     const int frames = driver->RunUntil([&] { return driver->Find(QuillGameLoop_Main) != nullptr; }, 100);
     EXPECT_EQ(frames, 27);
@@ -282,25 +283,25 @@ TEST_F(Pause, SettingsAndBack) {
     StartGame();
     OpenPause();
     TapRow(2);
-    ASSERT_GT(driver->RunUntil([&] { return menu->state == 6; }, 200), 0);
+    ASSERT_GT(driver->RunUntil([&] { return menu->state == PAUSE_SCREEN_OPEN; }, 200), 0);
     NativeObject *screenObject = driver->Find(SettingsScreen_Main);
     ASSERT_NE(screenObject, nullptr);
     EXPECT_EQ(menu->settings, screenObject);
     SettingsScreen *screen = NativePayload<SettingsScreen>(screenObject);
     EXPECT_EQ(screen->owner, object);
     EXPECT_EQ(screen->fromPause, 1);
-    ASSERT_GT(driver->RunUntil([&] { return screen->state == 1; }, 100), 0);
+    ASSERT_GT(driver->RunUntil([&] { return screen->state == SETTINGS_MAIN_PAGE; }, 100), 0);
     EXPECT_FLOAT_EQ(NativePayload<PushButton>(screen->buttons[SETTINGS_ON])->y, -1000.0f)
         << "no spin dash here";
 
     driver->PressKey(KEY_B);
-    ASSERT_GT(driver->RunUntil([&] { return menu->state == 7; }, 100), 0);
-    ASSERT_GT(driver->RunUntil([&] { return menu->state == 2; }, 300), 0);
+    ASSERT_GT(driver->RunUntil([&] { return menu->state == PAUSE_TURNING_BACK; }, 100), 0);
+    ASSERT_GT(driver->RunUntil([&] { return menu->state == PAUSE_CHOOSING; }, 300), 0);
     EXPECT_FLOAT_EQ(menu->frameX, menu->frameTargetX - 16.0f);
     EXPECT_FLOAT_EQ(menu->buttonAngle[3], 16.0f * 0.017453292f);
     driver->Frame();
     driver->PressKey(KEY_B);
-    EXPECT_EQ(menu->state, 9);
+    EXPECT_EQ(menu->state, PAUSE_EXIT_QUESTION);
 }
 
 // ---- virtual pad ----

@@ -112,7 +112,8 @@ class SaveScreens : public ::testing::Test {
         screen = NativePayload<SaveSelect>(object);
         // the carousel reads the input again once its screen is open, a frame after the list opened
         EXPECT_GT(
-            driver->RunUntil([&] { return screen->state == SAVESELECT_CHOOSING && menu->state == 4; }, 200),
+            driver->RunUntil(
+                [&] { return screen->state == SAVESELECT_CHOOSING && menu->state == MENU_SCREEN_OPEN; }, 200),
             0);
         driver->Frame(); // a key let go meanwhile is seen up before it can be pressed again
         if (!controller) {
@@ -188,11 +189,11 @@ TEST_F(SaveScreens, ListShowsEachSlotFromTheSaveData) {
         float textY, textScale;
         int icon, emeralds;
     };
-    const Row rows[5] = {{strNoSave, 0, -4, 0.1f, 0, 0},
-                         {strNewGame, 0, -4, 0.1f, 0, 0},
-                         {strSaveStageList[4], 4, 2, 0.08f, 1, 0x25},
-                         {strSaveStageList[21], 4, 2, 0.08f, 3, 0x3F},
-                         {nullptr, 4, 2, 0.08f, 2, 0}};
+    const Row rows[5] = {{strNoSave, SUBMENU_IDLE, -4, 0.1f, 0, 0},
+                         {strNewGame, SUBMENU_IDLE, -4, 0.1f, 0, 0},
+                         {strSaveStageList[4], SUBMENU_SLOT, 2, 0.08f, 1, 0x25},
+                         {strSaveStageList[21], SUBMENU_SLOT, 2, 0.08f, 3, 0x3F},
+                         {nullptr, SUBMENU_SLOT, 2, 0.08f, 2, 0}};
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         SubMenuButton *button = Button(i);
@@ -241,7 +242,8 @@ TEST_F(SaveScreens, KeysWalkTheListAndReachDeleteOnlyWithSaves) {
         }
         driver->Frame();
         for (int i = 0; i < 5; ++i) EXPECT_EQ(Button(i)->b, i == screen->selection ? 0 : 255) << i;
-        EXPECT_EQ(DeleteButton()->state, screen->selection == 5 ? 1 : 0);
+        EXPECT_EQ(DeleteButton()->state,
+                  screen->selection == SAVESELECT_DELETE ? PUSHBUTTON_LIT : PUSHBUTTON_IDLE);
         driver->Frames(90);
         EXPECT_NEAR(DeleteButton()->x, c.withSave ? 92.0f : 512.0f, 1.0f);
     }
@@ -272,7 +274,7 @@ TEST_F(SaveScreens, ChosenButtonFlashesWithoutTheKeyTint) {
         ASSERT_EQ(Button(c.selection)->b, 0) << "highlighted by the keys";
         driver->PressKey(KEY_A);
         ASSERT_EQ(screen->state, SAVESELECT_CHOSEN);
-        EXPECT_EQ(Button(c.selection)->state, 2);
+        EXPECT_EQ(Button(c.selection)->state, SUBMENU_FLASHING);
         driver->Frames(10);
         EXPECT_EQ(Button(c.selection)->b, 255) << "flashing in its own colours";
     }
@@ -288,9 +290,9 @@ TEST_F(SaveScreens, NewGameFromNoSaveWritesNothing) {
     driver->PressKey(KEY_A);
     EXPECT_EQ(driver->LastSounds(), std::vector<int>{22});
     EXPECT_EQ(screen->state, SAVESELECT_CHOSEN);
-    EXPECT_EQ(Button(0)->state, 2) << "flashing";
+    EXPECT_EQ(Button(0)->state, SUBMENU_FLASHING) << "flashing";
     driver->Frame();
-    EXPECT_EQ(menu->state, 2) << "the carousel is held";
+    EXPECT_EQ(menu->state, MENU_HELD) << "the carousel is held";
     Await([&] { return screen->state == SAVESELECT_TURNING_AWAY; }, "turning away", 40);
     EXPECT_EQ(Global("options.stageSelectFlag"), UNSET) << "only a slot clears the stage select flag";
     PlayerSelectScreen *select = AwaitPlayerSelect();
@@ -482,13 +484,13 @@ TEST_F(SaveScreens, ContinuingAUsedSlotStartsFromItsStage) {
         ASSERT_EQ(screen->selection, 4);
         musicStatus = MUSIC_PLAYING;
         driver->PressKey(KEY_A);
-        EXPECT_EQ(Button(4)->state, 3) << "the save-slot flash";
+        EXPECT_EQ(Button(4)->state, SUBMENU_SLOT_FLASHING) << "the save-slot flash";
         EXPECT_EQ(Button(4)->b, 255);
         EXPECT_EQ(musicStatus, MUSIC_STOPPED);
         const int frames = driver->RunUntil([&] { return screen->state != SAVESELECT_CHOSEN; }, 60);
         EXPECT_EQ(frames, 30) << "the flash lasts half a second";
         EXPECT_EQ(screen->state, SAVESELECT_PLAYERSELECT);
-        EXPECT_EQ(menu->state, 2);
+        EXPECT_EQ(menu->state, MENU_HELD);
         EXPECT_EQ(driver->Count(PlayerSelectScreen_Main), 0);
         EXPECT_EQ(driver->Count(FadeScreen_Main), 1);
 
@@ -528,28 +530,28 @@ TEST_F(SaveScreens, DeletingAsksAndClearsOnlyOnYes) {
         ASSERT_EQ(screen->selection, 5);
         driver->PressKey(KEY_A);
         EXPECT_EQ(driver->LastSounds(), std::vector<int>{9});
-        EXPECT_EQ(DeleteButton()->state, 2);
+        EXPECT_EQ(DeleteButton()->state, PUSHBUTTON_FLASHING);
         Await([&] { return screen->state == SAVESELECT_DELETE_MODE; }, "delete mode", 40);
-        EXPECT_EQ(menu->state, 4) << "released for the delete mode";
+        EXPECT_EQ(menu->state, MENU_SCREEN_OPEN) << "released for the delete mode";
         EXPECT_EQ(screen->selection, 1);
         for (int i = 1; i < 5; ++i) EXPECT_EQ(Button(i)->highlight, i == 2) << "only used slots turn red";
 
         driver->PressKey(KEY_DOWN);
         driver->PressKey(KEY_A);
         EXPECT_EQ(screen->state, SAVESELECT_DELETE_CHOSEN);
-        EXPECT_EQ(Button(2)->state, 3);
+        EXPECT_EQ(Button(2)->state, SUBMENU_SLOT_FLASHING);
         EXPECT_EQ(driver->LastSounds(), std::vector<int>{9});
         Await([&] { return screen->state == SAVESELECT_DELETE_QUESTION; }, "question", 40);
         ASSERT_NE(screen->dialog, nullptr);
         DialogPanel *dialog = NativePayload<DialogPanel>(screen->dialog);
         EXPECT_EQ(Shown(dialog->message), Glyphs(strDeleteMessage, FONT_TEXT));
-        EXPECT_EQ(menu->state, 2);
+        EXPECT_EQ(menu->state, MENU_HELD);
 
-        Await([&] { return dialog->state == 2; }, "dialog waiting", 60);
+        Await([&] { return dialog->state == DIALOG_WAITING; }, "dialog waiting", 60);
         if (!yes) driver->PressKey(KEY_RIGHT);
         driver->PressKey(KEY_A);
         Await([&] { return screen->state == SAVESELECT_CHOOSING; }, "back to the list", 60);
-        EXPECT_EQ(menu->state, 4);
+        EXPECT_EQ(menu->state, MENU_SCREEN_OPEN);
         EXPECT_EQ(Button(2)->highlight, 0);
         const std::vector<uint8_t> file = SaveFileBytes();
         const int32_t expected[8] = {yes ? 0 : 2, yes ? 3 : 5, yes ? 0 : 900, yes ? 50000 : 60000,
@@ -558,7 +560,7 @@ TEST_F(SaveScreens, DeletingAsksAndClearsOnlyOnYes) {
             EXPECT_EQ(Slot(1)[w], expected[w]) << "word " << w;
             EXPECT_EQ(FileWord(file, 8 + w), expected[w]) << "file word " << w;
         }
-        EXPECT_EQ(Button(2)->state, yes ? 0 : 4);
+        EXPECT_EQ(Button(2)->state, yes ? SUBMENU_IDLE : SUBMENU_SLOT);
         EXPECT_EQ(screen->hasSaves, yes ? 0 : 1);
         if (yes) {
             EXPECT_EQ(Shown(Button(2)->text), Glyphs(strNewGame, FONT_LABEL));
@@ -577,7 +579,7 @@ TEST_F(SaveScreens, DeleteModeLeftByTouchingAnythingElse) {
     driver->Frames(30); // the delete button in its place
     driver->Touch(DeleteButton()->x, -16.0f);
     driver->Frame();
-    EXPECT_EQ(DeleteButton()->state, 1);
+    EXPECT_EQ(DeleteButton()->state, PUSHBUTTON_LIT);
     driver->Release();
     driver->Frame();
     EXPECT_EQ(screen->state, SAVESELECT_CHOSEN);
@@ -611,13 +613,13 @@ TEST_F(SaveScreens, BackLeavesThePlayerSelectAndThenTheList) {
     for (int i = 0; i < objectCount; ++i)
         EXPECT_NE(&objectEntityBank[activeEntityList[i]], title) << "the player select's title went with it";
     Await([&] { return screen->state == SAVESELECT_CHOOSING; }, "list again", 200);
-    EXPECT_EQ(menu->state, 4);
+    EXPECT_EQ(menu->state, MENU_SCREEN_OPEN);
     EXPECT_FLOAT_EQ(NativePayload<CarouselButton>(menu->backButton)->x, 240.0f);
     EXPECT_NEAR(screen->titleAngle, 0.3926991f, 1e-5) << "turned back to 22.5 degrees, not past";
 
     driver->Frame(); // the carousel sees the last back key let go
     driver->PressKey(KEY_B);
-    EXPECT_EQ(menu->state, 5);
+    EXPECT_EQ(menu->state, MENU_CLOSING);
     EXPECT_EQ(screen->state, SAVESELECT_CLOSING);
     const int frames = driver->RunUntil([&] { return driver->Count(SaveSelect_Main) == 0; }, 60);
     EXPECT_EQ(frames, 30);

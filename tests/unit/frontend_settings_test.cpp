@@ -10,6 +10,7 @@
 #include "engine/core/core.h"
 #include "engine/input/input.h"
 #include "engine/io/io.h"
+#include "engine/io/save_layout.h"
 #include "engine/render/device/device.h"
 #include "engine/script/script.h"
 #include "engine/stage/stage.h"
@@ -74,12 +75,16 @@ class Settings : public ::testing::Test {
         usePhysicalControls = 1;
         for (int i = 0; i < 2; ++i) {
             driver->PressKey(KEY_RIGHT);
-            driver->RunUntil([&] { return control->dragState == 0; }, 300);
+            driver->RunUntil([&] { return control->dragState == DRAG_IDLE; }, 300);
         }
         driver->PressKey(KEY_A);
         ASSERT_GT(driver->RunUntil([&] { return driver->Find(OptionsMenu_Main) != nullptr; }, 100), 0);
         OptionsMenu *options = NativePayload<OptionsMenu>(driver->Find(OptionsMenu_Main));
-        ASSERT_GT(driver->RunUntil([&] { return options->state == 2 && control->state == 4; }, 200), 0);
+        ASSERT_GT(
+            driver->RunUntil(
+                [&] { return options->state == OPTIONS_CHOOSING && control->state == MENU_SCREEN_OPEN; },
+                200),
+            0);
         driver->Frame();
         driver->PressKey(KEY_DOWN);
         driver->PressKey(KEY_A);
@@ -104,7 +109,7 @@ class Settings : public ::testing::Test {
         gameMode = ENGINE_INITPAUSE;
         driver->Frame();
         pause = NativePayload<PauseMenu>(driver->Find(PauseMenu_Main));
-        ASSERT_GT(driver->RunUntil([&] { return pause->state == 2; }, 100), 0);
+        ASSERT_GT(driver->RunUntil([&] { return pause->state == PAUSE_CHOOSING; }, 100), 0);
         usePhysicalControls = 1;
         driver->PressKey(KEY_DOWN);
         driver->Frame();
@@ -117,7 +122,7 @@ class Settings : public ::testing::Test {
     void Attach() {
         object = driver->Find(SettingsScreen_Main);
         screen = NativePayload<SettingsScreen>(object);
-        ASSERT_GT(driver->RunUntil([&] { return screen->state == 1; }, 100), 0);
+        ASSERT_GT(driver->RunUntil([&] { return screen->state == SETTINGS_MAIN_PAGE; }, 100), 0);
     }
     PushButton *Button(int i) {
         return screen->buttons[i] ? NativePayload<PushButton>(screen->buttons[i]) : nullptr;
@@ -132,12 +137,12 @@ class Settings : public ::testing::Test {
         driver->Frame();
     }
     // The controls button chosen by touch; runs until the pad (or controller) page is up.
-    void OpenPadPage(int pageState = 5) {
+    void OpenPadPage(int32_t pageState = SETTINGS_PAD_PAGE) {
         usePhysicalControls = 0;
         TapButton(SETTINGS_CONTROLS);
-        ASSERT_EQ(screen->state, 2);
+        ASSERT_EQ(screen->state, SETTINGS_CONTROLS_CHOSEN);
         ASSERT_GT(driver->RunUntil([&] { return screen->state == pageState; }, 200), 0);
-        if (pageState == 5) pad = NativePayload<VirtualDPad>(screen->pad);
+        if (pageState == SETTINGS_PAD_PAGE) pad = NativePayload<VirtualDPad>(screen->pad);
     }
     void Hold(float x, float y, int frames, int id = 0) {
         driver->Touch(x, y, id);
@@ -239,7 +244,7 @@ TEST_F(Settings, VolumeStepsAndMusicSwitching) {
         if (fromPause) {
             // back in the game the stage's track starts again
             driver->PressKey(KEY_B);
-            ASSERT_GT(driver->RunUntil([&] { return pause->state == 2; }, 300), 0);
+            ASSERT_GT(driver->RunUntil([&] { return pause->state == PAUSE_CHOOSING; }, 300), 0);
             driver->Touch(SCREEN_XCENTER_F - 20.0f, 110.0f); // the paused frame's corner continues
             driver->Frame();
             driver->Release();
@@ -271,7 +276,7 @@ TEST_F(Settings, SaveFileWrittenOnlyOnClosing) {
     driver->Frame();
     driver->Release();
     driver->Frame();
-    EXPECT_EQ(screen->state, 6);
+    EXPECT_EQ(screen->state, SETTINGS_CLOSING);
     EXPECT_EQ(SavedWord(SAVE_MUSIC_VOLUME), 100);
     ASSERT_GT(driver->RunUntil([&] { return driver->Find(SettingsScreen_Main) == nullptr; }, 100), 0);
     EXPECT_EQ(SavedWord(SAVE_MUSIC_VOLUME), 60);
@@ -303,10 +308,10 @@ TEST_F(Settings, RegionChangeSwapsThePackageTexture) {
     EXPECT_EQ(driver->TextureSlot("Data/Game/Models/Package_US.png"), slot);
     EXPECT_EQ(driver->TextureSlot("Data/Game/Models/Package_JP.png"), -1);
     // back on the carousel the button takes the US model, drawn with the same texture slot
-    ASSERT_GT(driver->RunUntil([&] { return control->state == 4; }, 300), 0);
+    ASSERT_GT(driver->RunUntil([&] { return control->state == MENU_SCREEN_OPEN; }, 300), 0);
     driver->Frame();
     driver->PressKey(KEY_B);
-    ASSERT_GT(driver->RunUntil([&] { return control->state == 0; }, 300), 0);
+    ASSERT_GT(driver->RunUntil([&] { return control->state == MENU_BROWSING; }, 300), 0);
     driver->Frame();
     EXPECT_EQ(startGame->boxRegion, 1);
     ASSERT_NE(startGame->mesh, nullptr);
@@ -435,13 +440,13 @@ TEST_F(Settings, PadPageStoresTheLayoutAndResets) {
     driver->Frame();
     // pad centre x from the left edge, y down from the top edge; truncated
     driver->PressKey(KEY_B);
-    EXPECT_EQ(screen->state, 3);
+    EXPECT_EQ(screen->state, SETTINGS_PAD_FLIP_OUT);
     EXPECT_EQ(saveRAM[SAVE_PAD_X], 113);
     EXPECT_EQ(saveRAM[SAVE_PAD_Y], 180) << "180.5 truncated";
     EXPECT_EQ(saveRAM[SAVE_JUMP_X], -56);
     EXPECT_EQ(SavedWord(SAVE_PAD_X), 56);
     EXPECT_EQ(GetGlobalVariableByName("options.touchControls"), 0);
-    ASSERT_GT(driver->RunUntil([&] { return screen->state == 1; }, 100), 0);
+    ASSERT_GT(driver->RunUntil([&] { return screen->state == SETTINGS_MAIN_PAGE; }, 100), 0);
 
     OpenPadPage();
     EXPECT_FLOAT_EQ(pad->padX, float(saveRAM[SAVE_PAD_X]) - 213.5f) << "the new pad starts where it was left";
@@ -462,15 +467,15 @@ TEST_F(Settings, PadPageStoresTheLayoutAndResets) {
 TEST_F(Settings, ReturnFromThePadPageRestoresTheSettingsPage) {
     OpenFromOptions();
     OpenPadPage();
-    EXPECT_EQ(screen->page, 1);
+    EXPECT_EQ(screen->page, SETTINGS_PAGE_PAD);
     EXPECT_EQ(Button(SETTINGS_CONTROLS), nullptr);
     EXPECT_FLOAT_EQ(Button(SETTINGS_SOUND_DOWN)->y, 34.0f);
     EXPECT_FLOAT_EQ(Button(SETTINGS_ON)->x, 88.0f);
     EXPECT_EQ(driver->Count(VirtualDPad_Main), 1);
 
     driver->PressKey(KEY_B);
-    ASSERT_GT(driver->RunUntil([&] { return screen->state == 1; }, 100), 0);
-    EXPECT_EQ(screen->page, 0);
+    ASSERT_GT(driver->RunUntil([&] { return screen->state == SETTINGS_MAIN_PAGE; }, 100), 0);
+    EXPECT_EQ(screen->page, SETTINGS_PAGE_MAIN);
     EXPECT_EQ(driver->Count(VirtualDPad_Main), 0);
     EXPECT_EQ(driver->Count(PushButton_Main), SETTINGS_BUTTON_COUNT);
     for (int i = 0; i < SETTINGS_BUTTON_COUNT; ++i) ASSERT_NE(Button(i), nullptr) << i;
@@ -490,8 +495,8 @@ TEST_F(Settings, ReturnFromThePadPageRestoresTheSettingsPage) {
 TEST_F(Settings, ControllerPageShowsTheConnectedController) {
     OpenFromOptions(2);
     EXPECT_EQ(screen->controllerTexture, driver->TextureSlot("Data/Game/Menu/Moga.png"));
-    OpenPadPage(9);
-    EXPECT_EQ(screen->page, 2);
+    OpenPadPage(SETTINGS_CONTROLLER_PAGE);
+    EXPECT_EQ(screen->page, SETTINGS_PAGE_CONTROLLER);
     EXPECT_EQ(driver->Count(PushButton_Main), 0);
     EXPECT_EQ(driver->Count(VirtualDPad_Main), 0);
     driver->Touch(136.0f, 88.0f);
@@ -499,8 +504,8 @@ TEST_F(Settings, ControllerPageShowsTheConnectedController) {
     EXPECT_EQ(screen->backPressed, 1);
     driver->Release();
     driver->Frame();
-    EXPECT_EQ(screen->state, 7);
-    ASSERT_GT(driver->RunUntil([&] { return screen->state == 1; }, 100), 0);
+    EXPECT_EQ(screen->state, SETTINGS_CONTROLLER_FLIP_OUT);
+    ASSERT_GT(driver->RunUntil([&] { return screen->state == SETTINGS_MAIN_PAGE; }, 100), 0);
     EXPECT_EQ(driver->Count(PushButton_Main), SETTINGS_BUTTON_COUNT);
 }
 

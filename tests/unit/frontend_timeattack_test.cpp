@@ -103,13 +103,15 @@ class TimeAttackScreens : public ::testing::Test {
     void OpenTimeAttack(bool controller = true) {
         usePhysicalControls = 1;
         driver->PressKey(KEY_RIGHT);
-        driver->RunUntil([&] { return menu->dragState == 0; }, 100);
+        driver->RunUntil([&] { return menu->dragState == DRAG_IDLE; }, 100);
         driver->PressKey(KEY_A);
         ASSERT_GT(driver->RunUntil([&] { return driver->Find(TimeAttack_Main) != nullptr; }, 60), 0);
         object = driver->Find(TimeAttack_Main);
         screen = NativePayload<TimeAttack>(object);
         ASSERT_GT(
-            driver->RunUntil([&] { return screen->state == TIMEATTACK_PAGE1 && menu->state == 4; }, 200), 0);
+            driver->RunUntil(
+                [&] { return screen->state == TIMEATTACK_PAGE1 && menu->state == MENU_SCREEN_OPEN; }, 200),
+            0);
         driver->Frame(); // a key let go meanwhile is seen up before it can be pressed again
         if (!controller) {
             driver->Touch(200.0f, 100.0f);
@@ -221,7 +223,7 @@ TEST_F(TimeAttackScreens, LockedZoneIgnoresTouchesAndTheStartKey) {
     driver->PressKey(KEY_RIGHT);
     driver->PressKey(KEY_RIGHT);
     ASSERT_EQ(screen->selection, 2);
-    EXPECT_EQ(Zone(2)->state, 1);
+    EXPECT_EQ(Zone(2)->state, ZONE_LIT);
     driver->PressKey(KEY_A);
     EXPECT_EQ(screen->state, TIMEATTACK_PAGE1);
     EXPECT_TRUE(driver->LastSounds().empty());
@@ -229,17 +231,17 @@ TEST_F(TimeAttackScreens, LockedZoneIgnoresTouchesAndTheStartKey) {
     driver->Touch(100.0f, 0.0f); // zone 2's place
     driver->Frames(3);
     EXPECT_EQ(usePhysicalControls, 0);
-    EXPECT_EQ(Zone(2)->state, 0);
+    EXPECT_EQ(Zone(2)->state, ZONE_IDLE);
     driver->Release();
     driver->Frame();
     driver->Touch(-78.0f, 0.0f); // zone 0's place: available
     driver->Frame();
-    EXPECT_EQ(Zone(0)->state, 1);
+    EXPECT_EQ(Zone(0)->state, ZONE_LIT);
     driver->Release();
     driver->Frame();
     EXPECT_EQ(screen->state, TIMEATTACK_CHOSEN);
     EXPECT_EQ(screen->selection, 0);
-    EXPECT_EQ(Zone(0)->state, 2);
+    EXPECT_EQ(Zone(0)->state, ZONE_FLASHING);
 }
 
 // Keys walk the zones of a page and slide to the next page past its ends; the slide lands exactly.
@@ -278,7 +280,8 @@ TEST_F(TimeAttackScreens, KeysWalkZonesAndSlideBetweenPages) {
         EXPECT_EQ(screen->state, steps[i].state);
         EXPECT_EQ(screen->selection, steps[i].selection);
         driver->Frame();
-        for (int z = 0; z < 8; ++z) EXPECT_EQ(Zone(z)->state, z == steps[i].selection ? 1 : 0) << z;
+        for (int z = 0; z < 8; ++z)
+            EXPECT_EQ(Zone(z)->state, z == steps[i].selection ? ZONE_LIT : ZONE_IDLE) << z;
     }
     driver->Frames(8);
     EXPECT_EQ(screen->leftAlpha, 256);
@@ -363,7 +366,7 @@ TEST_F(TimeAttackScreens, RecordsShowEachActOfTheZone) {
         ASSERT_NE(records, nullptr);
         EXPECT_EQ(records->owner, object);
         EXPECT_EQ(screen->state, TIMEATTACK_RECORDS);
-        EXPECT_EQ(menu->state, 2) << "the carousel is held";
+        EXPECT_EQ(menu->state, MENU_HELD) << "the carousel is held";
         EXPECT_EQ(records->entry, c.firstEntry);
         EXPECT_EQ(records->actCount, c.actCount);
         EXPECT_EQ(records->buttons[1] != nullptr, c.actCount > 1) << "the final zone has no next act";
@@ -395,12 +398,12 @@ TEST_F(TimeAttackScreens, RecordsByTouchFlipAndPlay) {
     RecordsScreen *records = OpenRecords(0);
     ASSERT_NE(records, nullptr);
     driver->Frame();
-    EXPECT_EQ(RecordsButton(0)->state, 1) << "play highlighted by the keys";
+    EXPECT_EQ(RecordsButton(0)->state, PUSHBUTTON_LIT) << "play highlighted by the keys";
     driver->Tap(0.0f, 100.0f);
     driver->Frame();
     EXPECT_EQ(usePhysicalControls, 0);
     EXPECT_EQ(records->state, RECORDS_WAITING);
-    EXPECT_EQ(RecordsButton(0)->state, 0);
+    EXPECT_EQ(RecordsButton(0)->state, PUSHBUTTON_IDLE);
 
     driver->Touch(162.0f, 0.0f);
     driver->Frame();
@@ -422,7 +425,7 @@ TEST_F(TimeAttackScreens, RecordsByTouchFlipAndPlay) {
 
     driver->Touch(-64.0f, -58.0f);
     driver->Frame();
-    EXPECT_EQ(RecordsButton(0)->state, 1);
+    EXPECT_EQ(RecordsButton(0)->state, PUSHBUTTON_LIT);
     EXPECT_EQ(records->state, RECORDS_WAITING);
     driver->Release();
     driver->Frame();
@@ -515,7 +518,7 @@ TEST_F(TimeAttackScreens, RunTimeIsRankedWhenTheMenusComeBack) {
         ASSERT_EQ(records->selection, 0);
         driver->PressKey(KEY_A);
         EXPECT_EQ(records->state, RECORDS_STARTING);
-        EXPECT_EQ(RecordsButton(0)->state, 2);
+        EXPECT_EQ(RecordsButton(0)->state, PUSHBUTTON_FLASHING);
         Await([&] { return records->state == RECORDS_IN_GAME; }, "run starts", 40);
 
         const std::pair<const char *, int> globals[] = {
@@ -603,7 +606,7 @@ TEST_F(TimeAttackScreens, BackLeavesTheRecordsAndThenTheZones) {
     EXPECT_EQ(driver->Count(RecordsScreen_Main), 0);
     for (int i = 0; i < objectCount; ++i) EXPECT_NE(&objectEntityBank[activeEntityList[i]], title);
     Await([&] { return screen->state == TIMEATTACK_PAGE2; }, "page of zone 4");
-    EXPECT_EQ(menu->state, 4);
+    EXPECT_EQ(menu->state, MENU_SCREEN_OPEN);
     EXPECT_FLOAT_EQ(NativePayload<CarouselButton>(menu->backButton)->x, 240.0f);
     EXPECT_EQ(screen->selection, 4);
 

@@ -88,26 +88,26 @@ TEST_F(Title, StartUpGoesSplashSplashTitleMainMenu) {
     // the title: intro music, the intro fading in, the intro model, the box growing in
     TitleScreen *title = TitlePayload();
     driver->Frame();
-    EXPECT_EQ(title->state, 1);
+    EXPECT_EQ(title->state, TITLE_FADE_IN);
     EXPECT_EQ(musicStatus, MUSIC_REQUESTED);
     EXPECT_EQ(currentMusicTrack, 0);
     EXPECT_STREQ(musicTracks[0].fileName, "Data/Music/MenuIntro.ogg");
     EXPECT_EQ(musicTracks[0].loop, 0);
     EXPECT_STREQ(musicTracks[1].fileName, "Data/Music/MainMenu.ogg");
     EXPECT_EQ(musicTracks[1].loopPoint, 106596u);
-    frames = driver->RunUntil([&] { return title->state != 1; }, 400);
+    frames = driver->RunUntil([&] { return title->state != TITLE_FADE_IN; }, 400);
     EXPECT_GE(frames, 127);
     EXPECT_LE(frames, 129);
     EXPECT_EQ(title->skipAlpha, 256);
     EXPECT_EQ(title->logoAlpha, 0);
-    frames = driver->RunUntil([&] { return title->state != 2; }, 400);
-    EXPECT_EQ(title->state, 3);
+    frames = driver->RunUntil([&] { return title->state != TITLE_INTRO; }, 400);
+    EXPECT_EQ(title->state, TITLE_BOX_GROWS);
     EXPECT_EQ(title->animation.frame, 27) << "the intro model passed frame 26";
-    frames = driver->RunUntil([&] { return title->state != 3; }, 400);
+    frames = driver->RunUntil([&] { return title->state != TITLE_BOX_GROWS; }, 400);
     EXPECT_GE(frames, 79) << "the box grows at 0.75 a second";
     EXPECT_LE(frames, 81);
     EXPECT_FLOAT_EQ(title->horizon, -48.0f);
-    EXPECT_EQ(Caption()->state, 1);
+    EXPECT_EQ(Caption()->state, LABEL_SLOW_BLINK);
 
     // the box moves aside, then the logo and the caption fade in; input is read only after that
     driver->Touch(0.0f, 0.0f);
@@ -117,19 +117,20 @@ TEST_F(Title, StartUpGoesSplashSplashTitleMainMenu) {
     frames = driver->RunUntil([&] { return title->logoAlpha > 255; }, 100);
     EXPECT_EQ(frames, 32);
     EXPECT_EQ(Caption()->alpha, 256);
-    EXPECT_EQ(title->state, 4) << "no input is read until the logo is in";
+    EXPECT_EQ(title->state, TITLE_WAITING) << "no input is read until the logo is in";
     driver->Frame();
-    EXPECT_EQ(title->state, 5) << "without a skip the latch is clear: the touch held starts at once";
+    EXPECT_EQ(title->state, TITLE_BOX_TURNS)
+        << "without a skip the latch is clear: the touch held starts at once";
     EXPECT_EQ(driver->LastSounds(), std::vector<int>{22});
     EXPECT_EQ(musicStatus, MUSIC_STOPPED);
-    EXPECT_EQ(Caption()->state, 2);
+    EXPECT_EQ(Caption()->state, LABEL_FAST_BLINK);
     driver->Release();
 
     // the box turns to face the player for a second, opens, and drops away with the horizon
-    frames = driver->RunUntil([&] { return title->state != 5; }, 100);
+    frames = driver->RunUntil([&] { return title->state != TITLE_BOX_TURNS; }, 100);
     EXPECT_GE(frames, 59);
     EXPECT_LE(frames, 61);
-    EXPECT_EQ(title->state, 6);
+    EXPECT_EQ(title->state, TITLE_BOX_OPENS);
     EXPECT_EQ(driver->Count(TextLabel_Main), 0) << "the caption is removed";
     EXPECT_EQ(title->animation.frame, 16);
     EXPECT_NEAR(title->cartridgeAngle, -1.5707964f, 1e-6);
@@ -182,7 +183,8 @@ TEST_F(Title, PublisherLogoFollowsLanguageAndResolution) {
     useHighResAssets = 0;
 }
 
-// Skipping the intro: which touches and keys skip in states 1 and 2, and the finished title after.
+// Skipping the intro: which touches and keys skip while the intro model shows, and the finished title
+// after.
 TEST_F(Title, IntroSkipsByStartKeyOrTouchOnTheSkipButton) {
     struct Case {
         const char *name;
@@ -207,21 +209,21 @@ TEST_F(Title, IntroSkipsByStartKeyOrTouchOnTheSkipButton) {
         StartAtTitle();
         TitleScreen *title = TitlePayload();
         driver->Frames(c.waitFrames);
-        ASSERT_TRUE(title->state == 1 || title->state == 2) << c.name;
+        ASSERT_TRUE(title->state == TITLE_FADE_IN || title->state == TITLE_INTRO) << c.name;
         c.input(driver);
-        EXPECT_EQ(title->state == 4, c.skips) << c.name << " (state " << title->state << ")";
+        EXPECT_EQ(title->state == TITLE_WAITING, c.skips) << c.name << " (state " << title->state << ")";
         if (!c.skips) continue;
         EXPECT_FLOAT_EQ(title->boxX, -96.0f) << c.name;
         EXPECT_FLOAT_EQ(title->boxScale, 1.0f) << c.name;
         EXPECT_FLOAT_EQ(title->horizon, -48.0f) << c.name;
         EXPECT_EQ(title->logoAlpha, 256) << c.name << ": the logo shows at once";
         EXPECT_EQ(Caption()->alpha, 256) << c.name;
-        EXPECT_EQ(Caption()->state, 1) << c.name;
+        EXPECT_EQ(Caption()->state, LABEL_SLOW_BLINK) << c.name;
         EXPECT_EQ(title->keyLatch, 1) << c.name;
         EXPECT_EQ(title->whiteFlash, 256) << c.name;
         driver->Frame();
         EXPECT_EQ(title->whiteFlash, 224) << c.name << ": the white flash fades";
-        EXPECT_EQ(title->state, 4) << c.name << ": the skip does not also start";
+        EXPECT_EQ(title->state, TITLE_WAITING) << c.name << ": the skip does not also start";
     }
 }
 
@@ -231,20 +233,20 @@ TEST_F(Title, HoldingTheSkippingTouchDoesNotStartTheGame) {
     driver->Frames(80);
     driver->Touch(SkipX(), SKIP_Y);
     driver->Frame();
-    ASSERT_EQ(title->state, 4);
+    ASSERT_EQ(title->state, TITLE_WAITING);
     driver->Frames(60);
-    EXPECT_EQ(title->state, 4);
+    EXPECT_EQ(title->state, TITLE_WAITING);
     driver->Release();
     driver->Key(KEY_START, true); // the start key held keeps the latch as well
     driver->Frames(10);
-    EXPECT_EQ(title->state, 4);
+    EXPECT_EQ(title->state, TITLE_WAITING);
     driver->Key(KEY_START, false);
     driver->Frame();
     EXPECT_EQ(title->keyLatch, 0);
-    EXPECT_EQ(title->state, 4);
+    EXPECT_EQ(title->state, TITLE_WAITING);
     driver->Touch(-100.0f, -50.0f);
     driver->Frame();
-    EXPECT_EQ(title->state, 5);
+    EXPECT_EQ(title->state, TITLE_BOX_TURNS);
     EXPECT_EQ(driver->LastSounds(), std::vector<int>{22});
     EXPECT_FLOAT_EQ(title->fade, 0.0f);
 }
@@ -376,7 +378,7 @@ TEST_F(Title, BoxModelsFollowTheBoxRegion) {
     driver->Frame();
     driver->PressKey(KEY_START);
     driver->Frames(40);
-    EXPECT_EQ(TitlePayload()->state, 4);
+    EXPECT_EQ(TitlePayload()->state, TITLE_WAITING);
     globalBoxRegion = 0;
 }
 

@@ -1,6 +1,7 @@
 // Menu widgets as native objects run frame by frame: what each queues for drawing in every state, their
 // timings, the carousel buttons' captions and box region, and the dialog panel's own input loop.
 #include "engine/input/input.h"
+#include "engine/math/maths.h"
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_internal.h"
 #include "game/frontend/widgets.h"
@@ -67,10 +68,10 @@ TEST_F(Widgets, TextLabelShowsBlinksOrHidesByState) {
         int hiddenAtStart;      // frames that must be hidden first
     };
     const Case cases[] = {
-        {"shown", 0, 120, 120, 0},
-        {"slow-blink-half-of-each-second", 1, 58, 62, 29},
-        {"fast-blink", 2, 48, 72, 2},
-        {"hidden", -1, 0, 0, 120},
+        {"shown", LABEL_SHOWN, 120, 120, 0},
+        {"slow-blink-half-of-each-second", LABEL_SLOW_BLINK, 58, 62, 29},
+        {"fast-blink", LABEL_FAST_BLINK, 48, 72, 2},
+        {"hidden", LABEL_HIDDEN, 0, 0, 120},
         {"unknown-state-hidden", 7, 0, 0, 120},
     };
     for (const Case &c : cases) {
@@ -95,7 +96,7 @@ TEST_F(Widgets, TextLabelShowsBlinksOrHidesByState) {
         if (firstShown >= 0) {
             EXPECT_GE(firstShown, c.hiddenAtStart) << c.name;
         }
-        if (c.state == 2) {
+        if (c.state == LABEL_FAST_BLINK) {
             EXPECT_GE(changes, 30) << c.name;
         }
     }
@@ -105,7 +106,7 @@ TEST_F(Widgets, TextLabelDrawsAlignedUnderItsMatrixAndHiddenStillResetsIt) {
     NativeObject *first;
     TextLabel *hidden = Create<TextLabel>(TextLabel_Create, TextLabel_Main, &first);
     hidden->useMatrix = 1;
-    hidden->state = -1;
+    hidden->state = LABEL_HIDDEN;
     SetIdentityMatrix(hidden->matrix);
     TextLabel *under = Create<TextLabel>(TextLabel_Create, TextLabel_Main);
     under->useMatrix = 1;
@@ -143,7 +144,7 @@ TEST_F(Widgets, PushButtonMeasuresOnceAndFlashesBackToNormal) {
     SetText(button->text, "OK", FONT_LABEL, LABEL_TEXT_SIZE);
     driver.Frame();
     const float width = 2 * FONT_ADVANCE[FONT_LABEL] * 0.15f;
-    EXPECT_EQ(button->state, 0);
+    EXPECT_EQ(button->state, PUSHBUTTON_IDLE);
     EXPECT_FLOAT_EQ(button->halfWidth, width * 0.375f);
     EXPECT_FLOAT_EQ(button->textScale, 0.1125f);
     EXPECT_FLOAT_EQ(button->textOffsetY, 3.6f);
@@ -159,13 +160,13 @@ TEST_F(Widgets, PushButtonMeasuresOnceAndFlashesBackToNormal) {
     SetText(button->text, "LONGER", FONT_LABEL, LABEL_TEXT_SIZE);
     driver.Frame();
     EXPECT_FLOAT_EQ(button->halfWidth, width * 0.375f);
-    button->state = 3;
+    button->state = PUSHBUTTON_MEASURE;
     driver.Frame();
     EXPECT_FLOAT_EQ(button->halfWidth, 6 * FONT_ADVANCE[FONT_LABEL] * 0.15f * 0.375f);
 
-    button->state = 2;
+    button->state = PUSHBUTTON_FLASHING;
     int frames = 0, yellow = 0, white = 0;
-    while (button->state == 2 && frames < 100) {
+    while (button->state == PUSHBUTTON_FLASHING && frames < 100) {
         driver.Frame();
         ++frames;
         std::vector<Quad> text = QuadsOf(FontTextureId(FONT_LABEL));
@@ -182,11 +183,11 @@ TEST_F(Widgets, PushButtonMeasuresOnceAndFlashesBackToNormal) {
 TEST_F(Widgets, PushButtonHighlightHasAnOutlineOnlyWithControls) {
     PushButton *button = Create<PushButton>(PushButton_Create, PushButton_Main);
     SetText(button->text, "OK", FONT_LABEL, LABEL_TEXT_SIZE);
-    button->state = 3;
+    button->state = PUSHBUTTON_MEASURE;
     driver.Frame();
     for (uint8_t controls : {0, 1}) {
         usePhysicalControls = controls;
-        button->state = 1;
+        button->state = PUSHBUTTON_LIT;
         driver.Frame();
         std::vector<Quad> body = QuadsOf(TextureId("Data/Game/Menu/Symbols.png"));
         ASSERT_EQ(body.size(), controls ? 6u : 3u);
@@ -207,7 +208,7 @@ TEST_F(Widgets, CreditTextMeasuresFirstThenDrawsTextOrLogos) {
     credit->colour = 0xFF8000;
     SetText(credit->text, "ABC", FONT_TEXT, LABEL_TEXT_SIZE);
     driver.Frame();
-    EXPECT_EQ(credit->state, 0);
+    EXPECT_EQ(credit->state, CREDIT_TEXT);
     EXPECT_FLOAT_EQ(credit->alignOffset, 3 * FONT_ADVANCE[FONT_TEXT] * 0.5f * 0.5f);
     EXPECT_TRUE(QuadsOf(FontTextureId(FONT_TEXT)).empty()) << "nothing in the measuring frame";
     driver.Frame();
@@ -215,7 +216,7 @@ TEST_F(Widgets, CreditTextMeasuresFirstThenDrawsTextOrLogos) {
     ASSERT_EQ(text.size(), 3u);
     EXPECT_EQ(text[0].v[0].g, 128);
 
-    credit->state = 4;
+    credit->state = CREDIT_LOGOS;
     credit->y = 100.0f;
     driver.Frame();
     std::vector<Quad> logos = QuadsOf(TextureId("Data/Game/Menu/DevLogos.png"));
@@ -233,19 +234,19 @@ TEST_F(Widgets, SubMenuButtonTurnsIntoASaveSlot) {
     button->emeraldFlags = 0x05;
     button->highlight = 1;
     SetText(button->text, "SLOT", FONT_LABEL, LABEL_TEXT_SIZE);
-    button->state = 3;
+    button->state = SUBMENU_SLOT_FLASHING;
     const uint32_t symbols = TextureId("Data/Game/Menu/Symbols.png");
     int frames = 0;
-    while (button->state == 3 && frames < 100) {
+    while (button->state == SUBMENU_SLOT_FLASHING && frames < 100) {
         driver.Frame();
         ++frames;
-        if (button->state == 3) {
-            EXPECT_TRUE(driver.MeshesDrawn().empty()) << "state 3 draws nothing";
+        if (button->state == SUBMENU_SLOT_FLASHING) {
+            EXPECT_TRUE(driver.MeshesDrawn().empty()) << "the slot flash draws nothing";
         }
     }
     EXPECT_GE(frames, 30);
     EXPECT_LE(frames, 31);
-    ASSERT_EQ(button->state, 4);
+    ASSERT_EQ(button->state, SUBMENU_SLOT);
     for (int frame = 0; frame < 2; ++frame) {
         std::vector<const MeshInfo *> meshes = driver.MeshesDrawn();
         ASSERT_EQ(meshes.size(), 1u);
@@ -283,12 +284,12 @@ TEST_F(Widgets, ZoneButtonShowsASymbolOrTheTimeAndFlashesBack) {
     ASSERT_EQ(frame.size(), 1u);
     EXPECT_EQ(frame[0].v[0].b, 255) << "normal frame colour";
 
-    button->state = 2;
+    button->state = ZONE_FLASHING;
     int frames = 0;
-    while (button->state == 2 && frames < 100) {
+    while (button->state == ZONE_FLASHING && frames < 100) {
         driver.Frame();
         ++frames;
-        if (button->state != 2) break;
+        if (button->state != ZONE_FLASHING) break;
         EXPECT_TRUE(QuadsOf(symbols).empty());
         EXPECT_EQ(QuadsOf(FontTextureId(FONT_TEXT)).size(), 8u) << "the time line while flashing";
         EXPECT_EQ(QuadsOf(0)[0].v[0].b, 0) << "highlighted frame";
@@ -325,7 +326,7 @@ TEST_F(Widgets, MenuBGFadesInOverOneAndAHalfSeconds) {
     EXPECT_EQ(rect[0].v[0].b, 248);
     EXPECT_EQ(QuadsOf(TextureId("Data/Game/Menu/BG1.png"))[0].v[0].a, 16);
     EXPECT_EQ(driver.MeshesDrawn().size(), 3u);
-    int frames = 1 + driver.RunUntil([&] { return bg->state == 0; }, 200);
+    int frames = 1 + driver.RunUntil([&] { return bg->state == MENUBG_STEADY; }, 200);
     EXPECT_GE(frames, 90);
     EXPECT_LE(frames, 91);
     EXPECT_EQ(bg->bgR, 248);
@@ -395,13 +396,13 @@ class Dialog : public Widgets {
         if (IsSkipped()) return;
         dialog = Create<DialogPanel>(DialogPanel_Create, DialogPanel_Main);
         SetText(dialog->message, "QUIT?", FONT_TEXT, DIALOG_TEXT_SIZE);
-        ASSERT_GT(driver.RunUntil([&] { return dialog->state == 2; }, 60), 0);
+        ASSERT_GT(driver.RunUntil([&] { return dialog->state == DIALOG_WAITING; }, 60), 0);
     }
     void TearDown() override { usePhysicalControls = 0; }
     PushButton *Button(int i) { return NativePayload<PushButton>(dialog->buttons[i]); }
     // frames until the result is set, -1 if never
     int UntilResult() {
-        return driver.RunUntil([&] { return dialog->result != 0; }, 120);
+        return driver.RunUntil([&] { return dialog->result != DIALOG_UNANSWERED; }, 120);
     }
     DialogPanel *dialog = nullptr;
 };
@@ -427,11 +428,11 @@ TEST_F(Dialog, OpensWithFittedMessageAndGrowsForHalfASecond) {
 
 TEST_F(Dialog, CancelWithBReportsAtOnceAndTheDialogRemovesItself) {
     driver.PressKey(KEY_B);
-    EXPECT_EQ(dialog->result, 2);
-    EXPECT_EQ(dialog->state, 4);
+    EXPECT_EQ(dialog->result, DIALOG_ANSWERED_NO);
+    EXPECT_EQ(dialog->state, DIALOG_CLOSING);
     EXPECT_EQ(driver.LastSounds(), std::vector<int>{23});
-    EXPECT_EQ(Button(0)->state, 0);
-    EXPECT_EQ(Button(1)->state, 0);
+    EXPECT_EQ(Button(0)->state, PUSHBUTTON_IDLE);
+    EXPECT_EQ(Button(1)->state, PUSHBUTTON_IDLE);
     int frames = driver.RunUntil([&] { return driver.Count(DialogPanel_Main) == 0; }, 60);
     EXPECT_GE(frames, 29);
     EXPECT_LE(frames, 31);
@@ -442,21 +443,21 @@ TEST_F(Dialog, CancelWithBReportsAtOnceAndTheDialogRemovesItself) {
 TEST_F(Dialog, TouchConfirmsOnReleaseAndReportsAfterTheFlash) {
     driver.Touch(0.0f, -30.0f); // between the two
     driver.Frame();
-    EXPECT_EQ(Button(0)->state, 0);
-    EXPECT_EQ(Button(1)->state, 0);
+    EXPECT_EQ(Button(0)->state, PUSHBUTTON_IDLE);
+    EXPECT_EQ(Button(1)->state, PUSHBUTTON_IDLE);
     driver.Touch(-36.0f, -30.0f);
     driver.Frame();
-    EXPECT_EQ(Button(0)->state, 1);
+    EXPECT_EQ(Button(0)->state, PUSHBUTTON_LIT);
     driver.Release();
     driver.Frame();
-    EXPECT_EQ(dialog->state, 3);
-    EXPECT_EQ(Button(0)->state, 2);
+    EXPECT_EQ(dialog->state, DIALOG_CONFIRMED);
+    EXPECT_EQ(Button(0)->state, PUSHBUTTON_FLASHING);
     EXPECT_EQ(driver.LastSounds(), std::vector<int>{22});
-    EXPECT_EQ(dialog->result, 0);
+    EXPECT_EQ(dialog->result, DIALOG_UNANSWERED);
     int frames = UntilResult();
     EXPECT_GE(frames, 29);
     EXPECT_LE(frames, 32);
-    EXPECT_EQ(dialog->result, 1);
+    EXPECT_EQ(dialog->result, DIALOG_ANSWERED_YES);
 }
 
 TEST_F(Dialog, KeysMoveTheSelectionAndConfirm) {
@@ -475,19 +476,19 @@ TEST_F(Dialog, KeysMoveTheSelectionAndConfirm) {
         ClearNativeObjects();
         dialog = Create<DialogPanel>(DialogPanel_Create, DialogPanel_Main);
         usePhysicalControls = 1;
-        driver.RunUntil([&] { return dialog->state == 2; }, 60);
+        driver.RunUntil([&] { return dialog->state == DIALOG_WAITING; }, 60);
         driver.Frame();
-        EXPECT_EQ(Button(0)->state, 1) << c.name << ": yes is selected first";
+        EXPECT_EQ(Button(0)->state, PUSHBUTTON_LIT) << c.name << ": yes is selected first";
         for (int key : c.keys) {
             driver.PressKey(key);
             if (key == KEY_LEFT || key == KEY_RIGHT) {
                 EXPECT_EQ(driver.LastSounds(), std::vector<int>{21}) << c.name;
-                EXPECT_EQ(Button(dialog->selection)->state, 1) << c.name;
-                EXPECT_EQ(Button(1 - dialog->selection)->state, 0) << c.name;
+                EXPECT_EQ(Button(dialog->selection)->state, PUSHBUTTON_LIT) << c.name;
+                EXPECT_EQ(Button(1 - dialog->selection)->state, PUSHBUTTON_IDLE) << c.name;
             }
         }
         EXPECT_EQ(driver.LastSounds(), std::vector<int>{22}) << c.name;
-        EXPECT_EQ(Button(dialog->selection)->state, 2) << c.name;
+        EXPECT_EQ(Button(dialog->selection)->state, PUSHBUTTON_FLASHING) << c.name;
         EXPECT_GT(UntilResult(), 25) << c.name;
         EXPECT_EQ(dialog->result, c.result) << c.name;
     }
@@ -499,7 +500,7 @@ TEST_F(Dialog, ModesSwitchByTouchAndByHeldKeys) {
     driver.Key(KEY_A, true);
     driver.Frame();
     EXPECT_EQ(usePhysicalControls, 0) << "a touch leaves controller mode";
-    EXPECT_EQ(dialog->state, 2) << "and in that frame A does not count";
+    EXPECT_EQ(dialog->state, DIALOG_WAITING) << "and in that frame A does not count";
     driver.Key(KEY_A, false);
     driver.Release();
     driver.Frame(); // released over nothing highlighted yet

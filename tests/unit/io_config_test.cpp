@@ -135,6 +135,23 @@ TEST_F(IoConfig, OverlongFieldsAreCutAndLaterSectionsStayInStep) {
     ExpectLists(source, "overlong"); // 70 presentation stages keep 64, 200 special keep 64
 }
 
+// The count byte's largest value fills 255 globals; a further one is refused instead of wrapping the
+// one-byte count back to 0, which would hide every global from the name lookups.
+TEST_F(IoConfig, TheFullestVariableSectionKeepsEveryGlobal) {
+    ConfigSource source;
+    source.variables.clear();
+    for (int i = 0; i < 255; ++i)
+        source.variables.push_back({"v" + std::to_string(i), {uint8_t(i), 1, 0, 0}});
+    LoadLoose(source.Build());
+    ASSERT_EQ(NO_GLOBALVARIABLES, 255);
+    EXPECT_EQ(GetGlobalVariableByName("v254"), 254 + 256);
+
+    AddGlobalVariable("extra", 7);
+    EXPECT_EQ(NO_GLOBALVARIABLES, 255);
+    EXPECT_EQ(GetGlobalVariableByName("v0"), 256);
+    EXPECT_EQ(GetGlobalVariableByName("extra"), 0);
+}
+
 TEST_F(IoConfig, MissingOrDamagedFilesAreSafe) {
     ConfigSource source;
     LoadLoose(source.Build());

@@ -1,6 +1,6 @@
 // The pack registry and the buffered reader: registration, lookup, position rules across blocks,
 // skip, seek, nested loads, end tests, damaged packs and loose files.
-#include "engine/io/cask_cipher.h"
+#include "engine/io/cask_format.h"
 #include "engine/io/io.h"
 #include "tests/support/io_fixtures.h"
 
@@ -449,6 +449,32 @@ TEST_F(IoReader, LooseFilesOpenByLowerCasePath) {
     memset(head, 7, sizeof(head));
     FileRead(head, 4);
     EXPECT_EQ(head[0], 0);
+}
+
+// Entries of packs already written are named by MD5 of the lower-case path: only 'A'-'Z' fold, and
+// the digest is fed in pieces, so paths longer than one piece must give the same words.
+TEST(CaskFormat, PathDigestIsMd5OfTheLowerCasePath) {
+    const std::string longPath = "Data/Stages/" + std::string(70, 'Q') + "/Act1.bin";
+    const std::string cases[] = {
+        "Data/Game/GameConfig.bin",
+        "",
+        std::string(63, 'A') + "b", // exactly one piece
+        std::string(64, 'Z') + "y", // one byte into the second
+        longPath,
+        "Data/\xc4\xd6-[]@^.bin", // bytes outside 'A'-'Z' keep their value
+    };
+    for (const std::string &path : cases) {
+        std::string lower = path;
+        for (char &c : lower)
+            if (c >= 'A' && c <= 'Z') c = char(c + 32);
+        int32_t expected[4];
+        GenerateMD5FromString(reinterpret_cast<const uint8_t *>(lower.data()), int32_t(lower.size()),
+                              &expected[0], &expected[1], &expected[2], &expected[3]);
+        uint32_t digest[4];
+        CaskPathDigest(path.data(), path.size(), digest);
+        for (int w = 0; w < 4; ++w)
+            EXPECT_EQ(digest[w], uint32_t(expected[w])) << "'" << path << "' word " << w;
+    }
 }
 
 // Packs already written must stay readable: the stored bytes of a known entry never change.

@@ -1,6 +1,7 @@
-// Save data: reading whole and short files, the little-endian layout, and writes that replace the
-// file only when all of it reached the disk.
+// Save data: reading whole and short files, the little-endian layout, writes that replace the file
+// only when all of it reached the disk, stale temporary files and the log line of a failed save.
 #include "engine/io/io.h"
+#include "engine/io/log.h"
 #include "tests/support/io_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +9,28 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
 using iofix::Bytes;
+
+std::vector<std::string> logLines;
+void CaptureLogLine(const char *line) {
+    logLines.push_back(line);
+}
+
+// Collects the engine's log lines while it lives.
+struct LogCapture {
+    LogCapture() {
+        logLines.clear();
+        SetEngineLogSink(CaptureLogLine);
+    }
+    ~LogCapture() { SetEngineLogSink(nullptr); }
+};
 
 class IoSave : public ::testing::Test {
   protected:
@@ -102,9 +120,20 @@ TEST_F(IoSave, WriteStoresEveryWordLittleEndianAndReadsBack) {
     EXPECT_EQ(memcmp(written, saveRAM, sizeof(saveRAM)), 0);
 }
 
-TEST_F(IoSave, FailedWritesKeepTheOldFile) {
+// One line per failed save, naming the save file and the system's reason; success and a missing
+// file name say nothing.
+void ExpectOneSaveFailureLine(const std::string &path, const char *reason, const std::string &where) {
+    ASSERT_EQ(logLines.size(), 1u) << where;
+    EXPECT_NE(logLines[0].find(path), std::string::npos) << where << ": " << logLines[0];
+    EXPECT_NE(logLines[0].find(reason), std::string::npos) << where << ": " << logLines[0];
+    logLines.clear();
+}
+
+TEST_F(IoSave, FailedWritesKeepTheOldFileAndAreLogged) {
+    LogCapture log;
     FillPattern(3);
     ASSERT_TRUE(WriteSaveRAMData());
+    EXPECT_TRUE(logLines.empty());
     const Bytes old = iofix::ReadFile(saveFileName);
 
     // the disk fills after 12000 bytes: the write fails half way through the file
@@ -122,6 +151,7 @@ TEST_F(IoSave, FailedWritesKeepTheOldFile) {
         EXPECT_FALSE(ok);
         EXPECT_EQ(iofix::ReadFile(saveFileName), old);
         EXPECT_TRUE(NoTemporaryLeft());
+        ExpectOneSaveFailureLine(saveFileName, strerror(EFBIG), "disk full");
     }
 
     // the target cannot be replaced: it is a folder
@@ -131,14 +161,65 @@ TEST_F(IoSave, FailedWritesKeepTheOldFile) {
         EXPECT_FALSE(WriteSaveRAMData());
         EXPECT_TRUE(std::filesystem::is_directory(saveFileName));
         EXPECT_TRUE(NoTemporaryLeft());
+        ExpectOneSaveFailureLine(saveFileName, strerror(EISDIR), "folder in the way");
     }
 
     // no folder to write into, and no file name at all
     StrCopy(saveFileName, dir.Path("missing/save.bin").c_str());
     EXPECT_FALSE(WriteSaveRAMData());
+    ExpectOneSaveFailureLine(saveFileName, strerror(ENOENT), "no folder");
     saveFileName[0] = 0;
     EXPECT_FALSE(WriteSaveRAMData());
     EXPECT_FALSE(ReadSaveRAMData());
+    EXPECT_TRUE(logLines.empty()) << "no file name: nothing to name";
+}
+
+// A save cut short between its write and its rename leaves "<save>.tmp"; the next save must not
+// write through it (a link would carry the words into another file) and must leave nothing behind.
+TEST_F(IoSave, StaleTemporaryFileIsReplacedAndNothingIsLeft) {
+    iofix::TempDir elsewhere;
+    const Bytes victim = iofix::Pattern(100, 9);
+    struct Case {
+        const char *name;
+        void (*make)(const std::string &temp, const std::string &victimPath);
+    };
+    const Case cases[] = {
+        {"interrupted-save-left-a-longer-file",
+         [](const std::string &temp, const std::string &) {
+             std::FILE *f = std::fopen(temp.c_str(), "wb");
+             for (int i = 0; i < 40000; ++i) std::fputc(0x5A, f);
+             std::fclose(f);
+         }},
+        {"read-only-file",
+         [](const std::string &temp, const std::string &) {
+             std::FILE *f = std::fopen(temp.c_str(), "wb");
+             std::fclose(f);
+             chmod(temp.c_str(), 0444);
+         }},
+        {"link-to-another-file",
+         [](const std::string &temp, const std::string &victimPath) {
+             std::filesystem::create_symlink(victimPath, temp);
+         }},
+    };
+    for (const Case &c : cases) {
+        LogCapture log;
+        const std::string victimPath = elsewhere.Write("victim.bin", victim);
+        const std::string temp = std::string(saveFileName) + ".tmp";
+        c.make(temp, victimPath);
+        FillPattern(5);
+        EXPECT_TRUE(WriteSaveRAMData()) << c.name;
+        EXPECT_TRUE(NoTemporaryLeft()) << c.name;
+        EXPECT_TRUE(logLines.empty()) << c.name;
+        EXPECT_FALSE(std::filesystem::is_symlink(saveFileName)) << c.name;
+        EXPECT_EQ(iofix::ReadFile(saveFileName).size(), size_t(SAVERAM_WORD_COUNT * 4)) << c.name;
+        EXPECT_EQ(iofix::ReadFile(victimPath), victim) << c.name << ": the other file was written";
+
+        int32_t written[SAVERAM_WORD_COUNT];
+        memcpy(written, saveRAM, sizeof(saveRAM));
+        memset(saveRAM, 0, sizeof(saveRAM));
+        ASSERT_TRUE(ReadSaveRAMData()) << c.name;
+        EXPECT_EQ(memcmp(written, saveRAM, sizeof(saveRAM)), 0) << c.name;
+    }
 }
 
 } // namespace

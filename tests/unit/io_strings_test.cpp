@@ -1,9 +1,11 @@
 // String helpers, the number parser and printer, MD5 and the line reader.
 #include "engine/io/io.h"
+#include "engine/io/md5.h"
 #include "tests/support/io_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -157,6 +159,31 @@ TEST(IoStrings, MD5MatchesTheRfcSuite) {
         for (int i = 0; i < 16; ++i)
             snprintf(text + 2 * i, 3, "%02x", (uint32_t(w[i / 4]) >> (8 * (i % 4))) & 255);
         EXPECT_STREQ(text, c.digest) << "'" << c.message << "'";
+    }
+}
+
+// A digest fed in pieces equals the digest of the whole: pieces that fill, straddle and skip whole
+// blocks, around both padding boundaries.
+TEST(IoStrings, MD5InPiecesMatchesTheWhole) {
+    std::vector<uint8_t> message(300);
+    for (size_t i = 0; i < message.size(); ++i) message[i] = uint8_t(i * 7 + 3);
+    const size_t lengths[] = {0, 1, 55, 56, 63, 64, 65, 119, 120, 128, 300};
+    const size_t pieces[] = {1, 7, 63, 64, 65, 200};
+    for (size_t length : lengths) {
+        uint32_t whole[4];
+        md5::Digest(message.data(), length, whole);
+        for (size_t piece : pieces) {
+            md5::Stream stream;
+            md5::Begin(stream);
+            for (size_t at = 0; at < length; at += piece)
+                md5::Add(stream, message.data() + at, std::min(piece, length - at));
+            md5::Add(stream, message.data(), 0); // an empty piece changes nothing
+            uint32_t got[4];
+            md5::Finish(stream, got);
+            for (int w = 0; w < 4; ++w)
+                EXPECT_EQ(got[w], whole[w])
+                    << "length " << length << " in pieces of " << piece << " word " << w;
+        }
     }
 }
 

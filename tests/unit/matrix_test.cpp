@@ -1,6 +1,5 @@
 // Float and fixed-point 4 x 4 matrices: element layout, products, rotations and the affine inverse.
-#include "engine/render/device/device.h"
-#include "engine/render/soft/soft.h"
+#include "engine/math/maths.h"
 
 #include <gtest/gtest.h>
 

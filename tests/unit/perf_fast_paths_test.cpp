@@ -2,6 +2,7 @@
 // over generated inputs: the scaled samplers (a column table, a per-line colour cache and, where the
 // processor has it, a byte-shuffle path that only applies from about scale 1 up) and the vector
 // palette rows of the blits on sprites wider than the 16-pixel groups they work in.
+#include "engine/math/maths.h"
 #include "engine/render/soft/soft.h"
 
 #include <gtest/gtest.h>

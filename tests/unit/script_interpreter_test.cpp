@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/math/maths.h"
 #include "engine/render/soft/soft.h"
 #include "engine/script/script_internal.h"
 #include "tests/support/script_asm.h"

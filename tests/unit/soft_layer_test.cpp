@@ -1,6 +1,7 @@
 // Tile layer drawing: plane split, wrap-around, parallax, the water line, deformation, vertical
 // scroll, the stage frame order with its fade, compared with plain per-pixel versions where it helps.
 #include "engine/collision/collision.h"
+#include "engine/math/maths.h"
 #include "engine/render/soft/soft.h"
 #include "engine/stage/stage.h"
 #include "tests/support/golden.h"

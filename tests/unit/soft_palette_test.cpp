@@ -1,4 +1,5 @@
 // Frame buffer, screen size, palette banks, fades, blend/tint tables and trigonometry.
+#include "engine/math/maths.h"
 #include "engine/render/soft/soft.h"
 
 #include <gtest/gtest.h>

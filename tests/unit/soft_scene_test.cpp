@@ -1,5 +1,6 @@
 // The 3D floor (perspective stepping, area limits, mirroring) and the software 3D scene (transform,
 // depth order, culling behind the camera, flat and mapped faces).
+#include "engine/math/maths.h"
 #include "engine/render/soft/soft.h"
 #include "engine/stage/stage.h"
 #include "tests/support/golden.h"

@@ -1,5 +1,6 @@
 // Sprite primitives: clipping, mirroring, every blend, rectangles, scaled, rotated and roto-zoomed
 // sampling and both quads, checked on small hand-made pictures and against plain per-pixel versions.
+#include "engine/math/maths.h"
 #include "engine/render/soft/soft.h"
 
 #include <gtest/gtest.h>

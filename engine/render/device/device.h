@@ -1,7 +1,7 @@
 // Render device: the only code that talks to OpenGL ES 1.1. It shows the software frame through the
 // frame texture (slot 0) and batches the front-end's images, rectangles, text and meshes into render
-// states that RenderScene submits once per frame. Also the texture and mesh tables, the float and
-// fixed-point matrices, and the bitmap fonts.
+// states that RenderScene submits once per frame. Also the texture and mesh tables and the bitmap
+// fonts; the matrices it is given are built with engine/math.
 // Menu space: x right, y up, the screen plane at depth 160 where one unit is one of 240 lines.
 //
 // Design. Draw calls only append to drawVertexList and close states into renderStateList; a state is
@@ -145,6 +145,12 @@ void ReleaseRenderDevice();
 void RenderDeviceFocusLost();
 void RenderDeviceFocusRestore();
 void SetPerspectiveMatrix(float fovDegrees, float aspect, float zNear, float zFar);
+// The display's size in pixels (both above 0): view width and centre, projection, viewport and the
+// high-resolution flag.
+void SetDisplayViewport(int32_t width, int32_t height);
+// The frame quad and the frame texture's scale for a frame renderWidth pixels wide; after
+// SetDisplayViewport, whose view centre it uses.
+void SetFrameQuad(int32_t renderWidth);
 void SetupDrawIndexList();
 
 // Frame transfer.
@@ -180,27 +186,6 @@ void SetMeshAnimation(MeshInfo *mesh, MeshAnimator *animator, uint16_t loopStart
                       float speed);
 void AnimateMesh(MeshInfo *mesh, MeshAnimator *animator);
 void ClearMeshData();
-
-// Float matrices (GL element order, row vectors on the left); every operation writes its first argument.
-void SetIdentityMatrix(float *m);
-void MatrixTranslateXYZ(float *m, float x, float y, float z);
-void MatrixScaleXYZ(float *m, float x, float y, float z);
-void MatrixRotateX(float *m, float angle);
-void MatrixRotateY(float *m, float angle);
-void MatrixRotateZ(float *m, float angle);
-void MatrixRotateXYZ(float *m, float angleX, float angleY, float angleZ);
-void MatrixMultiply(float *a, const float *b);
-void MatrixInvert(float *dest, const float *src); // dest unchanged when src is not affine
-
-// Fixed-point matrices, 256 = 1.0, angles 512 per turn.
-void SetIdentityMatrix_FP(int32_t *m);
-void MatrixTranslateXYZ_FP(int32_t *m, int32_t x, int32_t y, int32_t z);
-void MatrixScaleXYZ_FP(int32_t *m, int32_t x, int32_t y, int32_t z);
-void MatrixRotateX_FP(int32_t *m, int32_t angle);
-void MatrixRotateY_FP(int32_t *m, int32_t angle);
-void MatrixRotateZ_FP(int32_t *m, int32_t angle);
-void MatrixRotateXYZ_FP(int32_t *m, int32_t angleX, int32_t angleY, int32_t angleZ);
-void MatrixMultiply_FP(int32_t *a, const int32_t *b);
 
 // Bitmap fonts and text.
 void ResetBitmapFonts();

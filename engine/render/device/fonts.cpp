@@ -1,6 +1,6 @@
 // Bitmap fonts: glyph tables read from text descriptors, conversion of text into glyph strings,
 // time strings, and glyph strings drawn as textured quads through the render states.
-#include "engine/io/io.h"
+#include "engine/io/io.h" // to read font descriptors
 #include "engine/render/device/device.h"
 #include "engine/render/device/device_internal.h"
 

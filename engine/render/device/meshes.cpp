@@ -1,6 +1,6 @@
 // Meshes from the engine's binary mesh files, their vertex colours and the key-frame animator that
 // interpolates positions and normals on the CPU.
-#include "engine/io/io.h"
+#include "engine/io/io.h" // to read mesh files
 #include "engine/render/device/device.h"
 #include "engine/render/device/device_internal.h"
 

@@ -1,9 +1,9 @@
 // The OpenGL ES 1.1 device: set-up, the frame texture and its upload, render-state building for
 // images, rectangles and meshes, and the one submission of all states at the end of a frame.
-#include "engine/core/core.h"
+#include "engine/core/core.h" // for displaySettings
 #include "engine/render/device/device.h"
 #include "engine/render/device/device_internal.h"
-#include "engine/render/soft/soft.h"
+#include "engine/render/soft/soft.h" // for the frame buffer it shows
 
 #include <GLES/gl.h>
 #include <math.h>
@@ -186,6 +186,37 @@ void SetPerspectiveMatrix(float fovDegrees, float aspect, float zNear, float zFa
     m[11] = 1.0f;
     m[14] = -2.0f * zFar * zNear / (zFar - zNear);
     glMultMatrixf(m);
+}
+
+void SetDisplayViewport(int32_t width, int32_t height) {
+    float aspect = float(uint32_t(width)) / float(uint32_t(height));
+    SCREEN_XSIZE_F = aspect * 240.0f;
+    SCREEN_XCENTER_F = aspect * 120.0f;
+    SetPerspectiveMatrix(SCREEN_XSIZE_F, SCREEN_YSIZE_F, 0.0f, 1000.0f);
+    glViewport(0, 0, width, height);
+    useHighResAssets = height > 480;
+}
+
+void SetFrameQuad(int32_t renderWidth) {
+    textureList[0].widthFactor = 1.0f / 512.0f;
+    textureList[0].heightFactor = 1.0f / 256.0f;
+
+    // The frame is renderWidth x 240 pixels of a 512 x 256 texture; the 0.001 keeps the edge texels out.
+    float uMax = float(renderWidth) / 512.0f - 0.001f;
+    const float vMax = 0.9365f;
+    const float corners[4][4] = {
+        {-SCREEN_XCENTER_F, SCREEN_YCENTER_F, 0.0f, 0.0f},
+        {SCREEN_XCENTER_F, SCREEN_YCENTER_F, uMax, 0.0f},
+        {-SCREEN_XCENTER_F, -SCREEN_YCENTER_F, 0.0f, vMax},
+        {SCREEN_XCENTER_F, -SCREEN_YCENTER_F, uMax, vMax},
+    };
+    for (int32_t i = 0; i < 4; ++i) {
+        quillVertexList[i].x = corners[i][0];
+        quillVertexList[i].y = corners[i][1];
+        quillVertexList[i].z = 160.0f;
+        quillVertexList[i].u = corners[i][2];
+        quillVertexList[i].v = corners[i][3];
+    }
 }
 
 void SetupDrawIndexList() {

@@ -1,6 +1,6 @@
 // Textures from PNG files: decoded through the file reader, converted into one of three GL pixel
 // formats in texBuffer and uploaded into the slots after the frame texture.
-#include "engine/io/io.h"
+#include "engine/io/io.h" // to read pictures through the image library
 #include "engine/render/device/device.h"
 #include "engine/render/device/device_internal.h"
 

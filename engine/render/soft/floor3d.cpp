@@ -1,8 +1,10 @@
 // The perspective 3D floor and the small script-driven 3D scene (transform, depth sort, quads).
 #include "engine/render/soft/soft_internal.h"
-#include "engine/render/device/device.h"
+
 #include <string.h>
-#include "engine/stage/stage.h"
+
+#include "engine/math/maths.h"  // for SinValueM7, CosValueM7 and MatrixMultiply_FP
+#include "engine/stage/stage.h" // for TileLayer and the chunk mappings
 
 // 3D floor cells: rebuilt from layer 0 after every act layout load.
 uint16_t tile3DFloorBuffer[FLOOR_BUFFER_SIZE];

@@ -1,7 +1,6 @@
-// Frame buffer, screen-size variables, palette banks, fades and the blend, tint and trigonometry tables.
+// Frame buffer, screen-size variables, palette banks, fades and the blend and tint tables.
 #include "engine/render/soft/soft.h"
 
-#include <math.h>
 #include <string.h>
 
 // Screen size: lives for the whole run, rewritten whenever the render device learns the display size.
@@ -33,17 +32,10 @@ uint8_t fadeB;
 uint8_t fadeA;
 uint8_t paletteMode;
 
-// Tables: filled once at start-up, read-only afterwards.
+// Blend and tint tables: filled once at start-up, read-only afterwards.
 uint16_t blendLookupTable[256 * 32];
 uint16_t subtractiveLookupTable[256 * 32];
 uint16_t tintTable[65536];
-int32_t SinValue512[512];
-int32_t CosValue512[512];
-int32_t SinValueM7[512];
-int32_t CosValueM7[512];
-int32_t SinValue256[256];
-int32_t CosValue256[256];
-uint8_t ATanValue256[65536];
 
 static inline uint16_t PackColour(int32_t r, int32_t g, int32_t b) {
     return (uint16_t)(((r >> 3) << 11) | ((g >> 3) << 6) | ((b >> 3) << 1) | 1);
@@ -159,59 +151,4 @@ void GenerateBlendLookupTable() {
         int32_t v = l + 6 > 31 ? 31 : l + 6;
         tintTable[c] = (uint16_t)((v << 11) | (v << 6) | (v << 1));
     }
-}
-
-// Sine and cosine of a 512-step table at the given scale, with the quarter turns made exact.
-static void FillTrigTable(int32_t *sinTable, int32_t *cosTable, float scale) {
-    for (int32_t i = 0; i < 512; ++i) {
-        float angle = (float)i * 0.00390625f * 3.1415927f;
-        sinTable[i] = (int32_t)(sinf(angle) * scale);
-        cosTable[i] = (int32_t)(cosf(angle) * scale);
-    }
-    int32_t one = (int32_t)scale;
-    sinTable[0] = 0;
-    cosTable[0] = one;
-    sinTable[128] = one;
-    cosTable[128] = 0;
-    sinTable[256] = 0;
-    cosTable[256] = -one;
-    sinTable[384] = -one;
-    cosTable[384] = 0;
-}
-
-void CalculateTrigAngles() {
-    FillTrigTable(SinValueM7, CosValueM7, 4096.0f);
-    FillTrigTable(SinValue512, CosValue512, 512.0f);
-    for (int32_t k = 0; k < 256; ++k) {
-        SinValue256[k] = SinValue512[2 * k] >> 1;
-        CosValue256[k] = CosValue512[2 * k] >> 1;
-    }
-    for (int32_t x = 0; x < 256; ++x) {
-        for (int32_t y = 0; y < 256; ++y)
-            ATanValue256[x * 256 + y] = (uint8_t)(int32_t)(atan2f((float)y, (float)x) * 40.743664f);
-    }
-}
-
-int32_t ArcTanLookup(int32_t x, int32_t y) {
-    // Magnitudes in 64 bits: the absolute value of the most negative int does not fit in 32.
-    int64_t ax = x < 0 ? -(int64_t)x : x;
-    int64_t ay = y < 0 ? -(int64_t)y : y;
-    if (ax > ay) {
-        while (ax > 255) {
-            ax >>= 4;
-            ay >>= 4;
-        }
-    } else {
-        while (ay > 255) {
-            ax >>= 4;
-            ay >>= 4;
-        }
-    }
-    int32_t v = ATanValue256[ax * 256 + ay];
-    if (x > 0) return y > 0 ? v : (256 - v) & 255;
-    return y > 0 ? 128 - v : 128 + v;
-}
-
-float DegreesToRad(float degrees) {
-    return degrees * 0.017453292f;
 }

@@ -1,9 +1,10 @@
 // Tile layer drawing: the stage frame's back-to-front composition, horizontal and vertical line
 // scroll with parallax, deformation and the water line, and the run-time deformation and auto-scroll.
-#include "engine/collision/collision.h"
+#include "engine/collision/collision.h" // for the scroll offsets
+#include "engine/math/maths.h"          // for SinValue512
 #include "engine/render/soft/palette_rows_internal.h"
-#include "engine/script/script.h"
-#include "engine/stage/stage.h"
+#include "engine/script/script.h" // for DrawObjectList between the layers
+#include "engine/stage/stage.h"   // for TileLayer, parallax and deformation
 
 // Per frame: the water line on screen and the sizes whose parallax positions are already computed.
 int32_t waterDrawPos;

@@ -1,7 +1,8 @@
 // Software renderer: the 16-bit frame buffer of 240 lines with its per-line palette banks, fades,
-// blend/tint and trigonometry tables, the 8-bit graphics surfaces and their loaders, the sprite
-// primitives, tile layer drawing, the 3D floor and the small script-driven 3D scene.
-// Colours are RGBA5551: red 15-11, green 10-6, blue 5-1, bit 0 opaque.
+// blend and tint tables, the 8-bit graphics surfaces and their loaders, the sprite primitives, tile
+// layer drawing, the 3D floor and the small script-driven 3D scene (its matrices and the
+// trigonometry tables are engine/math's). Colours are RGBA5551: red 15-11, green 10-6, blue 5-1,
+// bit 0 opaque.
 //
 // Design. Every primitive clips to GFX_LINESIZE x 240 first and then walks whole lines, looking the
 // line's palette bank up once per line; straight blits are one template per ink so each inner loop is
@@ -111,17 +112,10 @@ extern uint8_t fadeB;
 extern uint8_t fadeA;
 extern uint8_t paletteMode; // 1 after SetLimitedFade redirected the active bank
 
-// Tables built once at start-up.
+// Blend and tint tables, built once at start-up.
 extern uint16_t blendLookupTable[256 * 32];       // [a][c] = (a * c) >> 8
 extern uint16_t subtractiveLookupTable[256 * 32]; // [a][c] = ((31 - c) * a) >> 8
 extern uint16_t tintTable[65536];
-extern int32_t SinValue512[512]; // 512 = 1.0, 512 steps per turn
-extern int32_t CosValue512[512];
-extern int32_t SinValueM7[512]; // 4096 = 1.0
-extern int32_t CosValueM7[512];
-extern int32_t SinValue256[256]; // 256 = 1.0, 256 steps per turn
-extern int32_t CosValue256[256];
-extern uint8_t ATanValue256[65536]; // [x * 256 + y], 256ths of a turn
 
 // Surfaces and the tile store; cleared by ClearGraphicsData / overwritten per stage.
 extern GraphicsSurface gfxSurface[SURFACE_COUNT];
@@ -167,9 +161,6 @@ void SetFade(uint8_t r, uint8_t g, uint8_t b, int32_t alpha);
 void SetLimitedFade(uint8_t bank, uint8_t r, uint8_t g, uint8_t b, int32_t alpha, int32_t startIndex,
                     int32_t endIndex);
 void GenerateBlendLookupTable();
-void CalculateTrigAngles();
-int32_t ArcTanLookup(int32_t x, int32_t y); // 256ths of a turn; callers use the low 8 bits
-float DegreesToRad(float degrees);
 
 // Surfaces and image loading: a missing file changes nothing.
 int32_t AddGraphicsFile(const char *fileName); // the surface slot; 0 when all slots are taken

@@ -1,6 +1,8 @@
 // Sprite blits with their blends, rectangles, and the scaled, rotated and roto-zoomed samplers.
 #include "engine/render/soft/palette_rows_internal.h"
 
+#include "engine/math/maths.h" // for SinValue512 and CosValue512
+
 #if defined(__SSE2__)
 #include <tmmintrin.h>
 #endif

@@ -1,8 +1,8 @@
 // Graphics surfaces and their loaders: GIF (with the LZW decoder), BMP, the 16-bit PVR layout, the
 // stage tile sheet with its palette half and colour key, raw palette files, and removal with compaction.
-#include "engine/io/io.h"
+#include "engine/io/io.h" // to read picture files
 #include "engine/render/soft/soft_internal.h"
-#include "engine/stage/stage.h"
+#include "engine/stage/stage.h" // for LoadStageFile
 
 #include <string.h>
 

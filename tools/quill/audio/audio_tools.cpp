@@ -1,7 +1,7 @@
 // Sound effects and music for the engine from WAVE files, synthesis parameters and songs.
 #include "tools/quill/audio/audio_tools.h"
 
-#include "engine/audio/audio.h"
+#include "engine/audio/audio.h" // for the engine's sound and music size limits
 #include "tools/quill/audio/sequencer.h"
 #include "tools/quill/audio/sfx_synth.h"
 #include "tools/quill/audio/vorbis_encode.h"

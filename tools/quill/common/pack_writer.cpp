@@ -1,9 +1,8 @@
-// Pack layout, validation, writing and reading back for the tools; the cipher and the digest are the
-// engine's own, so what the tools write is what the engine's reader reads.
+// Pack layout, validation, writing and reading back for the tools; the layout, the cipher and the
+// digest are the engine's own (cask_format.h), so what the tools write is what the engine's reader reads.
 #include "tools/quill/common/pack_writer.h"
 
-#include "engine/io/cask_cipher.h"
-#include "engine/io/io.h"
+#include "engine/io/cask_format.h" // the pack format the engine reads
 #include "tools/quill/common/files.h"
 
 #include <algorithm>
@@ -21,38 +20,15 @@ static std::string LowerCase(std::string_view text) {
 }
 
 PackDigest PackPathDigest(std::string_view path) {
-    std::string lower = LowerCase(path);
-    int32_t words[4];
-    GenerateMD5FromString(reinterpret_cast<const uint8_t *>(lower.data()), int32_t(lower.size()), &words[0],
-                          &words[1], &words[2], &words[3]);
-    return {uint32_t(words[0]), uint32_t(words[1]), uint32_t(words[2]), uint32_t(words[3])};
+    PackDigest digest;
+    CaskPathDigest(path.data(), path.size(), digest.data());
+    return digest;
 }
 
 std::string PackDigestText(const PackDigest &digest) {
     char text[33];
     std::snprintf(text, sizeof(text), "%08x%08x%08x%08x", digest[0], digest[1], digest[2], digest[3]);
     return text;
-}
-
-static void PutLittle16(std::vector<uint8_t> &out, size_t at, uint32_t value) {
-    out[at] = uint8_t(value);
-    out[at + 1] = uint8_t(value >> 8);
-}
-
-static void PutLittle32(std::vector<uint8_t> &out, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(value >> (8 * i));
-}
-
-static void PutBig32(std::vector<uint8_t> &out, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(value >> (24 - 8 * i));
-}
-
-static uint32_t GetLittle32(const uint8_t *bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-
-static uint32_t GetBig32(const uint8_t *bytes) {
-    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
 }
 
 static void RunCipher(uint8_t *data, size_t count, uint32_t entrySize, bool encipher) {
@@ -138,18 +114,17 @@ std::optional<std::vector<uint8_t>> BuildPack(const std::vector<PackSource> &ent
 
     std::vector<uint8_t> out(size_t(total), 0);
     size_t base = options.offset;
-    std::memcpy(&out[base], CASK_MAGIC, 4);
-    PutLittle16(out, base + 4, 0);
-    PutLittle16(out, base + 6, uint32_t(order.size()));
+    CaskWriteHeader(&out[base], uint16_t(order.size()));
     uint64_t dataAt = tableEnd;
     for (size_t i = 0; i < order.size(); ++i) {
         const PackSource &e = *order[i];
-        size_t record = base + CASK_HEADER_SIZE + i * CASK_RECORD_SIZE;
-        PackDigest digest = PackPathDigest(e.path);
-        for (int w = 0; w < 4; ++w) PutBig32(out, record + 4 * w, digest[w]);
         uint32_t size = uint32_t(e.data.size());
-        PutLittle32(out, record + 16, uint32_t(dataAt));
-        PutLittle32(out, record + 20, size | (e.encipher ? CASK_ENCIPHERED_BIT : 0));
+        CaskRecord record;
+        CaskPathDigest(e.path.data(), e.path.size(), record.digest);
+        record.offset = uint32_t(dataAt);
+        record.size = size;
+        record.enciphered = e.encipher;
+        CaskWriteRecord(&out[base + CASK_HEADER_SIZE + i * CASK_RECORD_SIZE], record);
         if (size) {
             std::memcpy(&out[base + dataAt], e.data.data(), size);
             if (e.encipher) EncipherPackData(&out[base + dataAt], size, size);
@@ -172,11 +147,11 @@ bool WritePack(const std::string &outPath, const std::vector<PackSource> &entrie
 
 std::optional<std::vector<PackRecord>> ReadPackRecords(const std::vector<uint8_t> &file, uint32_t offset,
                                                        Diagnostics &diag, std::string_view name) {
-    if (file.size() < uint64_t(offset) + CASK_HEADER_SIZE || std::memcmp(&file[offset], CASK_MAGIC, 4) != 0) {
+    if (file.size() < uint64_t(offset) + CASK_HEADER_SIZE || !CaskHasMagic(&file[offset])) {
         diag.Error(name, 0, "not a pack: no \"CASK\" at offset " + std::to_string(offset));
         return std::nullopt;
     }
-    uint32_t count = uint32_t(file[offset + 6]) | uint32_t(file[offset + 7]) << 8;
+    uint32_t count = CaskEntryCount(&file[offset]);
     if (uint64_t(offset) + CASK_HEADER_SIZE + uint64_t(count) * CASK_RECORD_SIZE > file.size()) {
         diag.Error(name, 0,
                    "the entry table of " + std::to_string(count) +
@@ -186,13 +161,13 @@ std::optional<std::vector<PackRecord>> ReadPackRecords(const std::vector<uint8_t
     std::vector<PackRecord> records;
     int errorsBefore = diag.ErrorCount();
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t *r = &file[offset + CASK_HEADER_SIZE + size_t(i) * CASK_RECORD_SIZE];
+        const CaskRecord stored =
+            CaskReadRecord(&file[offset + CASK_HEADER_SIZE + size_t(i) * CASK_RECORD_SIZE]);
         PackRecord rec;
-        for (int w = 0; w < 4; ++w) rec.digest[w] = GetBig32(r + 4 * w);
-        rec.offset = GetLittle32(r + 16);
-        uint32_t sizeWord = GetLittle32(r + 20);
-        rec.size = sizeWord & CASK_SIZE_MASK;
-        rec.enciphered = (sizeWord & CASK_ENCIPHERED_BIT) != 0;
+        std::copy(std::begin(stored.digest), std::end(stored.digest), rec.digest.begin());
+        rec.offset = stored.offset;
+        rec.size = stored.size;
+        rec.enciphered = stored.enciphered;
         if (uint64_t(offset) + rec.offset + rec.size > file.size())
             diag.Error(name, 0,
                        "entry " + std::to_string(i) + " (" + PackDigestText(rec.digest) +

@@ -2,6 +2,8 @@
 // and reading one back (records, entry bytes). `quill pack` and `quill build` both use it.
 #pragma once
 
+#include "engine/io/cask_format.h" // for the size word's 31 bits
+#include "engine/io/io.h"          // for the reader's limits: registry records, path and file lengths
 #include "tools/quill/common/diagnostics.h"
 
 #include <array>
@@ -14,11 +16,11 @@
 namespace quill {
 
 // What the format and the engine's reader can hold.
-inline constexpr size_t kPackMaxEntries = 4096;            // registry records of the engine
-inline constexpr uint64_t kPackMaxEntrySize = 0x7FFFFFFFu; // 31 bits of size: 2 GiB and more cannot be held
-inline constexpr uint64_t kPackMaxFileSize = 0x7FFFFFFFu;  // the engine measures files in 31 bits
-inline constexpr uint32_t kPackMaxOffset = 255;            // start offsets are one byte
-inline constexpr size_t kPackMaxPathLength = 63;           // the engine opens paths of at most 63 characters
+inline constexpr size_t kPackMaxEntries = CASK_ENTRY_COUNT;      // registry records of the engine
+inline constexpr uint64_t kPackMaxEntrySize = CASK_SIZE_MASK;    // 31 bits of size: below 2 GiB
+inline constexpr uint64_t kPackMaxFileSize = CASK_MAX_FILE_SIZE; // the engine measures files in 31 bits
+inline constexpr uint32_t kPackMaxOffset = 255;                  // start offsets are one byte
+inline constexpr size_t kPackMaxPathLength = FILE_NAME_SIZE - 1; // the longest path the engine opens
 
 using PackDigest = std::array<uint32_t, 4>;
 

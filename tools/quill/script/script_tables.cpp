@@ -1,11 +1,11 @@
 // The script language's vocabulary: functions by opcode, variables by id, built-in constants.
 #include "tools/quill/script/script_tables.h"
 
-#include "engine/input/input.h"
-#include "engine/io/io.h"
-#include "engine/render/soft/soft.h"
-#include "engine/script/script.h"
-#include "engine/stage/stage.h"
+#include "engine/input/input.h"      // for INPUT_TOUCH_COUNT
+#include "engine/io/io.h"            // for SAVERAM_WORD_COUNT
+#include "engine/render/soft/soft.h" // for the 3D scene buffer sizes
+#include "engine/script/script.h"    // for the opcode and variable counts, limits
+#include "engine/stage/stage.h"      // for the layer and parallax limits
 
 #include <array>
 #include <cctype>

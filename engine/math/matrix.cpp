@@ -1,8 +1,7 @@
 // Float matrices for the render states and fixed-point matrices (256 = 1.0) for the software 3D
 // scene and the scripts. Both keep GL's element order: row r is m[4r] .. m[4r + 3], points are row
 // vectors on the left, m[12..14] is the translation.
-#include "engine/render/device/device.h"
-#include "engine/render/soft/soft.h"
+#include "engine/math/maths.h"
 
 #include <math.h>
 #include <string.h>

@@ -1,6 +1,21 @@
-// The cipher of enciphered pack entries, shared by the engine's reader and the tools that write packs.
+// The data pack format alone: the header and record layout, the path digest that names an entry and
+// the cipher of enciphered entries. The engine's reader, quill's pack writer and the desktop host's
+// pack check all read and write packs through it; it includes nothing of the engine but md5.h, so
+// programs that do not link the engine build with it.
 //
-// An enciphered entry (bit 31 of its size word) stores every byte of its data transformed by a
+// Layout. All numbers are little-endian except the digest words. A pack may start at an offset
+// inside a larger file; every offset below counts from the pack's start.
+//     header (8 bytes):  "CASK", a format word (written 0, read and ignored), the entry count (uint16)
+//     N records (24 bytes each, right behind the header):
+//         the path digest: four 32-bit words, each stored most significant byte first
+//         the data offset (uint32)
+//         the size word: the size in bits 0-30; bit 31 set when the entry is enciphered
+//
+// Path digest. An entry is found by the MD5 state words A, B, C, D of its path with 'A'-'Z' made
+// lower case (its bytes, no terminator): "Data/Game/GameConfig.bin" and "data/game/gameconfig.bin"
+// name the same entry.
+//
+// Cipher. An enciphered entry (bit 31 of its size word) stores every byte of its data transformed by a
 // stream cipher whose state depends only on the entry's size and on the position within the entry.
 // Another implementation can follow it from this description alone:
 //
@@ -39,10 +54,111 @@
 // the state always corresponds to the position. Reading on past the entry's end keeps advancing.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
-#include "engine/io/io.h"
 #include "engine/io/md5.h"
+
+// ---- layout ----
+
+enum {
+    CASK_MAGIC_SIZE = 4,
+    CASK_HEADER_SIZE = 8,  // magic, format word, entry count
+    CASK_RECORD_SIZE = 24, // digest, data offset, size word
+    CASK_COUNT_AT = 6,     // the entry count's place in the header
+    CASK_OFFSET_AT = 16,   // the data offset's place in a record
+    CASK_SIZE_WORD_AT = 20 // the size word's place in a record
+};
+
+#define CASK_MAGIC "CASK"
+#define CASK_SIZE_MASK 0x7FFFFFFFu
+#define CASK_ENCIPHERED_BIT 0x80000000u
+
+// One record of the entry table, decoded.
+struct CaskRecord {
+    uint32_t digest[4]; // MD5 state words A, B, C, D of the lower-case path
+    uint32_t offset;    // of the data, from the pack's start
+    uint32_t size;      // 31 bits
+    bool enciphered;
+};
+
+inline uint32_t CaskGetLittle32(const uint8_t *bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+inline uint32_t CaskGetBig32(const uint8_t *bytes) {
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
+}
+
+inline void CaskPutLittle32(uint8_t *bytes, uint32_t value) {
+    for (int32_t i = 0; i < 4; ++i) bytes[i] = uint8_t(value >> (8 * i));
+}
+
+inline void CaskPutBig32(uint8_t *bytes, uint32_t value) {
+    for (int32_t i = 0; i < 4; ++i) bytes[i] = uint8_t(value >> (24 - 8 * i));
+}
+
+// True when the CASK_HEADER_SIZE bytes at header begin a pack.
+inline bool CaskHasMagic(const uint8_t *header) {
+    for (int32_t i = 0; i < CASK_MAGIC_SIZE; ++i)
+        if (header[i] != uint8_t(CASK_MAGIC[i])) return false;
+    return true;
+}
+
+inline uint32_t CaskEntryCount(const uint8_t *header) {
+    return uint32_t(header[CASK_COUNT_AT]) | uint32_t(header[CASK_COUNT_AT + 1]) << 8;
+}
+
+inline void CaskWriteHeader(uint8_t *header, uint16_t entryCount) {
+    for (int32_t i = 0; i < CASK_MAGIC_SIZE; ++i) header[i] = uint8_t(CASK_MAGIC[i]);
+    header[4] = 0;
+    header[5] = 0;
+    header[CASK_COUNT_AT] = uint8_t(entryCount);
+    header[CASK_COUNT_AT + 1] = uint8_t(entryCount >> 8);
+}
+
+// The CASK_RECORD_SIZE bytes at bytes.
+inline CaskRecord CaskReadRecord(const uint8_t *bytes) {
+    CaskRecord record;
+    for (int32_t w = 0; w < 4; ++w) record.digest[w] = CaskGetBig32(bytes + w * 4);
+    record.offset = CaskGetLittle32(bytes + CASK_OFFSET_AT);
+    const uint32_t sizeWord = CaskGetLittle32(bytes + CASK_SIZE_WORD_AT);
+    record.size = sizeWord & CASK_SIZE_MASK;
+    record.enciphered = (sizeWord & CASK_ENCIPHERED_BIT) != 0;
+    return record;
+}
+
+// Sizes past 31 bits are cut to them: the writer refuses such entries before it gets here.
+inline void CaskWriteRecord(uint8_t *bytes, const CaskRecord &record) {
+    for (int32_t w = 0; w < 4; ++w) CaskPutBig32(bytes + w * 4, record.digest[w]);
+    CaskPutLittle32(bytes + CASK_OFFSET_AT, record.offset);
+    CaskPutLittle32(bytes + CASK_SIZE_WORD_AT,
+                    (record.size & CASK_SIZE_MASK) | (record.enciphered ? CASK_ENCIPHERED_BIT : 0u));
+}
+
+inline bool CaskDigestsEqual(const uint32_t *a, const uint32_t *b) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
+
+// ---- path digest ----
+
+// The digest of the length bytes at path, with 'A'-'Z' taken as 'a'-'z'; any length works.
+inline void CaskPathDigest(const char *path, size_t length, uint32_t digest[4]) {
+    md5::Stream stream;
+    md5::Begin(stream);
+    uint8_t chunk[64];
+    for (size_t at = 0; at < length; at += sizeof(chunk)) {
+        const size_t count = length - at < sizeof(chunk) ? length - at : sizeof(chunk);
+        for (size_t i = 0; i < count; ++i) {
+            const char c = path[at + i];
+            chunk[i] = uint8_t(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+        md5::Add(stream, chunk, count);
+    }
+    md5::Finish(stream, digest);
+}
+
+// ---- cipher ----
 
 enum {
     CASK_KEY_SIZE = 16,
