@@ -308,7 +308,7 @@ std::string PinnedCpus() {
 }
 
 // The ratios of the rows that have one, for the chart scripts/run-bench draws: one line per row,
-// "section<TAB>figure<TAB>ratio<TAB>target<TAB>met|missed|none" (target 0 when the row has none).
+// "section<TAB>figure<TAB>ratio<TAB>target<TAB>met|missed|none<TAB>peer" (target 0 when the row has none).
 FILE *OpenRatios() {
     const char *path = getenv("QUILL_BENCH_RATIOS");
     return path && *path ? fopen(path, "w") : nullptr;
@@ -363,8 +363,8 @@ void PrintTable(const TableReporter &r) {
             missed += !met;
         }
         if (ratios && !std::isnan(ratio))
-            fprintf(ratios, "%s\t%s\t%.6g\t%.6g\t%s\n", row.section, figure.c_str(), ratio, row.target,
-                    status);
+            fprintf(ratios, "%s\t%s\t%.6g\t%.6g\t%s\t%s\n", row.section, figure.c_str(), ratio, row.target,
+                    status, row.peerName);
         std::string beside = row.peerName;
         std::string peerText = (row.peer || row.limit > 0) ? Number(peer) + " " + row.unit : "";
         printf("| %s | %s %s | %s | %s | %s | %s |\n", figure.c_str(), Number(value).c_str(), row.unit,
