@@ -140,7 +140,12 @@ int FindSegments(struct dl_phdr_info *info, size_t, void *data) {
     return 0;
 }
 
-// Pages of the ranges present in memory, from /proc/self/pagemap (bit 63 of each page's entry); with
+// A page that costs memory: present (bit 63 of its pagemap entry) and mapped by this process alone
+// (bit 56). A page of a table that was only ever read is present too, but as the kernel's one shared
+// zero page, which has no such owner and costs nothing.
+constexpr uint64_t kBacked = 1ull << 63 | 1ull << 56;
+
+// Pages of the ranges that cost memory, from /proc/self/pagemap; with
 // a file given, each present page's offset from the executable's load address is written there
 // (nm's addresses), to see which arrays they hold.
 int64_t ResidentDataBytes(FILE *pageList = nullptr) {
@@ -156,7 +161,7 @@ int64_t ResidentDataBytes(FILE *pageList = nullptr) {
             const ssize_t got = pread(fd, entries, n * 8, off_t(first * 8));
             if (got <= 0) break;
             for (ssize_t i = 0; i < got / 8; ++i) {
-                if (!((entries[i] >> 63) & 1)) continue;
+                if ((entries[i] & kBacked) != kBacked) continue;
                 ++resident;
                 if (pageList)
                     fprintf(pageList, "%lx\n", (unsigned long)((first + uintptr_t(i)) * page - loadAddress));
