@@ -432,6 +432,8 @@ void ApplyReplayEvent(const ReplayEvent &e) {
         case ReplayAction::Clear: ClearTouchData(); break;
         case ReplayAction::Key: SetKeyData(e.id, e.value); break;
         case ReplayAction::SurfaceLost: break;
+        // the rest of a replay's actions are the host's (its window, its sources), not the engine's
+        default: break;
     }
 }
 
