@@ -3,10 +3,12 @@
 // drawing alone, stage loading, and, in new processes, start-up and the peak resident memory beside a
 // program that only makes the same context.
 #include "bench/bench_report.h"
+#include "bench/engine_memory.h"
 #include "engine/audio/audio.h"
 #include "engine/core/core.h"
 #include "engine/input/input.h"
 #include "engine/io/io.h"
+#include "engine/render/device/device.h"
 #include "engine/render/soft/soft.h"
 #include "engine/script/script.h"
 #include "engine/stage/stage.h"
@@ -89,9 +91,11 @@ struct ResidentSampler {
     void Print() const { printf("anon_kb=%ld file_kb=%ld\n", anonPeakKb, filePeakKb); }
 };
 
-// The host's start-up calls, in the host's order, with a fresh save file.
-void StartEngineAsHost(const std::string &pack, const std::string &savePath) {
+// The host's start-up calls, in the host's order, with a fresh save file; a host whose display
+// wants it asks for the 32-bit frame before start-up.
+void StartEngineAsHost(const std::string &pack, const std::string &savePath, bool frame32Bit = false) {
     AddToCASKContainer(pack.c_str(), 0);
+    if (frame32Bit) HostSetBufferBitDepth(32);
     snprintf(saveFileName, sizeof saveFileName, "%s", savePath.c_str());
     HostSetVersionNumber("bench");
     HostSetGameLanguage(0);
@@ -183,12 +187,13 @@ DemoSession &Session() {
 }
 
 // Makes the context current for one benchmark run, or skips the run. The benchmarks before these ones
-// set the engine's globals to their own scenes (another pack, screen size, texture records), so the
-// host's pack is registered again, the configuration reread, the render size taken from the surface
-// again and the render device rebuilt, as after a lost surface; every run then loads its stage anew.
+// set the engine's globals to their own scenes (another pack, screen size, texture records, the frame
+// texture's layout), so the host's pack is registered again, the configuration reread, the render size
+// taken from the surface again and the render device rebuilt in the frame layout asked for, as after a
+// lost surface with the host's bit depth; every run then loads its stage anew.
 struct SessionScope {
     bool ok;
-    explicit SessionScope(benchmark::State &state) {
+    explicit SessionScope(benchmark::State &state, bool frame32Bit = false) {
         DemoSession &s = Session();
         ok = s.error.empty();
         if (!ok) {
@@ -201,9 +206,11 @@ struct SessionScope {
         AddToCASKContainer(DemoPack().c_str(), 0);
         LoadGameConfig("Data/Game/GameConfig.bin");
         SetScreenDimensions(kSurfaceWidth, kSurfaceHeight);
+        convertTo32Bit = frame32Bit;
         StartupQuillEngine();
     }
     ~SessionScope() {
+        convertTo32Bit = 0;
         if (ok) {
             glFinish();
             Session().Release();
@@ -237,14 +244,16 @@ void BM_StageLoad(benchmark::State &state, int position, int other) {
     benchreport::SetValue(state, Seconds(total) / double(state.iterations()) * 1e3);
 }
 
-// value: us of ProcessMainLoop, GL calls included; raster_us: the driver finishing the frame after it,
-// which a phone's GPU does beside the CPU and llvmpipe does on this machine's cores; draw_us: the stage
-// drawing (DrawStageGfx) of the same frame done once more on its own, its scroll state put back after.
-void BM_FullFrame(benchmark::State &state, int position) {
-    SessionScope scope(state);
+// value: us of ProcessMainLoop, GL calls included, with the frame texture in 16 or 32 bits a pixel;
+// raster_us: the driver finishing the frame after it, which a phone's GPU does beside the CPU and
+// llvmpipe does on this machine's cores; draw_us: the stage drawing (DrawStageGfx) of the same frame
+// done once more on its own, its scroll state put back after; transfer_us: the frame's upload
+// (TransferQuillBuffer with its glTexSubImage2D) done once more on its own after the driver finished.
+void BM_FullFrame(benchmark::State &state, int position, bool frame32Bit) {
+    SessionScope scope(state, frame32Bit);
     if (!scope.ok) return;
     EnterAndLoad(position);
-    Clock::duration engine{}, raster{}, draw{};
+    Clock::duration engine{}, raster{}, draw{}, transfer{};
     int32_t scrollOffsets[LAYER_COUNT];
     int frame = 0;
     for (auto _ : state) {
@@ -264,11 +273,18 @@ void BM_FullFrame(benchmark::State &state, int position) {
         DrawStageGfx();
         draw += Clock::now() - drawStart;
         for (int i = 0; i < LAYER_COUNT; ++i) stageLayouts[i].scrollOffset = scrollOffsets[i];
+
+        // timed once more on its own; the next frame uploads its own picture over this one
+        Clock::time_point transferStart = Clock::now();
+        TransferQuillBuffer();
+        transfer += Clock::now() - transferStart;
+        glFinish();
     }
     const double frames = double(state.iterations());
     benchreport::SetValue(state, Seconds(engine) / frames * 1e6);
     state.counters["raster_us"] = Seconds(raster) / frames * 1e6;
     state.counters["draw_us"] = Seconds(draw) / frames * 1e6;
+    state.counters["transfer_us"] = Seconds(transfer) / frames * 1e6;
 }
 
 // Peak resident size (MB) of a child running `argv`, beside a child that only makes the GL context.
@@ -313,18 +329,41 @@ void BM_StartUp(benchmark::State &state) {
 }
 
 // A new process runs the demo as the headless host would, waiting for the driver after every frame:
-// the front-end over the demo's input file, then every regular stage. engine_mb is its peak resident
-// size less the context-only program's.
-void BM_DemoRun(benchmark::State &state) {
+// the front-end over the demo's input file, then every regular stage, with the frame texture in 16 or
+// 32 bits a pixel. engine_mb is its peak resident size less the context-only program's. The engine's
+// own memory, counted inside the child (bench/engine_memory.h): own_mb, the highest heap + texture
+// storage + resident static pages at any moment, and each part's own peak.
+void BM_DemoRun(benchmark::State &state, int bits) {
     if (!IsFile(DemoPack()) || !IsFile(QUILL_DEMO_INPUT)) {
         state.SkipWithError("no demo pack or demo input");
         return;
     }
     for (auto _ : state) {
         benchreport::ChildResult run, context;
-        if (!MemoryPair(state, {benchreport::SelfPath(), "--child-demo", DemoPack(), QUILL_DEMO_INPUT}, &run,
-                        &context))
+        if (!MemoryPair(
+                state,
+                {benchreport::SelfPath(), "--child-demo", DemoPack(), QUILL_DEMO_INPUT, std::to_string(bits)},
+                &run, &context))
             return;
+        long long heap, textures, statics, total, blocks;
+        int overflow;
+        const char *own = strstr(run.output.c_str(), "own_heap=");
+        if (!own || sscanf(own,
+                           "own_heap=%lld own_textures=%lld own_statics=%lld own_total=%lld own_blocks=%lld "
+                           "own_overflow=%d",
+                           &heap, &textures, &statics, &total, &blocks, &overflow) != 6) {
+            state.SkipWithError("the demo run reported no engine memory");
+            return;
+        }
+        if (overflow) {
+            state.SkipWithError("more live heap blocks than the counter holds");
+            return;
+        }
+        state.counters["own_mb"] = double(total) / 1e6;
+        state.counters["heap_mb"] = double(heap) / 1e6;
+        state.counters["textures_mb"] = double(textures) / 1e6;
+        state.counters["statics_mb"] = double(statics) / 1e6;
+        state.counters["heap_blocks"] = double(blocks);
     }
 }
 
@@ -393,6 +432,8 @@ void ApplyReplayEvent(const ReplayEvent &e) {
         case ReplayAction::Clear: ClearTouchData(); break;
         case ReplayAction::Key: SetKeyData(e.id, e.value); break;
         case ReplayAction::SurfaceLost: break;
+        // the rest of a replay's actions are the host's (its window, its sources), not the engine's
+        default: break;
     }
 }
 
@@ -412,7 +453,7 @@ struct AudioPump {
     }
 };
 
-int ChildDemo(const char *pack, const char *inputPath) {
+int ChildDemo(const char *pack, const char *inputPath, bool frame32Bit) {
     std::string text;
     if (FILE *f = fopen(inputPath, "rb")) {
         char buffer[4096];
@@ -427,7 +468,8 @@ int ChildDemo(const char *pack, const char *inputPath) {
     if (!CreateEglContext(&egl, kSurfaceWidth, kSurfaceHeight)) return 2;
     ResidentSampler sampler;
     AudioPump audio;
-    StartEngineAsHost(pack, SaveFolder() + "/save.bin");
+    enginememory::Start();
+    StartEngineAsHost(pack, SaveFolder() + "/save.bin", frame32Bit);
     size_t next = 0;
     for (int frame = 0; frame < kFrontEndFrames; ++frame) {
         for (; next < events.size() && events[next].frame <= frame; ++next) ApplyReplayEvent(events[next]);
@@ -435,6 +477,7 @@ int ChildDemo(const char *pack, const char *inputPath) {
         audio.AfterFrame();
         glFinish();
         sampler.Sample();
+        enginememory::Sample();
     }
     for (int position : DistinctStages()) {
         EnterAndLoad(position);
@@ -444,9 +487,15 @@ int ChildDemo(const char *pack, const char *inputPath) {
             audio.AfterFrame();
             glFinish();
             sampler.Sample();
+            enginememory::Sample();
         }
     }
     sampler.Print();
+    const enginememory::Figures own = enginememory::Read();
+    printf(
+        "own_heap=%lld own_textures=%lld own_statics=%lld own_total=%lld own_blocks=%lld own_overflow=%d\n",
+        (long long)own.heapPeak, (long long)own.texturePeak, (long long)own.staticBytes,
+        (long long)own.combinedPeak, (long long)own.heapBlocks, own.overflowed ? 1 : 0);
     fflush(stdout);
     ShutdownQuillEngine();
     DestroyEglContext(&egl);
@@ -480,17 +529,23 @@ void RegisterGameBenchmarks() {
         benchmark::RegisterBenchmark(("BM_StageLoad/" + name).c_str(), BM_StageLoad, position, other)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_FullFrame/" + name).c_str(), BM_FullFrame, position)
-            ->UseManualTime()
-            ->Iterations(240)
-            ->Unit(benchmark::kMicrosecond);
+        for (bool frame32Bit : {false, true}) {
+            benchmark::RegisterBenchmark(((frame32Bit ? "BM_FullFrame32/" : "BM_FullFrame/") + name).c_str(),
+                                         BM_FullFrame, position, frame32Bit)
+                ->UseManualTime()
+                ->Iterations(240)
+                ->Unit(benchmark::kMicrosecond);
+        }
     }
     benchmark::RegisterBenchmark("BM_StartUp", BM_StartUp)->Iterations(1)->Unit(benchmark::kMillisecond);
     // Peak sizes repeat exactly from run to run; one run each is enough.
-    benchmark::RegisterBenchmark("BM_DemoRun", BM_DemoRun)
-        ->Iterations(1)
-        ->Repetitions(1)
-        ->Unit(benchmark::kMillisecond);
+    for (int bits : {16, 32}) {
+        benchmark::RegisterBenchmark(("BM_DemoRun/" + std::to_string(bits) + "-bit").c_str(), BM_DemoRun,
+                                     bits)
+            ->Iterations(1)
+            ->Repetitions(1)
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark("BM_HostRun", BM_HostRun)
         ->Iterations(1)
         ->Repetitions(1)
@@ -502,7 +557,8 @@ int RunChildMode(int argc, char **argv) {
     if (argc >= 2 && strcmp(argv[1], "--child-context") == 0) return ChildContext();
     if (argc >= 3 && strcmp(argv[1], "--child-stages") == 0) return ChildStages(argv[2]);
     if (argc >= 3 && strcmp(argv[1], "--child-startup") == 0) return ChildStartup(argv[2]);
-    if (argc >= 4 && strcmp(argv[1], "--child-demo") == 0) return ChildDemo(argv[2], argv[3]);
+    if (argc >= 5 && strcmp(argv[1], "--child-demo") == 0)
+        return ChildDemo(argv[2], argv[3], strcmp(argv[4], "32") == 0);
     return -1;
 }
 

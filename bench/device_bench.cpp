@@ -21,6 +21,9 @@ struct FrameScene {
         // calls do nothing and only the device's tables are set up.
         convertTo32Bit = 1;
         InitRenderDevice();
+        // The frame texture keeps the layout it was made in; the flag itself is the host's request
+        // and must not reach the game benchmarks, which make the device again in their own layout.
+        convertTo32Bit = 0;
         SetScreenRenderSize(424, 432);
         std::mt19937 rng(3);
         for (int i = 0; i < 432 * 240; ++i) frameBuffer[i] = uint16_t(rng()) | 1;

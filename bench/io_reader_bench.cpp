@@ -57,7 +57,7 @@ void ReadEntry(const char *name, int32_t piece, uint8_t *sink) {
 void StdioReadEntry(int32_t piece, uint8_t *sink) {
     FILE *file = fopen(Pack().path.c_str(), "rb");
     if (!file) return;
-    fseek(file, CASK_HEADER_SIZE + CASK_ENTRY_COUNT * CASK_RECORD_SIZE, SEEK_SET);
+    fseek(file, long(CASK_HEADER_SIZE) + long(CASK_ENTRY_COUNT) * long(CASK_RECORD_SIZE), SEEK_SET);
     for (int32_t done = 0; done < ENTRY_BYTES; done += piece) {
         if (piece == 1)
             sink[0] = uint8_t(getc(file));

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -51,13 +52,21 @@ struct Row {
 constexpr double FRAME_US = 1e6 / 60.0;
 
 const Row kRows[] = {
-    // The game as it runs: the demo pack, an offscreen GL ES context.
-    {"Game", "full frame, busiest demo stage: ProcessMainLoop with its GL calls", "BM_FullFrame/*", "value",
-     "us", LOWER_IS_BETTER, "1 ms (a 60 Hz frame / 16)", nullptr, 1000, 1, "< 1 ms"},
+    // The game as it runs: the demo pack, an offscreen GL ES context, the frame texture in either layout.
+    {"Game", "full frame, busiest demo stage, 16-bit frame: ProcessMainLoop with its GL calls",
+     "BM_FullFrame/*", "value", "us", LOWER_IS_BETTER, "0.5 ms", nullptr, 500, 1, "< 0.5 ms"},
+    {"Game", "  of which the frame upload (TransferQuillBuffer: one glTexSubImage2D)",
+     "BM_FullFrame/=", "transfer_us", "us", LOWER_IS_BETTER, "", nullptr, 0, 0, ""},
+    {"Game", "  stage drawing alone (DrawStageGfx), same stage and frames", "BM_FullFrame/=", "draw_us", "us",
+     LOWER_IS_BETTER, "", nullptr, 0, 0, ""},
     {"Game", "the GL driver drawing those frames (llvmpipe; a GPU's work on a phone)",
      "BM_FullFrame/=", "raster_us", "us", LOWER_IS_BETTER, "a 60 Hz frame", nullptr, FRAME_US, 0, ""},
-    {"Game", "stage drawing alone (DrawStageGfx), same stage and frames", "BM_FullFrame/=", "draw_us", "us",
-     LOWER_IS_BETTER, "1 ms", nullptr, 1000, 0, ""},
+    {"Game", "full frame, busiest demo stage, 32-bit frame (displays taller than 720 pixels)",
+     "BM_FullFrame32/*", "value", "us", LOWER_IS_BETTER, "0.5 ms", nullptr, 500, 1, "< 0.5 ms"},
+    {"Game", "  of which the frame upload (the doubled 32-bit conversion and its glTexSubImage2D)",
+     "BM_FullFrame32/=", "transfer_us", "us", LOWER_IS_BETTER, "", nullptr, 0, 0, ""},
+    {"Game", "the GL driver drawing those frames (one pass of the doubled frame)",
+     "BM_FullFrame32/=", "raster_us", "us", LOWER_IS_BETTER, "a 60 Hz frame", nullptr, FRAME_US, 0, ""},
     {"Game", "stage loading from a pack in the page cache, slowest stage", "BM_StageLoad/*", "value", "ms",
      LOWER_IS_BETTER, "50 ms", nullptr, 50, 1, "< 50 ms"},
     {"Game", "first stage loading of a new process (pack in the page cache)", "BM_StartUp", "first_load_ms",
@@ -65,16 +74,33 @@ const Row kRows[] = {
     {"Game", "start-up (entries up to StartupQuillEngine and the audio queue), new process", "BM_StartUp",
      "startup_ms", "ms", LOWER_IS_BETTER, "100 ms", nullptr, 100, 1, "< 100 ms"},
     {"Game",
-     "peak resident memory: demo run (front-end, every stage) minus a program that only makes the GL context",
-     "BM_DemoRun", "engine_mb", "MB", LOWER_IS_BETTER, "40 MB", nullptr, 40, 1, "< 40 MB"},
+     "the engine's own memory at its peak (heap + texture storage + resident static arrays), demo run, "
+     "16-bit frame",
+     "BM_DemoRun/16-bit", "own_mb", "MB", LOWER_IS_BETTER, "20 MB", nullptr, 20, 1, "< 20 MB"},
+    {"Game", "  of which resident static arrays (the data and bss pages of the engine's executable)",
+     "BM_DemoRun/16-bit", "statics_mb", "MB", LOWER_IS_BETTER, "", nullptr, 0, 0, ""},
+    {"Game", "  heap of the engine's code at its peak (an allocation counter)", "BM_DemoRun/16-bit",
+     "heap_mb", "MB", LOWER_IS_BETTER, "", nullptr, 0, 0, ""},
+    {"Game", "  texture storage handed to GL (glTexImage2D) at its peak", "BM_DemoRun/16-bit", "textures_mb",
+     "MB", LOWER_IS_BETTER, "", nullptr, 0, 0, ""},
+    {"Game", "the same with the doubled 32-bit frame (2 MB frame texture, 1.7 MB of staging)",
+     "BM_DemoRun/32-bit", "own_mb", "MB", LOWER_IS_BETTER, "20 MB", nullptr, 20, 1, "< 20 MB"},
+    {"Game", "  of which resident static arrays", "BM_DemoRun/32-bit", "statics_mb", "MB", LOWER_IS_BETTER,
+     "", nullptr, 0, 0, ""},
+    {"Game", "  texture storage handed to GL at its peak", "BM_DemoRun/32-bit", "textures_mb", "MB",
+     LOWER_IS_BETTER, "", nullptr, 0, 0, ""},
+    {"Game",
+     "whole process: peak resident memory of the demo run (16-bit) minus a program that only makes the GL "
+     "context",
+     "BM_DemoRun/16-bit", "engine_mb", "MB", LOWER_IS_BETTER, "40 MB", nullptr, 40, 0, ""},
     {"Game", "  of which anonymous memory (statics, heap, the driver's copies of textures), sampled a frame",
-     "BM_DemoRun", "anon_mb", "MB", LOWER_IS_BETTER, "", nullptr, 0, 0, ""},
+     "BM_DemoRun/16-bit", "anon_mb", "MB", LOWER_IS_BETTER, "", nullptr, 0, 0, ""},
     {"Game", "  of which pages of shared libraries (the GL driver's compiler and code), sampled a frame",
-     "BM_DemoRun", "file_mb", "MB", LOWER_IS_BETTER, "", nullptr, 0, 0, ""},
-    {"Game", "peak resident memory of the context-only program (the GL driver's share)", "BM_DemoRun",
+     "BM_DemoRun/16-bit", "file_mb", "MB", LOWER_IS_BETTER, "", nullptr, 0, 0, ""},
+    {"Game", "peak resident memory of the context-only program (the GL driver's share)", "BM_DemoRun/16-bit",
      "context_mb", "MB", LOWER_IS_BETTER, "", nullptr, 0, 0, ""},
     {"Game", "same for pelta1 --headless over the demo input (the menus, then Clover Cliffs 1 to its goal)",
-     "BM_HostRun", "engine_mb", "MB", LOWER_IS_BETTER, "40 MB", nullptr, 40, 1, "< 40 MB"},
+     "BM_HostRun", "engine_mb", "MB", LOWER_IS_BETTER, "40 MB", nullptr, 40, 0, ""},
 
     // Software renderer: sprites against SDL2's software blitter on the same 8-bit sprite.
     {"Sprites", "DrawSprite, 32 x 32", "BM_Sprite/plain", "value", "ns", LOWER_IS_BETTER,
@@ -118,7 +144,7 @@ const Row kRows[] = {
     {"Layers", "3D floor", "BM_Layer/3d-floor", "value", "us", LOWER_IS_BETTER, "keyed palette-lookup pass",
      "peer", 0, 1 / 1.5, "<= 1.5x its time"},
     {"Layers", "frame to a 32-bit texture (TransferQuillBuffer)", "BM_Frame32BitTransfer", "value", "us",
-     LOWER_IS_BETTER, "memcpy of the 32-bit picture", "peer", 0, 0, ""},
+     LOWER_IS_BETTER, "memcpy of the 32-bit picture", "peer", 0, 0.8, ">= 0.8x"},
     {"Layers", "queueing 4096 image quads (RenderImage)", "BM_QueueImages", "value", "us", LOWER_IS_BETTER,
      "writing the same vertices plainly", "peer", 0, 0, ""},
 
@@ -291,7 +317,15 @@ std::string PinnedCpus() {
     return list;
 }
 
+// The ratios of the rows that have one, for the chart scripts/run-bench draws: one line per row,
+// "section<TAB>figure<TAB>ratio<TAB>target<TAB>met|missed|none<TAB>peer" (target 0 when the row has none).
+FILE *OpenRatios() {
+    const char *path = getenv("QUILL_BENCH_RATIOS");
+    return path && *path ? fopen(path, "w") : nullptr;
+}
+
 void PrintTable(const TableReporter &r) {
+    FILE *ratios = OpenRatios();
     char date[32];
     time_t now = time(nullptr);
     strftime(date, sizeof date, "%Y-%m-%d %H:%M", localtime(&now));
@@ -331,11 +365,16 @@ void PrintTable(const TableReporter &r) {
         else if (value > 0 && peer > 0)
             ratio = row.sense == LOWER_IS_BETTER ? peer / value : value / peer;
         std::string verdict = row.targetText;
+        const char *status = "none";
         if (row.target > 0 && !std::isnan(ratio)) {
             bool met = ratio >= row.target;
             verdict += met ? " met" : " **missed**";
+            status = met ? "met" : "missed";
             missed += !met;
         }
+        if (ratios && !std::isnan(ratio))
+            fprintf(ratios, "%s\t%s\t%.6g\t%.6g\t%s\t%s\n", row.section, figure.c_str(), ratio, row.target,
+                    status, row.peerName);
         std::string beside = row.peerName;
         std::string peerText = (row.peer || row.limit > 0) ? Number(peer) + " " + row.unit : "";
         printf("| %s | %s %s | %s | %s | %s | %s |\n", figure.c_str(), Number(value).c_str(), row.unit,
@@ -345,6 +384,7 @@ void PrintTable(const TableReporter &r) {
     printf("\nRatio: how many times better ours is (the other figure / ours for times and sizes, ours / the "
            "other for rates). Targets missed: %d.\n",
            missed);
+    if (ratios) fclose(ratios);
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // Render-state building: how images, rectangles, the frame quad and meshes batch into states, the
-// vertices they queue, the table limits, and the focus byte. No GL is needed: the texture slots are
-// filled by hand with made-up GL names.
+// vertices they queue, the table limits, the focus byte, and the doubled 32-bit frame image. No GL is
+// needed: the texture slots are filled by hand with made-up GL names.
 #include "engine/core/core.h"
 #include "engine/render/device/device.h"
+#include "engine/render/soft/soft.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -340,6 +342,55 @@ TEST_F(DeviceStates, TablesNeverOverflow) {
     EXPECT_EQ(vertexListSize, DRAWVERTEX_COUNT);
     EXPECT_EQ(renderStateCount, 0);
     EXPECT_EQ(currentRenderState.indexCount, DRAWINDEX_COUNT);
+}
+
+// The 32-bit frame: each frame pixel becomes gfxPalette16to32 of its colour in a 2 x 2 block of an
+// image whose rows are 2 x GFX_LINESIZE pixels, packed without gaps, and nothing past the image is
+// written. Strides that the eight-pixel groups cover whole and ones that leave a tail; the widest
+// frame holds every colour once before the noise, so every table entry is compared.
+TEST(DeviceFrameTransfer, DoubledFrameFollowsTheColourTable) {
+    displaySettings.width = 854;
+    displaySettings.height = 480;
+    convertTo32Bit = 1;
+    InitRenderDevice();
+    struct Case {
+        const char *name;
+        int32_t width, lineSize;
+    } cases[] = {
+        {"capped-width-in-432-stride", 424, 432},
+        {"texture-wide-512", 512, 512},
+        {"groups-and-7-left", 15, 15},
+        {"single-column", 1, 1},
+        {"groups-and-1-left", 401, 409},
+    };
+    std::mt19937 rng(5);
+    std::vector<uint32_t> image;
+    for (const auto &c : cases) {
+        SetScreenRenderSize(c.width, c.lineSize);
+        for (int32_t i = 0; i < FRAMEBUFFER_SIZE; ++i)
+            frameBuffer[i] = i < 65536 ? uint16_t(i) : uint16_t(rng());
+        memset(texBuffer, 0xA5, TEXBUFFER_SIZE);
+        TransferQuillBuffer();
+
+        const size_t rowPixels = 2 * size_t(c.lineSize);
+        image.assign(rowPixels * 480 + 16, 0xA5A5A5A5u);
+        for (int32_t y = 0; y < 240; ++y) {
+            for (int32_t x = 0; x < c.lineSize; ++x) {
+                const uint32_t colour = gfxPalette16to32[frameBuffer[y * c.lineSize + x]];
+                for (int32_t dy = 0; dy < 2; ++dy)
+                    for (int32_t dx = 0; dx < 2; ++dx) image[(2 * y + dy) * rowPixels + 2 * x + dx] = colour;
+            }
+        }
+        std::vector<uint32_t> seen(image.size());
+        memcpy(seen.data(), texBuffer, seen.size() * 4);
+        size_t first = 0;
+        while (first < image.size() && image[first] == seen[first]) ++first;
+        EXPECT_EQ(first, image.size())
+            << c.name << ": first difference at pixel " << first << " (row " << first / rowPixels << ")";
+    }
+    convertTo32Bit = 0;
+    InitRenderDevice();
+    SetScreenRenderSize(320, 320);
 }
 
 TEST(DeviceFocus, FocusByteTracksLossAndRestore) {

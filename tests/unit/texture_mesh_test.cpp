@@ -6,14 +6,51 @@
 #include "tests/support/fixture_files.h"
 
 #include <GLES/gl.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+// The pixels of the last picture upload, caught on their way to the driver: this program's own
+// glTexImage2D and glTexSubImage2D keep a copy and pass the call on. What a load leaves in texBuffer
+// afterwards is nobody's business; what GL was given is.
+namespace uploaded {
+std::vector<uint8_t> pixels;
+
+void Keep(GLsizei width, GLsizei height, GLenum type, const void *data) {
+    if (!data || width <= 0 || height <= 0) return;
+    const size_t bytes = size_t(width) * size_t(height) * (type == GL_UNSIGNED_BYTE ? 4 : 2);
+    pixels.assign(static_cast<const uint8_t *>(data), static_cast<const uint8_t *>(data) + bytes);
+}
+} // namespace uploaded
+
+extern "C" {
+GL_API void GL_APIENTRY glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
+                                     GLsizei height, GLint border, GLenum format, GLenum type,
+                                     const void *data) {
+    using Real =
+        void(GL_APIENTRY *)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void *);
+    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "glTexImage2D"));
+    uploaded::Keep(width, height, type, data);
+    real(target, level, internalFormat, width, height, border, format, type, data);
+}
+
+GL_API void GL_APIENTRY glTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width,
+                                        GLsizei height, GLenum format, GLenum type, const void *data) {
+    using Real =
+        void(GL_APIENTRY *)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void *);
+    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "glTexSubImage2D"));
+    uploaded::Keep(width, height, type, data);
+    real(target, level, x, y, width, height, format, type, data);
+}
+}
 
 namespace {
 
@@ -31,6 +68,116 @@ ByteVector SolidPng(int width, int height, Rgba colour) {
         rgba.push_back(uint8_t(colour.a));
     }
     return devicefix::EncodePng(width, height, rgba);
+}
+
+// A PNG written byte by byte, for the kinds an encoder of RGBA pictures never makes: any colour type
+// at 8 or 16 bits, a palette and transparency chunk, Adam7 interlacing. The image data goes into
+// stored (uncompressed) deflate blocks; every scanline uses filter 0. samples holds each pixel's
+// channels as bytes; at 16 bits each becomes the high byte beside a low byte of noise.
+struct PngKind {
+    uint8_t colourType; // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
+    uint8_t depth;      // 8 or 16
+    bool interlaced;
+    std::vector<uint8_t> palette, transparency; // PLTE and tRNS contents; empty: no chunk
+};
+
+int Channels(uint8_t colourType) {
+    switch (colourType) {
+        case 0:
+        case 3: return 1;
+        case 2: return 3;
+        case 4: return 2;
+        default: return 4;
+    }
+}
+
+uint32_t Crc32(const uint8_t *data, size_t size, uint32_t crc = 0) {
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+void PngChunk(ByteVector &out, const char *type, const ByteVector &data) {
+    ByteVector body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    const uint32_t length = uint32_t(data.size()), crc = Crc32(body.data(), body.size());
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(length >> shift));
+    out.insert(out.end(), body.begin(), body.end());
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(crc >> shift));
+}
+
+ByteVector RawPng(int width, int height, const PngKind &kind, const ByteVector &samples) {
+    const int channels = Channels(kind.colourType), bytes = kind.depth / 8;
+    ByteVector scanlines;
+    auto pass = [&](int x0, int y0, int dx, int dy) {
+        for (int y = y0; y < height; y += dy) {
+            if (x0 >= width) return;
+            scanlines.push_back(0);
+            for (int x = x0; x < width; x += dx) {
+                for (int c = 0; c < channels; ++c) {
+                    const uint8_t v = samples[size_t(y * width + x) * channels + c];
+                    scanlines.push_back(v);
+                    if (bytes == 2) scanlines.push_back(uint8_t(v * 7 + x));
+                }
+            }
+        }
+    };
+    if (kind.interlaced) {
+        const int x0[7] = {0, 4, 0, 2, 0, 1, 0}, y0[7] = {0, 0, 4, 0, 2, 0, 1};
+        const int dx[7] = {8, 8, 4, 4, 2, 2, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
+        for (int p = 0; p < 7; ++p) pass(x0[p], y0[p], dx[p], dy[p]);
+    } else {
+        pass(0, 0, 1, 1);
+    }
+    ByteVector zlib = {0x78, 0x01};
+    uint32_t a = 1, b = 0;
+    for (uint8_t v : scanlines) {
+        a = (a + v) % 65521;
+        b = (b + a) % 65521;
+    }
+    for (size_t at = 0; at < scanlines.size() || at == 0; at += 65535) {
+        const size_t n = std::min<size_t>(65535, scanlines.size() - at);
+        zlib.push_back(at + n >= scanlines.size() ? 1 : 0);
+        zlib.insert(zlib.end(), {uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)});
+        zlib.insert(zlib.end(), scanlines.begin() + long(at), scanlines.begin() + long(at + n));
+        if (scanlines.empty()) break;
+    }
+    const uint32_t adler = b << 16 | a;
+    for (int shift = 24; shift >= 0; shift -= 8) zlib.push_back(uint8_t(adler >> shift));
+
+    ByteVector out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    ByteVector header;
+    for (uint32_t v : {uint32_t(width), uint32_t(height)})
+        for (int shift = 24; shift >= 0; shift -= 8) header.push_back(uint8_t(v >> shift));
+    header.insert(header.end(), {kind.depth, kind.colourType, 0, 0, uint8_t(kind.interlaced ? 1 : 0)});
+    PngChunk(out, "IHDR", header);
+    if (!kind.palette.empty()) PngChunk(out, "PLTE", kind.palette);
+    if (!kind.transparency.empty()) PngChunk(out, "tRNS", kind.transparency);
+    PngChunk(out, "IDAT", zlib);
+    PngChunk(out, "IEND", {});
+    return out;
+}
+
+// The RGBA pixels a picture of that kind shows.
+ByteVector ExpectedRgba(int width, int height, const PngKind &kind, const ByteVector &samples) {
+    const int channels = Channels(kind.colourType);
+    ByteVector rgba;
+    for (int i = 0; i < width * height; ++i) {
+        const uint8_t *s = &samples[size_t(i) * channels];
+        uint8_t r = s[0], g = s[0], b = s[0], alpha = 255;
+        if (kind.colourType == 2 || kind.colourType == 6) g = s[1], b = s[2];
+        if (kind.colourType == 6) alpha = s[3];
+        if (kind.colourType == 4) alpha = s[1];
+        if (kind.colourType == 3) {
+            r = kind.palette[3 * s[0]], g = kind.palette[3 * s[0] + 1], b = kind.palette[3 * s[0] + 2];
+            if (s[0] < kind.transparency.size()) alpha = kind.transparency[s[0]];
+        }
+        rgba.insert(rgba.end(), {r, g, b, alpha});
+    }
+    return rgba;
 }
 
 class Textures : public ::testing::Test {
@@ -138,7 +285,7 @@ TEST_F(Textures, PixelFormatsConvertAndUpload) {
     struct Case {
         const char *path;
         int32_t format;
-        uint16_t staged[2]; // 16-bit formats: the converted pixels in texBuffer
+        uint16_t staged[2]; // 16-bit formats: the converted pixels handed to GL
         Rgba shown;         // the first pixel drawn opaque, as the driver expands it
     } cases[] = {
         {"data/pair4.png", 1, {0xF81C, 0xF816}, {255, 136, 17, 255}},
@@ -149,11 +296,13 @@ TEST_F(Textures, PixelFormatsConvertAndUpload) {
         int32_t slot = LoadTexture(c.path, c.format);
         ASSERT_GT(slot, 0) << c.path;
         if (c.format == 3) {
-            EXPECT_EQ(0, memcmp(texBuffer, rgba.data(), rgba.size()))
+            ASSERT_EQ(uploaded::pixels.size(), rgba.size()) << c.path;
+            EXPECT_EQ(0, memcmp(uploaded::pixels.data(), rgba.data(), rgba.size()))
                 << c.path << ": 32-bit pixels unchanged";
         } else {
             uint16_t staged[2];
-            memcpy(staged, texBuffer, sizeof(staged));
+            ASSERT_EQ(uploaded::pixels.size(), sizeof(staged)) << c.path;
+            memcpy(staged, uploaded::pixels.data(), sizeof(staged));
             EXPECT_EQ(staged[0], c.staged[0]) << c.path;
             EXPECT_EQ(staged[1], c.staged[1]) << c.path;
         }
@@ -165,6 +314,84 @@ TEST_F(Textures, PixelFormatsConvertAndUpload) {
         EXPECT_NEAR(p.r, c.shown.r, 1) << c.path;
         EXPECT_NEAR(p.g, c.shown.g, 1) << c.path;
         EXPECT_NEAR(p.b, c.shown.b, 1) << c.path;
+    }
+}
+
+// Every kind of PNG reaches GL as the same RGBA pixels, or converted from them to 5551 in place: the
+// decoder takes its blocks in a different order for each kind (the picture at once, or after a
+// grey, palette or 16-bit image it then converts; interlaced passes, of which a 1 x 1 picture's
+// first is as large as the picture; a one-column RGB picture whose inflated rows are exactly the
+// picture's size), and one of those blocks is texBuffer itself. A second load of the same picture
+// after the first gave texBuffer's pages back reads the same.
+TEST_F(Textures, EveryKindOfPngUploadsTheSamePixels) {
+    ByteVector palette, transparency;
+    for (int i = 0; i < 256; ++i)
+        palette.insert(palette.end(), {uint8_t(i * 3), uint8_t(255 - i), uint8_t(i * 7)});
+    for (int i = 0; i < 100; ++i) transparency.push_back(uint8_t(i * 2 + 1));
+    struct Case {
+        const char *name;
+        int width, height;
+        PngKind kind;
+    } cases[] = {
+        {"rgba-8", 13, 7, {6, 8, false, {}, {}}},
+        {"rgb-8-gains-alpha-while-unfiltering", 13, 7, {2, 8, false, {}, {}}},
+        {"grey-8-converted-after", 13, 7, {0, 8, false, {}, {}}},
+        {"grey-alpha-8-converted-after", 13, 7, {4, 8, false, {}, {}}},
+        {"palette-with-transparency", 13, 7, {3, 8, false, palette, transparency}},
+        {"palette-opaque", 13, 7, {3, 8, false, palette, {}}},
+        {"rgba-16-reduced-after", 13, 7, {6, 16, false, {}, {}}},
+        {"rgb-16-reduced-after", 5, 3, {2, 16, false, {}, {}}},
+        {"rgba-interlaced", 13, 7, {6, 8, true, {}, {}}},
+        {"rgb-interlaced-1x1-pass-as-large-as-picture", 1, 1, {2, 8, true, {}, {}}},
+        {"rgb-one-column-rows-as-large-as-picture", 1, 9, {2, 8, false, {}, {}}},
+        {"rgba-filling-texbuffer", 1024, 1024, {6, 8, false, {}, {}}},
+    };
+    uint32_t seed = 1;
+    for (const auto &c : cases) {
+        ByteVector samples(size_t(c.width) * c.height * Channels(c.kind.colourType));
+        for (auto &v : samples) v = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+        if (c.kind.colourType == 3)
+            for (auto &v : samples) v = uint8_t(v % 160); // indices with and without transparency
+        const ByteVector rgba = ExpectedRgba(c.width, c.height, c.kind, samples);
+        const std::string path = std::string("data/") + c.name + ".png";
+        files.Write(path, RawPng(c.width, c.height, c.kind, samples));
+        for (int32_t format : {3, 2}) {
+            const int32_t slot = LoadTexture(path.c_str(), format);
+            ASSERT_GT(slot, 0) << c.name << " format " << format;
+            EXPECT_EQ(textureList[slot].width, c.width) << c.name;
+            if (format == 3) {
+                ASSERT_EQ(uploaded::pixels.size(), rgba.size()) << c.name;
+                EXPECT_EQ(0, memcmp(uploaded::pixels.data(), rgba.data(), rgba.size())) << c.name;
+            } else {
+                ASSERT_EQ(uploaded::pixels.size(), rgba.size() / 2) << c.name;
+                size_t wrong = 0;
+                for (size_t i = 0; i < rgba.size() / 4; ++i) {
+                    const uint8_t *p = &rgba[4 * i];
+                    const uint16_t want = uint16_t((p[0] >> 3) << 11 | (p[1] >> 3) << 6 | (p[2] >> 3) << 1 |
+                                                   (p[3] >= 128 ? 1 : 0));
+                    uint16_t got;
+                    memcpy(&got, &uploaded::pixels[2 * i], 2);
+                    wrong += got != want;
+                }
+                EXPECT_EQ(wrong, 0u) << c.name << ": 5551 pixels converted wrongly";
+            }
+            ClearTextures();
+        }
+    }
+}
+
+// A picture as large as texBuffer touches all of it while it decodes; once GL has its copy, none of
+// those 4 MB stay resident (a phone keeps them for nothing otherwise).
+TEST_F(Textures, StagingPagesAreGivenBackAfterTheUpload) {
+    files.Write("data/large.png", SolidPng(1024, 1024, {9, 9, 9, 255}));
+    for (int32_t format : {3, 2}) {
+        ASSERT_GT(LoadTexture("data/large.png", format), 0);
+        std::vector<unsigned char> pages(TEXBUFFER_SIZE / 4096);
+        ASSERT_EQ(mincore(texBuffer, TEXBUFFER_SIZE, pages.data()), 0);
+        size_t resident = 0;
+        for (unsigned char p : pages) resident += p & 1;
+        EXPECT_EQ(resident, 0u) << "format " << format;
+        ClearTextures();
     }
 }
 

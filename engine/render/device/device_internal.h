@@ -50,3 +50,9 @@ inline void CopyResourceName(char *dest, int32_t size, const char *src) {
     for (; i < size - 1 && src[i]; ++i) dest[i] = src[i];
     dest[i] = 0;
 }
+
+// One frame line of count pixels as two rows of the doubled 32-bit frame image: each pixel becomes
+// gfxPalette16to32 of its colour, twice in row0 and twice in row1. The plain version is the rule;
+// DoubleFrameLine32 takes the fastest path the processor has and gives the same bytes.
+void DoubleFrameLine32Plain(const uint16_t *line, int32_t count, uint32_t *row0, uint32_t *row1);
+void DoubleFrameLine32(const uint16_t *line, int32_t count, uint32_t *row0, uint32_t *row1);

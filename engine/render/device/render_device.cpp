@@ -36,7 +36,7 @@ DrawVertex quillVertexList[4];
 TextureInfo textureList[TEXTURE_COUNT];
 int32_t textureCount = 0;
 uint32_t gfxPalette16to32[65536];
-alignas(16) uint8_t texBuffer[TEXBUFFER_SIZE];
+alignas(4096) uint8_t texBuffer[TEXBUFFER_SIZE]; // whole pages: textures.cpp gives them back
 
 enum {
     RENDER_MAX_WIDTH = 424, // widest software frame
@@ -46,8 +46,9 @@ enum {
     CLIP_LIMIT_Y = 76         // half height of the band RenderImageClipped keeps
 };
 
-// One doubled line of the 32-bit frame image, copied into texBuffer twice.
-static uint32_t frameLine32[2 * FRAMETEX_WIDTH];
+static_assert(2 * FRAMETEX_WIDTH * 2 * SCREEN_YSIZE * 4 <= TEXBUFFER_SIZE,
+              "the doubled frame fits texBuffer");
+
 // The layout the frame texture was made in. A 32-bit request that arrives after the device is up
 // takes effect when the device is made again; until then the frame keeps the layout of its texture.
 static uint8_t frameTexture32Bit;
@@ -244,20 +245,12 @@ void TransferQuillBuffer() {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GFX_LINESIZE, SCREEN_YSIZE, GL_RGBA,
                         GL_UNSIGNED_SHORT_5_5_5_1, frameBuffer);
     } else {
+        // Rows of 2 x GFX_LINESIZE pixels packed without gaps; 480 of them fit texBuffer for any
+        // stride up to the texture's width.
         const int32_t lineSize = GFX_LINESIZE;
-        const size_t rowBytes = (size_t)lineSize * 2 * sizeof(uint32_t);
-        const uint16_t *pixel = frameBuffer;
-        uint8_t *out = texBuffer;
-        for (int32_t y = 0; y < SCREEN_YSIZE; ++y) {
-            for (int32_t x = 0; x < lineSize; ++x) {
-                uint32_t colour = gfxPalette16to32[*pixel++];
-                frameLine32[2 * x] = colour;
-                frameLine32[2 * x + 1] = colour;
-            }
-            memcpy(out, frameLine32, rowBytes);
-            memcpy(out + rowBytes, frameLine32, rowBytes);
-            out += 2 * rowBytes;
-        }
+        uint32_t *out = (uint32_t *)texBuffer;
+        for (int32_t y = 0; y < SCREEN_YSIZE; ++y, out += 4 * lineSize)
+            DoubleFrameLine32(&frameBuffer[y * lineSize], lineSize, out, out + 2 * lineSize);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2 * lineSize, 2 * SCREEN_YSIZE, GL_RGBA, GL_UNSIGNED_BYTE,
                         texBuffer);
     }

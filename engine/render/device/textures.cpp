@@ -5,9 +5,47 @@
 #include "engine/render/device/device_internal.h"
 
 #include <GLES/gl.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+
+// The decoder's memory. The picture it hands back is the only block it takes that is exactly the
+// picture's size in RGBA, and that block is texBuffer itself whenever it fits there: the pixels are
+// then converted in place and uploaded from where they were decoded, and the heap never holds two
+// full-size images at once (the inflated rows and the picture). Every other block is the heap's.
+static size_t decodedPictureBytes; // width x height x 4 of the picture being decoded; 0 between decodes
+static bool texBufferLent;
+
+static void *DecoderAlloc(size_t size) {
+    if (!texBufferLent && size != 0 && size == decodedPictureBytes && size <= TEXBUFFER_SIZE) {
+        texBufferLent = true;
+        return texBuffer;
+    }
+    return malloc(size);
+}
+
+static void DecoderFree(void *block) {
+    if (block == texBuffer)
+        texBufferLent = false;
+    else
+        free(block);
+}
+
+static void *DecoderRealloc(void *block, size_t oldSize, size_t newSize) {
+    if (block != texBuffer) return realloc(block, newSize);
+    if (newSize <= TEXBUFFER_SIZE) return block;
+    void *moved = malloc(newSize);
+    if (moved) {
+        memcpy(moved, texBuffer, oldSize < newSize ? oldSize : newSize);
+        texBufferLent = false;
+    }
+    return moved;
+}
 
 // The decoder lives only in this file; nothing of it is visible outside.
+#define STBI_MALLOC(size) DecoderAlloc(size)
+#define STBI_REALLOC_SIZED(block, oldSize, newSize) DecoderRealloc(block, oldSize, newSize)
+#define STBI_FREE(block) DecoderFree(block)
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -34,8 +72,9 @@ static uint32_t BigEndian32(const uint8_t *b) {
 // so a few bytes claiming a 2 GB chunk would have it take 2 GB. The chunks are walked first, from
 // the file's start: every one must lie inside the file, and the size in the header must fit
 // texBuffer. The reader is left at the start again. Anything that is no PNG is left to the decoder
-// to refuse.
-static bool PngFitsFile(uint64_t bytesPerPixel) {
+// to refuse. pictureBytes is the header's size in RGBA, 0 when no header was read.
+static bool PngFitsFile(uint64_t bytesPerPixel, uint64_t *pictureBytes) {
+    *pictureBytes = 0;
     const int32_t start = GetFilePosition();
     const int64_t end = vFileSize;
     uint8_t head[16];
@@ -57,6 +96,7 @@ static bool PngFitsFile(uint64_t bytesPerPixel) {
                 if (first && memcmp(head + 4, "IHDR", 4) == 0 && length >= 8) {
                     FileRead(head + 8, 8);
                     const uint64_t w = BigEndian32(head + 8), h = BigEndian32(head + 12);
+                    *pictureBytes = w * h * 4;
                     if (w * h * bytesPerPixel > TEXBUFFER_SIZE) {
                         fits = false;
                         break;
@@ -81,8 +121,12 @@ static uint8_t *DecodeOpenFile(int32_t format, int *width, int *height) {
     *width = 0;
     *height = 0;
     uint64_t bytesPerPixel = (format == TEXTURE_FORMAT_4444 || format == TEXTURE_FORMAT_5551) ? 2 : 4;
-    if (!PngFitsFile(bytesPerPixel)) return nullptr;
+    uint64_t pictureBytes;
+    if (!PngFitsFile(bytesPerPixel, &pictureBytes)) return nullptr;
+    decodedPictureBytes = pictureBytes <= TEXBUFFER_SIZE ? (size_t)pictureBytes : 0;
+    texBufferLent = false; // no picture of an earlier decode is alive any more
     uint8_t *pixels = stbi_load_from_callbacks(&fileCallbacks, nullptr, width, height, &channels, 4);
+    decodedPictureBytes = 0;
     if (!pixels) return nullptr;
     if (*width < 1 || *height < 1 || (uint64_t)*width * (uint64_t)*height * bytesPerPixel > TEXBUFFER_SIZE) {
         stbi_image_free(pixels);
@@ -91,7 +135,32 @@ static uint8_t *DecodeOpenFile(int32_t format, int *width, int *height) {
     return pixels;
 }
 
-// Converts RGBA bytes into texBuffer in the slot format; returns the GL pixel type.
+// Gives the pages of texBuffer that a picture was decoded or staged in back to the system once GL
+// has its copy: nothing reads them again (the next picture or 32-bit frame writes before it reads),
+// they read as zero meanwhile, and a large picture loaded once would otherwise keep up to 4 MB
+// resident for the rest of the run. texBuffer starts on a page, and its size is whole pages.
+static void ReleaseStagingPages(size_t bytes) {
+#if defined(MADV_DONTNEED)
+    const size_t page = 4096;
+    static_assert(TEXBUFFER_SIZE % page == 0, "texBuffer is whole pages");
+    bytes = (bytes + page - 1) / page * page;
+    if (bytes > TEXBUFFER_SIZE) bytes = TEXBUFFER_SIZE;
+    if (bytes >= page && (uintptr_t)texBuffer % page == 0) madvise(texBuffer, bytes, MADV_DONTNEED);
+#else
+    (void)bytes;
+#endif
+}
+
+// The bytes of texBuffer a picture took: where it was decoded, or the staged copy.
+static size_t StagingBytes(const uint8_t *pixels, int32_t pixelCount, int32_t format) {
+    const size_t staged =
+        (size_t)pixelCount * (format == TEXTURE_FORMAT_4444 || format == TEXTURE_FORMAT_5551 ? 2 : 4);
+    return pixels == texBuffer ? (size_t)pixelCount * 4 : staged;
+}
+
+// Converts RGBA bytes into texBuffer in the slot format; returns the GL pixel type. The bytes may
+// be texBuffer itself: pixel i is read before the two bytes at 2i are written, which only ever
+// overwrites pixels already read.
 static GLenum StagePixels(const uint8_t *rgba, int32_t pixelCount, int32_t format) {
     if (format == TEXTURE_FORMAT_4444) {
         for (int32_t i = 0; i < pixelCount; ++i, rgba += 4) {
@@ -109,7 +178,7 @@ static GLenum StagePixels(const uint8_t *rgba, int32_t pixelCount, int32_t forma
         }
         return GL_UNSIGNED_SHORT_5_5_5_1;
     }
-    memcpy(texBuffer, rgba, (size_t)pixelCount * 4);
+    if (rgba != texBuffer) memcpy(texBuffer, rgba, (size_t)pixelCount * 4);
     return GL_UNSIGNED_BYTE;
 }
 
@@ -155,7 +224,9 @@ int32_t LoadTexture(const char *path, int32_t format) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glBindTexture(GL_TEXTURE_2D, 0);
+    const size_t staging = StagingBytes(pixels, width * height, format);
     stbi_image_free(pixels);
+    ReleaseStagingPages(staging);
     CloseFile();
     return slot;
 }
@@ -184,7 +255,9 @@ void ReplaceTexture(const char *path, uint8_t slot) {
     GLenum type = StagePixels(pixels, width * height, texture->format);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, type, texBuffer);
     glBindTexture(GL_TEXTURE_2D, 0);
+    const size_t staging = StagingBytes(pixels, width * height, texture->format);
     stbi_image_free(pixels);
+    ReleaseStagingPages(staging);
     CloseFile();
 }
 

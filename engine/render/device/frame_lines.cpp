@@ -1,0 +1,61 @@
+// The 32-bit frame image's rows: one frame line doubled into two output rows, plainly through
+// gfxPalette16to32 and, where the processor has SSE2, eight pixels at a time from the colour bits.
+#include "engine/render/device/device.h"
+#include "engine/render/device/device_internal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+void DoubleFrameLine32Plain(const uint16_t *line, int32_t count, uint32_t *row0, uint32_t *row1) {
+    for (int32_t x = 0; x < count; ++x) {
+        const uint32_t colour = gfxPalette16to32[line[x]];
+        row0[2 * x] = colour;
+        row0[2 * x + 1] = colour;
+        row1[2 * x] = colour;
+        row1[2 * x + 1] = colour;
+    }
+}
+
+#if defined(__SSE2__)
+// Works the table's values out from the colour bits (each 5-bit channel shifted left by 3, alpha
+// byte 0), so the 256 KB table stays out of the cache; InitRenderDevice fills the table with exactly
+// these values before any 32-bit frame is made. Both rows are written in the same pass.
+static void DoubleFrameLine32SSE2(const uint16_t *line, int32_t count, uint32_t *row0, uint32_t *row1) {
+    const __m128i lowMask = _mm_set1_epi16(0x00F8);
+    const __m128i highMask = _mm_set1_epi16((short)0xF800);
+    int32_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m128i c = _mm_loadu_si128((const __m128i *)(line + x));
+        // red in the low byte, green in the high byte; blue alone in the low byte
+        const __m128i redGreen = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(c, 8), lowMask),
+                                              _mm_and_si128(_mm_slli_epi16(c, 5), highMask));
+        const __m128i blue = _mm_and_si128(_mm_slli_epi16(c, 2), lowMask);
+        const __m128i first = _mm_unpacklo_epi16(redGreen, blue); // pixels 0-3 as red, green, blue, 0
+        const __m128i second = _mm_unpackhi_epi16(redGreen, blue);
+        const __m128i out0 = _mm_unpacklo_epi32(first, first);
+        const __m128i out1 = _mm_unpackhi_epi32(first, first);
+        const __m128i out2 = _mm_unpacklo_epi32(second, second);
+        const __m128i out3 = _mm_unpackhi_epi32(second, second);
+        __m128i *a = (__m128i *)(row0 + 2 * x);
+        __m128i *b = (__m128i *)(row1 + 2 * x);
+        _mm_storeu_si128(a, out0);
+        _mm_storeu_si128(a + 1, out1);
+        _mm_storeu_si128(a + 2, out2);
+        _mm_storeu_si128(a + 3, out3);
+        _mm_storeu_si128(b, out0);
+        _mm_storeu_si128(b + 1, out1);
+        _mm_storeu_si128(b + 2, out2);
+        _mm_storeu_si128(b + 3, out3);
+    }
+    DoubleFrameLine32Plain(line + x, count - x, row0 + 2 * x, row1 + 2 * x);
+}
+#endif
+
+void DoubleFrameLine32(const uint16_t *line, int32_t count, uint32_t *row0, uint32_t *row1) {
+#if defined(__SSE2__)
+    DoubleFrameLine32SSE2(line, count, row0, row1);
+#else
+    DoubleFrameLine32Plain(line, count, row0, row1);
+#endif
+}
