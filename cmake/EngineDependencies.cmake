@@ -12,22 +12,23 @@ set(QUILL_JNI_INCLUDE_DIR "" CACHE PATH "Folder holding jni.h (default: the NDK'
 # An imported target for a library found by name and one of its headers, when pkg-config has no file
 # for it (the NDK, a bare sysroot).
 function(quill_find_library target header)
-    cmake_parse_arguments(ARG "" "" "NAMES" ${ARGN})
+    cmake_parse_arguments(ARG "" "HINT" "NAMES" ${ARGN})
     string(MAKE_C_IDENTIFIER "QUILL_${target}" var)
     find_path(${var}_INCLUDE_DIR ${header})
     find_library(${var}_LIBRARY NAMES ${ARG_NAMES})
     if(NOT ${var}_INCLUDE_DIR OR NOT ${var}_LIBRARY)
         message(FATAL_ERROR "${target}: ${header} or the library (${ARG_NAMES}) not found; install its "
-            "development package or point CMAKE_PREFIX_PATH at it")
+            "development package or point CMAKE_PREFIX_PATH at it${ARG_HINT}")
     endif()
     add_library(${target} UNKNOWN IMPORTED GLOBAL)
     set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${${var}_LIBRARY}
         INTERFACE_INCLUDE_DIRECTORIES ${${var}_INCLUDE_DIR})
 endfunction()
 
-# pkg-config first (the desktop and Debian's foreign-architecture packages), else a plain search.
+# pkg-config first (the desktop and Debian's foreign-architecture packages), else a plain search. The
+# machine's pkg-config knows nothing of the NDK's libraries (it would name the desktop's).
 function(quill_find_package target module header)
-    if(PKG_CONFIG_FOUND)
+    if(PKG_CONFIG_FOUND AND NOT ANDROID)
         pkg_check_modules(${target} QUIET IMPORTED_TARGET GLOBAL ${module})
         if(${target}_FOUND)
             return()
@@ -111,7 +112,7 @@ if(QUILL_OGG_SOURCE_DIR)
     target_compile_options(quill_ogg PRIVATE -w)
     add_library(PkgConfig::OGG ALIAS quill_ogg)
 else()
-    quill_find_package(OGG ogg ogg/ogg.h NAMES ogg)
+    quill_find_package(OGG ogg ogg/ogg.h NAMES ogg HINT ", or build it from its sources with -DQUILL_OGG_SOURCE_DIR=")
 endif()
 
 # ---- Tremor: see cmake/PrivateTremor.cmake ----
