@@ -288,6 +288,15 @@ TEST(PlayReplays, TheReplayAskedForIsInTheFolder) {
     if (asked && *asked) {
         EXPECT_NE(std::find(names.begin(), names.end(), asked), names.end())
             << asked << ".txt is not in " << QUILL_GOLDEN_REPLAYS;
+        // and this run plays it: a filter that selected no replay would pass with no test
+        int playing = 0;
+        const ::testing::UnitTest &unit = *::testing::UnitTest::GetInstance();
+        for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+            const ::testing::TestSuite &suite = *unit.GetTestSuite(i);
+            if (std::string(suite.name()) != "Demo/PlayReplay") continue;
+            for (int t = 0; t < suite.total_test_count(); ++t) playing += suite.GetTestInfo(t)->should_run();
+        }
+        EXPECT_EQ(playing, 1) << "replays selected to play beside " << asked;
     }
 }
 
