@@ -4,6 +4,9 @@
 #include "engine/io/io.h"
 
 #include <string.h>
+#include <sys/types.h>
+
+static_assert(sizeof(off_t) == 8, "file offsets must be 64-bit: build with _FILE_OFFSET_BITS=64");
 
 // Pack registry; lives for the whole run (emptied only by CloseCASKContainers).
 CaskContainer caskContainer;
@@ -30,10 +33,12 @@ uint8_t eNybbleSwap = 0;
 // 1 while the open file is a pack entry (ReachedEndOfFile then tests against vFileSize).
 static uint8_t readingPackEntry = 0;
 
-// Length of an open file, or -1 when it cannot be told or does not fit fileSize.
+// Length of an open file, or -1 when it cannot be told or does not fit fileSize. Measured with
+// 64-bit offsets (ftello; the build sets _FILE_OFFSET_BITS=64), so a file past 2 GiB is refused for
+// its size on 32-bit targets exactly as on 64-bit ones, rather than mis-measured.
 static int64_t FileLength(FILE *file) {
-    if (fseek(file, 0, SEEK_END) != 0) return -1;
-    long length = ftell(file);
+    if (fseeko(file, 0, SEEK_END) != 0) return -1;
+    int64_t length = ftello(file);
     if (length < 0 || length > CASK_MAX_FILE_SIZE) return -1;
     return length;
 }

@@ -6,7 +6,9 @@
 
 // Unnamed, the first automatic backend that opens plays: a real SDL device, else the real-time sink.
 static const SlesDriver *const slesDrivers[] = {
-    &slesSdlDriver,  // sdl
+#if QUILL_SLES_SDL  // built where SDL2's headers are
+    &slesSdlDriver, // sdl
+#endif
     &slesNullDriver, // null
     &slesPumpDriver, // pump: only when named
 };

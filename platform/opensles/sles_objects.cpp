@@ -22,6 +22,7 @@ static const SLInterfaceID_ iidRecords[] = {
     {0x51a10004, 0x0001, 0x0001, 0x0000, {0x71, 0x75, 0x69, 0x6c, 0x6c, 0x04}}, // buffer queue
     {0x51a10005, 0x0001, 0x0001, 0x0000, {0x71, 0x75, 0x69, 0x6c, 0x6c, 0x05}}, // volume
     {0x51a10006, 0x0001, 0x0001, 0x0000, {0x71, 0x75, 0x69, 0x6c, 0x6c, 0x06}}, // simple buffer queue
+    {0x51a10007, 0x0001, 0x0001, 0x0000, {0x71, 0x75, 0x69, 0x6c, 0x6c, 0x07}}, // output mix
 };
 
 const SLInterfaceID SL_IID_NULL = &iidRecords[0];
@@ -31,6 +32,7 @@ const SLInterfaceID SL_IID_PLAY = &iidRecords[3];
 const SLInterfaceID SL_IID_BUFFERQUEUE = &iidRecords[4];
 const SLInterfaceID SL_IID_VOLUME = &iidRecords[5];
 const SLInterfaceID SL_IID_ANDROIDSIMPLEBUFFERQUEUE = &iidRecords[6];
+const SLInterfaceID SL_IID_OUTPUTMIX = &iidRecords[7];
 
 // A copy of an identifier record names the same interface as the original.
 static bool SameInterface(SLInterfaceID a, SLInterfaceID b) {
@@ -235,6 +237,20 @@ static SLresult ObjectRegisterCallback(SLObjectItf self, slObjectCallback callba
 
 static void ObjectAbortAsyncOperation(SLObjectItf self) {}
 
+// Priorities and loss of control matter only where objects compete for resources; ours never do.
+static SLresult ObjectSetPriority(SLObjectItf self, SLint32 priority, SLboolean preemptable) {
+    return SL_RESULT_FEATURE_UNSUPPORTED;
+}
+
+static SLresult ObjectGetPriority(SLObjectItf self, SLint32 *priority, SLboolean *preemptable) {
+    return SL_RESULT_FEATURE_UNSUPPORTED;
+}
+
+static SLresult ObjectSetLossOfControlInterfaces(SLObjectItf self, SLint16 count, SLInterfaceID *ids,
+                                                 SLboolean enabled) {
+    return SL_RESULT_FEATURE_UNSUPPORTED;
+}
+
 static void ObjectDestroy(SLObjectItf self) {
     pthread_mutex_lock(&slesLock);
     SlesObject *object = FindObject(self);
@@ -248,10 +264,13 @@ static void ObjectDestroy(SLObjectItf self) {
     }
 }
 
+// Members in the order of the published interface.
 static const SLObjectItf_ objectInterface = {
-    ObjectRealize,      ObjectResume,           ObjectGetState,
-    ObjectGetInterface, ObjectRegisterCallback, ObjectAbortAsyncOperation,
-    ObjectDestroy,
+    ObjectRealize,          ObjectResume,
+    ObjectGetState,         ObjectGetInterface,
+    ObjectRegisterCallback, ObjectAbortAsyncOperation,
+    ObjectDestroy,          ObjectSetPriority,
+    ObjectGetPriority,      ObjectSetLossOfControlInterfaces,
 };
 
 static void InitObject(SlesObject *object, SlesObjectKind kind) {
@@ -391,7 +410,106 @@ static SLresult EngineCreateAudioPlayer(SLEngineItf self, SLObjectItf *playerOut
     return SL_RESULT_SUCCESS;
 }
 
-static const SLEngineItf_ engineInterface = {EngineCreateAudioPlayer, EngineCreateOutputMix};
+// ---- what the engine does not make ----
+
+static SLresult EngineCreateDevice(SLEngineItf self, SLObjectItf *device, SLuint32 deviceID, SLuint32 count,
+                                   const SLInterfaceID *ids, const SLboolean *required) {
+    return SL_RESULT_FEATURE_UNSUPPORTED;
+}
+
+static SLresult EngineCreateAudioRecorder(SLEngineItf self, SLObjectItf *recorder, SLDataSource *source,
+                                          SLDataSink *sink, SLuint32 count, const SLInterfaceID *ids,
+                                          const SLboolean *required) {
+    return SL_RESULT_FEATURE_UNSUPPORTED;
+}
+
+static SLresult EngineCreateMidiPlayer(SLEngineItf self, SLObjectItf *player, SLDataSource *midi,
+                                       SLDataSource *bank, SLDataSink *output, SLDataSink *vibra,
+                                       SLDataSink *leds, SLuint32 count, const SLInterfaceID *ids,
+                                       const SLboolean *required) {
+    return SL_RESULT_FEATURE_UNSUPPORTED;
+}
+
+static SLresult EngineCreateGroupObject(SLEngineItf self, SLObjectItf *object, SLuint32 count,
+                                        const SLInterfaceID *ids, const SLboolean *required) {
+    return SL_RESULT_FEATURE_UNSUPPORTED;
+}
+
+static SLresult EngineCreateMetadataExtractor(SLEngineItf self, SLObjectItf *extractor, SLDataSource *source,
+                                              SLuint32 count, const SLInterfaceID *ids,
+                                              const SLboolean *required) {
+    return SL_RESULT_FEATURE_UNSUPPORTED;
+}
+
+static SLresult EngineCreateExtensionObject(SLEngineItf self, SLObjectItf *object, void *parameters,
+                                            SLuint32 objectID, SLuint32 count, const SLInterfaceID *ids,
+                                            const SLboolean *required) {
+    return SL_RESULT_FEATURE_UNSUPPORTED;
+}
+
+static SLresult EngineQueryNumSupportedInterfaces(SLEngineItf self, SLuint32 objectID, SLuint32 *count) {
+    return SL_RESULT_FEATURE_UNSUPPORTED;
+}
+
+static SLresult EngineQuerySupportedInterfaces(SLEngineItf self, SLuint32 objectID, SLuint32 index,
+                                               SLInterfaceID *iid) {
+    return SL_RESULT_FEATURE_UNSUPPORTED;
+}
+
+static SLresult EngineQueryNumSupportedExtensions(SLEngineItf self, SLuint32 *count) {
+    return SL_RESULT_FEATURE_UNSUPPORTED;
+}
+
+static SLresult EngineQuerySupportedExtension(SLEngineItf self, SLuint32 index, SLchar *name,
+                                              SLint16 *length) {
+    return SL_RESULT_FEATURE_UNSUPPORTED;
+}
+
+static SLresult EngineIsExtensionSupported(SLEngineItf self, const SLchar *name, SLboolean *supported) {
+    return SL_RESULT_FEATURE_UNSUPPORTED;
+}
+
+// Members in the order of the published interface.
+static const SLEngineItf_ engineInterface = {
+    EngineCreateDevice,                // CreateLEDDevice
+    EngineCreateDevice,                // CreateVibraDevice
+    EngineCreateAudioPlayer,           // CreateAudioPlayer
+    EngineCreateAudioRecorder,         // CreateAudioRecorder
+    EngineCreateMidiPlayer,            // CreateMidiPlayer
+    EngineCreateGroupObject,           // CreateListener
+    EngineCreateGroupObject,           // Create3DGroup
+    EngineCreateOutputMix,             // CreateOutputMix
+    EngineCreateMetadataExtractor,     // CreateMetadataExtractor
+    EngineCreateExtensionObject,       // CreateExtensionObject
+    EngineQueryNumSupportedInterfaces, // QueryNumSupportedInterfaces
+    EngineQuerySupportedInterfaces,    // QuerySupportedInterfaces
+    EngineQueryNumSupportedExtensions, // QueryNumSupportedExtensions
+    EngineQuerySupportedExtension,     // QuerySupportedExtension
+    EngineIsExtensionSupported,        // IsExtensionSupported
+};
+
+// The interfaces slCreateEngine can give the engine object.
+static const SLInterfaceID *EngineInterfaceList(SLuint32 *count) {
+    static SLInterfaceID list[2];
+    list[0] = SL_IID_OBJECT;
+    list[1] = SL_IID_ENGINE;
+    *count = 2;
+    return list;
+}
+
+SLresult slQueryNumSupportedEngineInterfaces(SLuint32 *count) {
+    if (!count) return SL_RESULT_PARAMETER_INVALID;
+    EngineInterfaceList(count);
+    return SL_RESULT_SUCCESS;
+}
+
+SLresult slQuerySupportedEngineInterfaces(SLuint32 index, SLInterfaceID *iid) {
+    SLuint32 count = 0;
+    const SLInterfaceID *list = EngineInterfaceList(&count);
+    if (!iid || index >= count) return SL_RESULT_PARAMETER_INVALID;
+    *iid = list[index];
+    return SL_RESULT_SUCCESS;
+}
 
 SLresult slCreateEngine(SLObjectItf *engineOut, SLuint32 optionCount, const SLEngineOption *options,
                         SLuint32 count, const SLInterfaceID *ids, const SLboolean *required) {
@@ -454,7 +572,46 @@ static SLresult PlayGetPlayState(SLPlayItf self, SLuint32 *state) {
     return result;
 }
 
-const SLPlayItf_ slesPlayInterface = {PlaySetPlayState, PlayGetPlayState};
+// Positions, markers and play events: the layer reports none.
+static SLresult PlayGetTime(SLPlayItf self, SLmillisecond *msec) {
+    return SL_RESULT_FEATURE_UNSUPPORTED;
+}
+
+static SLresult PlaySetTime(SLPlayItf self, SLmillisecond msec) {
+    return SL_RESULT_FEATURE_UNSUPPORTED;
+}
+
+static SLresult PlayRegisterCallback(SLPlayItf self, slPlayCallback callback, void *context) {
+    return SL_RESULT_FEATURE_UNSUPPORTED;
+}
+
+static SLresult PlaySetCallbackEventsMask(SLPlayItf self, SLuint32 flags) {
+    return SL_RESULT_FEATURE_UNSUPPORTED;
+}
+
+static SLresult PlayGetCallbackEventsMask(SLPlayItf self, SLuint32 *flags) {
+    return SL_RESULT_FEATURE_UNSUPPORTED;
+}
+
+static SLresult PlayClearMarkerPosition(SLPlayItf self) {
+    return SL_RESULT_FEATURE_UNSUPPORTED;
+}
+
+// Members in the order of the published interface.
+const SLPlayItf_ slesPlayInterface = {
+    PlaySetPlayState,          // SetPlayState
+    PlayGetPlayState,          // GetPlayState
+    PlayGetTime,               // GetDuration
+    PlayGetTime,               // GetPosition
+    PlayRegisterCallback,      // RegisterCallback
+    PlaySetCallbackEventsMask, // SetCallbackEventsMask
+    PlayGetCallbackEventsMask, // GetCallbackEventsMask
+    PlaySetTime,               // SetMarkerPosition
+    PlayClearMarkerPosition,   // ClearMarkerPosition
+    PlayGetTime,               // GetMarkerPosition
+    PlaySetTime,               // SetPositionUpdatePeriod
+    PlayGetTime,               // GetPositionUpdatePeriod
+};
 
 // ---- buffer queue interface ----
 

@@ -191,7 +191,8 @@ class PlayReplay : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(PlayReplay, MatchesItsCheckpoints) {
-    if (!devicefix::EnsureGlContext()) GTEST_SKIP() << "no headless GL on this machine";
+    // the render states are part of every checkpoint: a replay without GL proves nothing
+    ASSERT_TRUE(devicefix::EnsureGlContext()) << "no headless GL context (EGL surfaceless) on this machine";
     ReplayScript script;
     std::string problem;
     const std::string name = GetParam();
@@ -277,6 +278,27 @@ std::vector<std::string> Replays() {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Each ctest entry runs one replay by name (QUILL_GOLDEN_REPLAY) and this check beside it, so a run
+// that finds no replay, or not the one it was asked for, fails instead of passing with no test.
+TEST(PlayReplays, TheReplayAskedForIsInTheFolder) {
+    const std::vector<std::string> names = Replays();
+    ASSERT_FALSE(names.empty()) << "no replay (*.txt) readable in " << QUILL_GOLDEN_REPLAYS;
+    const char *asked = std::getenv("QUILL_GOLDEN_REPLAY");
+    if (asked && *asked) {
+        EXPECT_NE(std::find(names.begin(), names.end(), asked), names.end())
+            << asked << ".txt is not in " << QUILL_GOLDEN_REPLAYS;
+        // and this run plays it: a filter that selected no replay would pass with no test
+        int playing = 0;
+        const ::testing::UnitTest &unit = *::testing::UnitTest::GetInstance();
+        for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+            const ::testing::TestSuite &suite = *unit.GetTestSuite(i);
+            if (std::string(suite.name()) != "Demo/PlayReplay") continue;
+            for (int t = 0; t < suite.total_test_count(); ++t) playing += suite.GetTestInfo(t)->should_run();
+        }
+        EXPECT_EQ(playing, 1) << "replays selected to play beside " << asked;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, PlayReplay, ::testing::ValuesIn(Replays()),

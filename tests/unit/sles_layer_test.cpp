@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -68,6 +69,114 @@ class SlesLayer : public ::testing::Test {
     SLPlayItf play = nullptr;
     SLAndroidSimpleBufferQueueItf queue = nullptr;
 };
+
+// Code built against the platform's own headers calls members by their slot: each member the engine
+// calls, and the last member of each interface (which fixes the table's length), sits where the
+// published interface has it, and so do the fields of the records it passes.
+TEST(SlesInterfaces, MembersAndFieldsSitWhereThePublishedLayoutHasThem) {
+    struct Case {
+        const char *name;
+        size_t offset;
+        size_t expected; // in pointer-sized slots, or bytes for record fields
+        size_t unit;
+    };
+    const size_t P = sizeof(void *);
+    const Case cases[] = {
+        {"object-Realize", offsetof(SLObjectItf_, Realize), 0, P},
+        {"object-GetInterface", offsetof(SLObjectItf_, GetInterface), 3, P},
+        {"object-Destroy", offsetof(SLObjectItf_, Destroy), 6, P},
+        {"object-length", sizeof(SLObjectItf_), 10, P},
+        {"engine-CreateAudioPlayer", offsetof(SLEngineItf_, CreateAudioPlayer), 2, P},
+        {"engine-CreateOutputMix", offsetof(SLEngineItf_, CreateOutputMix), 7, P},
+        {"engine-length", sizeof(SLEngineItf_), 15, P},
+        {"play-SetPlayState", offsetof(SLPlayItf_, SetPlayState), 0, P},
+        {"play-length", sizeof(SLPlayItf_), 12, P},
+        {"simple-queue-Enqueue", offsetof(SLAndroidSimpleBufferQueueItf_, Enqueue), 0, P},
+        {"simple-queue-RegisterCallback", offsetof(SLAndroidSimpleBufferQueueItf_, RegisterCallback), 3, P},
+        {"simple-queue-length", sizeof(SLAndroidSimpleBufferQueueItf_), 4, P},
+        {"queue-length", sizeof(SLBufferQueueItf_), 4, P},
+        {"output-mix-length", sizeof(SLOutputMixItf_), 3, P},
+        {"volume-length", sizeof(SLVolumeItf_), 9, P},
+        {"pcm-format-endianness", offsetof(SLDataFormat_PCM, endianness), 24, 1},
+        {"pcm-format-size", sizeof(SLDataFormat_PCM), 28, 1},
+        {"interface-id-size", sizeof(SLInterfaceID_), 16, 1},
+        {"output-mix-locator-mix", offsetof(SLDataLocator_OutputMix, outputMix), P, 1},
+        {"source-format", offsetof(SLDataSource, pFormat), P, 1},
+    };
+    for (const Case &c : cases) EXPECT_EQ(c.offset, c.expected * c.unit) << c.name;
+    EXPECT_EQ(SL_DATALOCATOR_ANDROIDSIMPLEBUFFERQUEUE, 0x800007BDu);
+    EXPECT_EQ(SL_SAMPLINGRATE_44_1, 44100000u) << "milliHertz";
+}
+
+// Every member the layer does not implement answers FEATURE_UNSUPPORTED, whatever its arguments;
+// one in the wrong slot would run another member and answer something else (or crash).
+TEST_F(SlesLayer, MembersTheLayerDoesNotImplementAnswerFeatureUnsupported) {
+    MakePlayer();
+    SLint32 priority = 0;
+    SLboolean flag = 0;
+    SLuint32 value = 0;
+    SLInterfaceID iid = nullptr;
+    SLchar name[16] = {0};
+    SLint16 length = 16;
+    SLObjectItf made = nullptr;
+    SLDataSource source = {nullptr, nullptr};
+    SLDataSink sink = {nullptr, nullptr};
+    SLmillisecond msec = 0;
+    const SLEngineItf e = engineItf;
+    const std::pair<const char *, std::function<SLresult()>> cases[] = {
+        {"object-SetPriority", [&] { return (*player)->SetPriority(player, 1, SL_BOOLEAN_TRUE); }},
+        {"object-GetPriority", [&] { return (*player)->GetPriority(player, &priority, &flag); }},
+        {"object-SetLossOfControlInterfaces",
+         [&] { return (*player)->SetLossOfControlInterfaces(player, 0, nullptr, SL_BOOLEAN_TRUE); }},
+        {"engine-CreateLEDDevice", [&] { return (*e)->CreateLEDDevice(e, &made, 0, 0, nullptr, nullptr); }},
+        {"engine-CreateVibraDevice",
+         [&] { return (*e)->CreateVibraDevice(e, &made, 0, 0, nullptr, nullptr); }},
+        {"engine-CreateAudioRecorder",
+         [&] { return (*e)->CreateAudioRecorder(e, &made, &source, &sink, 0, nullptr, nullptr); }},
+        {"engine-CreateMidiPlayer",
+         [&] {
+             return (*e)->CreateMidiPlayer(e, &made, &source, &source, &sink, &sink, &sink, 0, nullptr,
+                                           nullptr);
+         }},
+        {"engine-CreateListener", [&] { return (*e)->CreateListener(e, &made, 0, nullptr, nullptr); }},
+        {"engine-Create3DGroup", [&] { return (*e)->Create3DGroup(e, &made, 0, nullptr, nullptr); }},
+        {"engine-CreateMetadataExtractor",
+         [&] { return (*e)->CreateMetadataExtractor(e, &made, &source, 0, nullptr, nullptr); }},
+        {"engine-CreateExtensionObject",
+         [&] { return (*e)->CreateExtensionObject(e, &made, nullptr, 0, 0, nullptr, nullptr); }},
+        {"engine-QueryNumSupportedInterfaces",
+         [&] { return (*e)->QueryNumSupportedInterfaces(e, SL_OBJECTID_AUDIOPLAYER, &value); }},
+        {"engine-QuerySupportedInterfaces",
+         [&] { return (*e)->QuerySupportedInterfaces(e, SL_OBJECTID_AUDIOPLAYER, 0, &iid); }},
+        {"engine-QueryNumSupportedExtensions", [&] { return (*e)->QueryNumSupportedExtensions(e, &value); }},
+        {"engine-QuerySupportedExtension",
+         [&] { return (*e)->QuerySupportedExtension(e, 0, name, &length); }},
+        {"engine-IsExtensionSupported", [&] { return (*e)->IsExtensionSupported(e, name, &flag); }},
+        {"play-GetDuration", [&] { return (*play)->GetDuration(play, &msec); }},
+        {"play-GetPosition", [&] { return (*play)->GetPosition(play, &msec); }},
+        {"play-RegisterCallback", [&] { return (*play)->RegisterCallback(play, nullptr, nullptr); }},
+        {"play-SetCallbackEventsMask",
+         [&] { return (*play)->SetCallbackEventsMask(play, SL_PLAYEVENT_HEADATEND); }},
+        {"play-GetCallbackEventsMask", [&] { return (*play)->GetCallbackEventsMask(play, &value); }},
+        {"play-SetMarkerPosition", [&] { return (*play)->SetMarkerPosition(play, 100); }},
+        {"play-ClearMarkerPosition", [&] { return (*play)->ClearMarkerPosition(play); }},
+        {"play-GetMarkerPosition", [&] { return (*play)->GetMarkerPosition(play, &msec); }},
+        {"play-SetPositionUpdatePeriod", [&] { return (*play)->SetPositionUpdatePeriod(play, 100); }},
+        {"play-GetPositionUpdatePeriod", [&] { return (*play)->GetPositionUpdatePeriod(play, &msec); }},
+    };
+    for (const auto &[name, call] : cases) EXPECT_EQ(call(), SL_RESULT_FEATURE_UNSUPPORTED) << name;
+    EXPECT_EQ(made, nullptr);
+    SLuint32 state = 0;
+    EXPECT_EQ((*play)->GetPlayState(play, &state), SL_RESULT_SUCCESS);
+    EXPECT_EQ(state, SL_PLAYSTATE_STOPPED) << "the implemented members still answer";
+
+    // the engine object's interfaces, as slCreateEngine may be asked for them
+    ASSERT_EQ(slQueryNumSupportedEngineInterfaces(&value), SL_RESULT_SUCCESS);
+    ASSERT_EQ(value, 2u);
+    ASSERT_EQ(slQuerySupportedEngineInterfaces(1, &iid), SL_RESULT_SUCCESS);
+    EXPECT_EQ(iid, SL_IID_ENGINE);
+    EXPECT_EQ(slQuerySupportedEngineInterfaces(2, &iid), SL_RESULT_PARAMETER_INVALID);
+}
 
 TEST_F(SlesLayer, ObjectMisuseReturnsResultCodes) {
     SLObjectItf other = nullptr;
@@ -270,6 +379,11 @@ struct Recorder {
         std::lock_guard<std::mutex> hold(lock);
         return threads.size();
     }
+    // A copy taken under the lock: a backend's thread may be appending meanwhile.
+    std::vector<std::thread::id> Threads() {
+        std::lock_guard<std::mutex> hold(lock);
+        return threads;
+    }
     // Waits for n callbacks; false only if they never come (a broken backend), not a speed check.
     bool WaitFor(size_t n) {
         std::unique_lock<std::mutex> hold(lock);
@@ -289,7 +403,7 @@ TEST_F(SlesLayer, PumpHandsOverEachBufferInOrderAndRunsItsCallback) {
     EXPECT_EQ(QuillPumpAudio(2, Recorder::Sink, &recorder), 2);
     EXPECT_EQ(recorder.sunk, (std::vector<std::string>{"0123", "AAAA"}));
     EXPECT_EQ(recorder.Callbacks(), 2u);
-    EXPECT_EQ(recorder.threads[0], std::this_thread::get_id())
+    EXPECT_EQ(recorder.Threads()[0], std::this_thread::get_id())
         << "the pump runs callbacks in the caller's thread";
 
     ASSERT_EQ((*play)->SetPlayState(play, SL_PLAYSTATE_PAUSED), SL_RESULT_SUCCESS);
@@ -328,7 +442,8 @@ void PlayOnOwnThread(SLAndroidSimpleBufferQueueItf queue, SLPlayItf play, SLObje
     ASSERT_EQ((*queue)->Enqueue(queue, recorder.buffers[0].data(), 4), SL_RESULT_SUCCESS);
     ASSERT_EQ((*play)->SetPlayState(play, SL_PLAYSTATE_PLAYING), SL_RESULT_SUCCESS);
     ASSERT_TRUE(recorder.WaitFor(5));
-    for (size_t i = 0; i < 5; ++i) EXPECT_NE(recorder.threads[i], std::this_thread::get_id());
+    const std::vector<std::thread::id> seen = recorder.Threads();
+    for (size_t i = 0; i < 5; ++i) EXPECT_NE(seen[i], std::this_thread::get_id());
     EXPECT_EQ(QuillPumpAudio(1, nullptr, nullptr), 0) << "not a pump player";
     (*player)->Destroy(player);
     size_t after = recorder.Callbacks();
@@ -344,6 +459,9 @@ TEST_F(SlesLayer, NullBackendConsumesBuffersOnItsOwnThread) {
 }
 
 TEST_F(SlesLayer, SdlBackendRunsCallbacksOnSdlsAudioThread) {
+#if !QUILL_SLES_SDL
+    GTEST_SKIP() << "the layer is built without its sdl backend (no SDL2 headers)";
+#endif
     setenv("QUILL_AUDIO_DRIVER", "sdl", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1); // SDL's own silent device, present without sound hardware
     ASSERT_EQ(CreatePlayer(&player, StereoFormat()), SL_RESULT_SUCCESS);
@@ -368,7 +486,12 @@ TEST_F(SlesLayer, DriverChoice) {
         {"named-null", "null", nullptr, "null"},
         {"unknown-name-fails", "speakers", nullptr, nullptr},
         {"unset-without-an-sdl-device-takes-null", nullptr, "no-such-sdl-driver", "null"},
+#if QUILL_SLES_SDL
         {"unset-with-an-sdl-device-takes-sdl", nullptr, "dummy", "sdl"},
+#else
+        {"unset-without-an-sdl-backend-takes-null", nullptr, "dummy", "null"},
+        {"named-sdl-without-the-backend-fails", "sdl", "dummy", nullptr},
+#endif
         {"empty-counts-as-unset", "", "no-such-sdl-driver", "null"},
     };
     for (const Case &c : cases) {
