@@ -32,10 +32,10 @@ static inline uint16_t BlendSubtractive(uint16_t src, uint16_t dst, const uint16
 
 // The first byte of a sheet rectangle read row by row with the surface's width as stride, or null
 // when the slot does not exist or the rectangle would reach outside graphicData.
-const uint8_t *SheetRect(int32_t surface, int32_t sprX, int32_t sprY, int32_t width, int32_t height);
+const uint8_t *SheetRect(int32_t surface, int64_t sprX, int64_t sprY, int32_t width, int32_t height);
 
 // The same for samplers that address the sheet as sx + (sy << widthShift).
-const uint8_t *SheetRectShifted(int32_t surface, int32_t sprX, int32_t sprY, int32_t width, int32_t height);
+const uint8_t *SheetRectShifted(int32_t surface, int64_t sprX, int64_t sprY, int32_t width, int32_t height);
 
 // Writes the palette colours of n indices (read backwards from src when MIRROR) over dst, leaving
 // dst where an index is 0.

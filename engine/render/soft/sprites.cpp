@@ -9,10 +9,13 @@ static inline int64_t SurfaceOffset(const GraphicsSurface &s, int64_t sx, int64_
     return s.dataPosition + sx + (shifted ? (sy << (s.widthShift & 31)) : sy * s.width);
 }
 
-PALETTE_ROW_INLINE const uint8_t *CheckedRect(int32_t surface, int32_t sprX, int32_t sprY, int32_t width,
+PALETTE_ROW_INLINE const uint8_t *CheckedRect(int32_t surface, int64_t sprX, int64_t sprY, int32_t width,
                                               int32_t height, bool shifted) {
     if (surface < 0 || surface >= SURFACE_COUNT || width <= 0 || height <= 0 || sprX < 0 || sprY < 0)
         return nullptr;
+    // No rectangle inside the store starts this far in; the limit also keeps the offsets below from
+    // overflowing for any sheet position a clipped script argument gives.
+    if (sprX + width > GRAPHIC_DATA_SIZE || sprY + height > GRAPHIC_DATA_SIZE) return nullptr;
     const GraphicsSurface &s = gfxSurface[surface];
     if (s.dataPosition < 0 || s.width < 0) return nullptr;
     int64_t first = SurfaceOffset(s, sprX, sprY, shifted);
@@ -21,11 +24,11 @@ PALETTE_ROW_INLINE const uint8_t *CheckedRect(int32_t surface, int32_t sprX, int
     return graphicData + first;
 }
 
-const uint8_t *SheetRect(int32_t surface, int32_t sprX, int32_t sprY, int32_t width, int32_t height) {
+const uint8_t *SheetRect(int32_t surface, int64_t sprX, int64_t sprY, int32_t width, int32_t height) {
     return CheckedRect(surface, sprX, sprY, width, height, false);
 }
 
-const uint8_t *SheetRectShifted(int32_t surface, int32_t sprX, int32_t sprY, int32_t width, int32_t height) {
+const uint8_t *SheetRectShifted(int32_t surface, int64_t sprX, int64_t sprY, int32_t width, int32_t height) {
     const uint8_t *p = CheckedRect(surface, sprX, sprY, width, height, true);
     return p ? graphicData + gfxSurface[surface].dataPosition : nullptr;
 }
@@ -33,32 +36,37 @@ const uint8_t *SheetRectShifted(int32_t surface, int32_t sprX, int32_t sprY, int
 // ---- the blit family ----
 
 // The visible part of a screen rectangle: its first line and column, size, and how many lines and
-// columns of the unclipped rectangle were cut at the top and on the left.
+// columns of the unclipped rectangle were cut at the top and on the left. Positions and sizes come
+// from scripts, so the clip works in 64 bits: the sums of 32-bit arguments cannot wrap round into a
+// large visible size.
 struct BlitClip {
     int32_t x, y, w, h;
-    int32_t skipX, skipY;
+    int64_t skipX, skipY;
 };
 
 PALETTE_ROW_INLINE bool ClipBlit(int32_t xpos, int32_t ypos, int32_t width, int32_t height, BlitClip *c) {
-    if ((int64_t)ypos + height > SCREEN_YSIZE) height = SCREEN_YSIZE - ypos;
+    int64_t x = xpos, y = ypos, w = width, h = height;
+    if (y + h > SCREEN_YSIZE) h = SCREEN_YSIZE - y;
     c->skipY = 0;
-    if (ypos < 0) {
-        height += ypos;
-        c->skipY = -ypos;
-        ypos = 0;
+    if (y < 0) {
+        h += y;
+        c->skipY = -y;
+        y = 0;
     }
-    if ((int64_t)xpos + width > GFX_LINESIZE) width = GFX_LINESIZE - xpos;
+    if (x + w > GFX_LINESIZE) w = GFX_LINESIZE - x;
     c->skipX = 0;
-    if (xpos < 0) {
-        width += xpos;
-        c->skipX = -xpos;
-        xpos = 0;
+    if (x < 0) {
+        w += x;
+        c->skipX = -x;
+        x = 0;
     }
-    c->x = xpos;
-    c->y = ypos;
-    c->w = width;
-    c->h = height;
-    return width > 0 && height > 0;
+    if (w <= 0 || h <= 0) return false;
+    // Now 0 <= x, x + w <= GFX_LINESIZE, 0 <= y and y + h <= 240.
+    c->x = (int32_t)x;
+    c->y = (int32_t)y;
+    c->w = (int32_t)w;
+    c->h = (int32_t)h;
+    return true;
 }
 
 enum BlitInk { INK_HALF, INK_ALPHA, INK_ADD, INK_SUB };
@@ -147,8 +155,8 @@ template <bool FLIP_X>
 static void BlitMirrored(const BlitClip &c, const uint8_t *sheetTopLeft, int32_t stride, int32_t width,
                          int32_t height, bool flipY) {
     uint16_t *dst = frameBuffer + c.y * GFX_LINESIZE + c.x;
-    int32_t firstCol = FLIP_X ? width - 1 - c.skipX : c.skipX;
-    int32_t firstRow = flipY ? height - 1 - c.skipY : c.skipY;
+    int64_t firstCol = FLIP_X ? width - 1 - c.skipX : c.skipX;
+    int64_t firstRow = flipY ? height - 1 - c.skipY : c.skipY;
     int32_t rowStep = flipY ? -stride : stride;
     const uint8_t *src = sheetTopLeft + firstRow * stride + firstCol;
     gfxPalette16 = const_cast<uint16_t *>(PaletteRows<FLIP_X>(dst, src, rowStep, c.w, c.y, c.h));
@@ -308,27 +316,32 @@ static void DrawScaled(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pi
     int64_t stepX = (int64_t)(2048.0f / (float)((int64_t)scaleX * 4) * 2048.0f);
     int64_t stepY = (int64_t)(2048.0f / (float)((int64_t)scaleY * 4) * 2048.0f);
 
-    int64_t x = xpos - (((int64_t)pivotX * scaleX * 4) >> 11);
-    int64_t drawWidth = ((int64_t)width * scaleX * 4) >> 11;
+    // (v * scale * 4) >> 11 is worked out as (v * scale) >> 9, the same value, which cannot overflow
+    // 64 bits for any 32-bit arguments. The left and top cuts are only worked out for a sprite that
+    // reaches the screen, which bounds them by the sheet's size.
+    int64_t x = xpos - (((int64_t)pivotX * scaleX) >> 9);
+    int64_t drawWidth = ((int64_t)width * scaleX) >> 9;
     if (x + drawWidth > GFX_LINESIZE) drawWidth = GFX_LINESIZE - x;
     int64_t count = drawWidth, fracX0 = 0, colSkip = 0;
     if (x < 0) {
-        int64_t skip = -x * stepX;
         count = x + drawWidth;
+        if (count <= 0) return;
+        int64_t skip = -x * stepX;
         fracX0 = skip & 0x7FF;
         colSkip = skip >> 11;
         x = 0;
     }
 
-    int64_t y = ypos - (((int64_t)pivotY * scaleY * 4) >> 11);
-    int64_t drawHeight = ((int64_t)height * scaleY * 4) >> 11;
+    int64_t y = ypos - (((int64_t)pivotY * scaleY) >> 9);
+    int64_t drawHeight = ((int64_t)height * scaleY) >> 9;
     if (y + drawHeight > SCREEN_YSIZE) drawHeight = SCREEN_YSIZE - y;
     int64_t rowSkip = 0, fracY = 0;
     if (y < 0) {
+        drawHeight += y;
+        if (drawHeight <= 0) return;
         int64_t skip = -y * stepY;
         rowSkip = skip >> 11;
         fracY = skip & 0x7FF;
-        drawHeight += y;
         y = 0;
     }
     if (drawHeight <= 0 || count <= 0) return;
@@ -441,10 +454,13 @@ static void DrawTurned(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pi
         xs[1] = (int64_t)pivotX - width - 2;
     }
     int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
+    // A pivot near the ends of the 32-bit range, turned and scaled, can take a corner past 64 bits;
+    // such a corner wraps (the box is cut to the screen, and every sample is checked against the
+    // sheet rectangle, so it can only draw nothing or garbage that stays on the sheet).
     for (int64_t cx : xs) {
         for (int64_t cy : ys) {
-            int64_t px = xpos + ((cos * cx + sin * cy) >> 9);
-            int64_t py = ypos + ((cos * cy - sin * cx) >> 9);
+            int64_t px = xpos + ((int64_t)((uint64_t)cos * (uint64_t)cx + (uint64_t)sin * (uint64_t)cy) >> 9);
+            int64_t py = ypos + ((int64_t)((uint64_t)cos * (uint64_t)cy - (uint64_t)sin * (uint64_t)cx) >> 9);
             minX = px < minX ? px : minX;
             maxX = px > maxX ? px : maxX;
             minY = py < minY ? py : minY;
