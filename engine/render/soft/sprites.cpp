@@ -82,17 +82,26 @@ PALETTE_ROW_INLINE void BlitLines(const BlitClip &c, const uint8_t *src, int32_t
     const uint16_t *pal = gfxPalette16;
     for (int32_t j = 0; j < c.h; ++j) {
         pal = LinePalette(c.y + j);
-        for (int32_t i = 0; i < c.w; ++i) {
-            uint8_t index = src[i];
-            if (!index) continue;
-            uint16_t colour = pal[index];
-            switch (INK) {
-                case INK_HALF:
-                    dst[i] = (uint16_t)(((colour >> 1) & 0x7BDE) + ((dst[i] >> 1) & 0x7BDE));
-                    break;
-                case INK_ALPHA: dst[i] = BlendAlpha(colour, dst[i], srcTable, dstTable); break;
-                case INK_ADD: dst[i] = BlendAdditive(colour, dst[i], srcTable); break;
-                case INK_SUB: dst[i] = BlendSubtractive(colour, dst[i], subTable); break;
+        if (INK == INK_HALF) {
+            // The 50 % mix is cheaper than a mispredicted branch, and a sprite's transparent pixels
+            // come in no order a branch predictor learns: every pixel is mixed and the old one kept
+            // where the index is 0. The table blends cost more than the branch.
+            for (int32_t i = 0; i < c.w; ++i) {
+                const uint8_t index = src[i];
+                const uint16_t colour = pal[index], old = dst[i];
+                const uint16_t mixed = (uint16_t)(((colour >> 1) & 0x7BDE) + ((old >> 1) & 0x7BDE));
+                dst[i] = index ? mixed : old;
+            }
+        } else {
+            for (int32_t i = 0; i < c.w; ++i) {
+                uint8_t index = src[i];
+                if (!index) continue;
+                uint16_t colour = pal[index];
+                switch (INK) {
+                    case INK_ALPHA: dst[i] = BlendAlpha(colour, dst[i], srcTable, dstTable); break;
+                    case INK_ADD: dst[i] = BlendAdditive(colour, dst[i], srcTable); break;
+                    case INK_SUB: dst[i] = BlendSubtractive(colour, dst[i], subTable); break;
+                }
             }
         }
         dst += GFX_LINESIZE;
