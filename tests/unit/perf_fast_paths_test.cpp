@@ -179,7 +179,8 @@ TEST_F(PerfFastPaths, BlendedBlitsMatchThePerPixelRule) {
     for (int n = 0; n < 200; ++n) {
         const int w = 1 + int(rng() % 64), h = 1 + int(rng() % 40);
         const int x = int(rng() % 500) - 40, y = int(rng() % 300) - 30;
-        const int ink = n % 4, alpha = 1 + int(rng() % 254);
+        // a few alphas, so consecutive draws often share one
+        const int ink = n % 4, alpha = (n / 4) % 3 == 0 ? 1 + int(rng() % 254) : 128;
         std::vector<uint16_t> expected = NoisyFrame();
         switch (ink) {
             case 0: DrawBlendedSprite(x, y, w, h, 0, 0, 0); break;
@@ -210,6 +211,10 @@ TEST_F(PerfFastPaths, BlendedBlitsMatchThePerPixelRule) {
                 dst = out;
             }
         }
+        // The additive blit keeps its terms made from a bank between calls; a colour changed in between
+        // must reach the next draw with the same alpha.
+        const int entry = 1 + int(rng() % 255);
+        for (int b = 0; b < PALETTE_BANK_COUNT; ++b) gfxPalette16_Data[b][entry] ^= 0x0842;
         const std::string difference = FirstDifference(expected);
         ASSERT_EQ(difference, "") << "case " << n << ": ink " << ink << " alpha " << alpha << " " << w << "x"
                                   << h << " at " << x << "," << y;

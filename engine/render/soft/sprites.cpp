@@ -110,6 +110,85 @@ PALETTE_ROW_INLINE void BlitLines(const BlitClip &c, const uint8_t *src, int32_t
     gfxPalette16 = const_cast<uint16_t *>(pal);
 }
 
+// ---- the additive blit's source terms ----
+
+// The additive blend adds B[a][c] of each source channel to the frame's channel and caps it at 31. The
+// three table terms of a colour depend only on the colour and the alpha, so for one palette bank they
+// are looked up once into a table of 256 packed colours (red term in bits 15-11, green 10-6, blue 5-1).
+// The table is kept with a copy of the bank it was made from and remade whenever the bank's colours
+// or the alpha differ, so a palette written by any means never leaves it stale. 1 KB.
+static uint16_t additiveTerms[PALETTE_SIZE];
+static uint16_t additiveTermsBank[PALETTE_SIZE];
+static int32_t additiveTermsAlpha = -1;
+
+static const uint16_t *AdditiveTerms(const uint16_t *pal, int32_t alpha) {
+    if (alpha == additiveTermsAlpha && memcmp(pal, additiveTermsBank, sizeof(additiveTermsBank)) == 0)
+        return additiveTerms;
+    const uint16_t *t = blendLookupTable + alpha * 32;
+    for (int32_t i = 0; i < PALETTE_SIZE; ++i) {
+        const uint16_t c = pal[i];
+        additiveTerms[i] =
+            (uint16_t)((t[(c >> 11) & 31] << 11) | (t[(c >> 6) & 31] << 6) | (t[(c >> 1) & 31] << 1));
+    }
+    memcpy(additiveTermsBank, pal, sizeof(additiveTermsBank));
+    additiveTermsAlpha = alpha;
+    return additiveTerms;
+}
+
+#if defined(__SSE2__)
+// Eight pixels: each 5-bit field of the frame plus the field of the terms, capped at 31; the pixel is
+// kept where the index is 0. A field moved to the top of its 16-bit lane overflows exactly when the sum
+// passes 31, so the saturating add caps it.
+PALETTE_ROW_INLINE void AdditiveGroup8(uint16_t *dst, const uint8_t *src, const uint16_t *terms) {
+    const __m128i clear = _mm_cmpeq_epi8(_mm_loadl_epi64((const __m128i *)src), _mm_setzero_si128());
+    if ((_mm_movemask_epi8(clear) & 0xFF) == 0xFF) return;
+    const __m128i add = PaletteColours8<false>(src, terms);
+    const __m128i old = _mm_loadu_si128((const __m128i *)dst);
+    const __m128i top = _mm_set1_epi16((short)0xF800);
+    const __m128i r = _mm_and_si128(_mm_adds_epu16(_mm_and_si128(old, top), _mm_and_si128(add, top)), top);
+    const __m128i g = _mm_and_si128(_mm_adds_epu16(_mm_and_si128(_mm_slli_epi16(old, 5), top),
+                                                   _mm_and_si128(_mm_slli_epi16(add, 5), top)),
+                                    top);
+    const __m128i b = _mm_and_si128(_mm_adds_epu16(_mm_and_si128(_mm_slli_epi16(old, 10), top),
+                                                   _mm_and_si128(_mm_slli_epi16(add, 10), top)),
+                                    top);
+    const __m128i mixed = _mm_or_si128(r, _mm_or_si128(_mm_srli_epi16(g, 5), _mm_srli_epi16(b, 10)));
+    MergePixels8(dst, mixed, _mm_unpacklo_epi8(clear, clear));
+}
+#endif
+
+// The portable row: the same sum and cap per pixel.
+PALETTE_ROW_INLINE void AdditiveRow(uint16_t *dst, const uint8_t *src, int32_t n, const uint16_t *terms) {
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t index = src[i];
+        if (!index) continue;
+        const uint16_t add = terms[index], old = dst[i];
+        int32_t r = ((old >> 11) & 31) + ((add >> 11) & 31);
+        int32_t g = ((old >> 6) & 31) + ((add >> 6) & 31);
+        int32_t b = ((old >> 1) & 31) + ((add >> 1) & 31);
+        dst[i] = (uint16_t)(((r > 31 ? 31 : r) << 11) | ((g > 31 ? 31 : g) << 6) | ((b > 31 ? 31 : b) << 1));
+    }
+}
+
+static void AdditiveLines(const BlitClip &c, const uint8_t *src, int32_t srcStride, int32_t alpha) {
+    uint16_t *dst = frameBuffer + c.y * GFX_LINESIZE + c.x;
+    const uint16_t *pal = gfxPalette16, *termsPal = nullptr, *terms = nullptr;
+    for (int32_t j = 0; j < c.h; ++j, dst += GFX_LINESIZE, src += srcStride) {
+        pal = LinePalette(c.y + j);
+        // nothing writes the palette during the call, so the terms only change with the line's bank
+        if (pal != termsPal) {
+            terms = AdditiveTerms(pal, alpha);
+            termsPal = pal;
+        }
+        int32_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 8 <= c.w; i += 8) AdditiveGroup8(dst + i, src + i, terms);
+#endif
+        AdditiveRow(dst + i, src + i, c.w - i, terms);
+    }
+    gfxPalette16 = const_cast<uint16_t *>(pal);
+}
+
 template <int INK>
 static void Blit(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sprX, int32_t sprY,
                  int32_t surface, int32_t alpha) {
@@ -117,7 +196,10 @@ static void Blit(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int3
     if (!ClipBlit(xpos, ypos, width, height, &c)) return;
     const uint8_t *src = SheetRect(surface, sprX + c.skipX, sprY + c.skipY, c.w, c.h);
     if (!src) return;
-    BlitLines<INK>(c, src, gfxSurface[surface].width, alpha);
+    if (INK == INK_ADD)
+        AdditiveLines(c, src, gfxSurface[surface].width, alpha);
+    else
+        BlitLines<INK>(c, src, gfxSurface[surface].width, alpha);
 }
 
 // The plain blit is the most used primitive; written out on its own it keeps more of its state in
