@@ -2,7 +2,8 @@
 // over generated inputs: the scaled samplers (a column table, a per-line colour cache and, where the
 // processor has it, a byte-shuffle path that only applies from about scale 1 up) and the vector
 // palette rows of the blits on sprites wider than the 16-pixel groups they work in, the blended blits'
-// select instead of a branch, and the 3D floor's per-line span and cell cache.
+// select instead of a branch, the additive and alpha blends eight pixels at a time, and the 3D floor's
+// per-line span and cell cache.
 #include "engine/render/soft/soft.h"
 #include "engine/stage/stage.h"
 
@@ -218,6 +219,33 @@ TEST_F(PerfFastPaths, BlendedBlitsMatchThePerPixelRule) {
         const std::string difference = FirstDifference(expected);
         ASSERT_EQ(difference, "") << "case " << n << ": ink " << ink << " alpha " << alpha << " " << w << "x"
                                   << h << " at " << x << "," << y;
+    }
+}
+
+TEST_F(PerfFastPaths, BlendedRectanglesMatchThePerPixelRule) {
+    const uint16_t *B = blendLookupTable;
+    for (int n = 0; n < 200; ++n) {
+        const int w = 1 + int(rng() % 90), h = 1 + int(rng() % 40);
+        const int x = int(rng() % 500) - 40, y = int(rng() % 300) - 30;
+        const int r = int(rng() % 256), g = int(rng() % 256), b = int(rng() % 256),
+                  alpha = 1 + int(rng() % 254);
+        std::vector<uint16_t> expected = NoisyFrame();
+        DrawRectangle(x, y, w, h, r, g, b, alpha);
+        for (int py = std::max(y, 0); py < std::min(y + h, 240); ++py) {
+            for (int px = std::max(x, 0); px < std::min(x + w, GFX_LINESIZE); ++px) {
+                uint16_t &dst = expected[size_t(py * GFX_LINESIZE + px)];
+                const int src[3] = {r >> 3, g >> 3, b >> 3}, shifts[3] = {11, 6, 1};
+                uint16_t out = 0;
+                for (int k = 0; k < 3; ++k)
+                    out = uint16_t(
+                        out | (B[alpha * 32 + src[k]] + B[(255 - alpha) * 32 + ((dst >> shifts[k]) & 31)])
+                                  << shifts[k]);
+                dst = out;
+            }
+        }
+        const std::string difference = FirstDifference(expected);
+        ASSERT_EQ(difference, "") << "case " << n << ": alpha " << alpha << " " << w << "x" << h << " at "
+                                  << x << "," << y;
     }
 }
 

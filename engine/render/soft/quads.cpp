@@ -107,8 +107,6 @@ void DrawQuad(Vertex *vertices, int32_t colour) {
     if (alpha == 0) return;
     int32_t top, end;
     if (!ScanQuad<false>(vertices, &top, &end)) return;
-    const uint16_t *srcTable = blendLookupTable + alpha * 32;
-    const uint16_t *dstTable = blendLookupTable + (255 - alpha) * 32;
     uint16_t packed = (uint16_t)(((((colour >> 16) & 0xFF) >> 3) << 11) |
                                  ((((colour >> 8) & 0xFF) >> 3) << 6) | (((colour & 0xFF) >> 3) << 1));
     for (int32_t line = top; line < end; ++line) {
@@ -117,7 +115,7 @@ void DrawQuad(Vertex *vertices, int32_t colour) {
         if (left < 0) left = 0;
         if (right > GFX_LINESIZE - 1) right = GFX_LINESIZE - 1;
         uint16_t *dst = frameBuffer + line * GFX_LINESIZE;
-        for (int32_t x = left; x <= right; ++x) dst[x] = BlendAlpha(packed, dst[x], srcTable, dstTable);
+        BlendRowAlpha(dst + left, right - left + 1, packed, alpha);
     }
 }
 

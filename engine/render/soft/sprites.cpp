@@ -33,6 +33,14 @@ const uint8_t *SheetRectShifted(int32_t surface, int64_t sprX, int64_t sprY, int
     return p ? graphicData + gfxSurface[surface].dataPosition : nullptr;
 }
 
+#if defined(__SSE2__)
+// The byte-shuffle paths need SSSE3, checked when the program runs.
+static bool HasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
 // ---- the blit family ----
 
 // The visible part of a screen rectangle: its first line and column, size, and how many lines and
@@ -110,29 +118,30 @@ PALETTE_ROW_INLINE void BlitLines(const BlitClip &c, const uint8_t *src, int32_t
     gfxPalette16 = const_cast<uint16_t *>(pal);
 }
 
-// ---- the additive blit's source terms ----
+// ---- the source terms of the additive and alpha blits ----
 
-// The additive blend adds B[a][c] of each source channel to the frame's channel and caps it at 31. The
-// three table terms of a colour depend only on the colour and the alpha, so for one palette bank they
-// are looked up once into a table of 256 packed colours (red term in bits 15-11, green 10-6, blue 5-1).
+// Both blends start from B[a][c] of each source channel (the additive one adds it to the frame's
+// channel and caps it at 31, the alpha one adds B[255 - a][c] of the frame's channel). The three table
+// terms of a colour depend only on the colour and the alpha, so for one palette bank they are looked up
+// once into a table of 256 packed colours (red term in bits 15-11, green 10-6, blue 5-1).
 // The table is kept with a copy of the bank it was made from and remade whenever the bank's colours
 // or the alpha differ, so a palette written by any means never leaves it stale. 1 KB.
-static uint16_t additiveTerms[PALETTE_SIZE];
-static uint16_t additiveTermsBank[PALETTE_SIZE];
-static int32_t additiveTermsAlpha = -1;
+static uint16_t sourceTerms[PALETTE_SIZE];
+static uint16_t sourceTermsBank[PALETTE_SIZE];
+static int32_t sourceTermsAlpha = -1;
 
-static const uint16_t *AdditiveTerms(const uint16_t *pal, int32_t alpha) {
-    if (alpha == additiveTermsAlpha && memcmp(pal, additiveTermsBank, sizeof(additiveTermsBank)) == 0)
-        return additiveTerms;
+static const uint16_t *SourceTerms(const uint16_t *pal, int32_t alpha) {
+    if (alpha == sourceTermsAlpha && memcmp(pal, sourceTermsBank, sizeof(sourceTermsBank)) == 0)
+        return sourceTerms;
     const uint16_t *t = blendLookupTable + alpha * 32;
     for (int32_t i = 0; i < PALETTE_SIZE; ++i) {
         const uint16_t c = pal[i];
-        additiveTerms[i] =
+        sourceTerms[i] =
             (uint16_t)((t[(c >> 11) & 31] << 11) | (t[(c >> 6) & 31] << 6) | (t[(c >> 1) & 31] << 1));
     }
-    memcpy(additiveTermsBank, pal, sizeof(additiveTermsBank));
-    additiveTermsAlpha = alpha;
-    return additiveTerms;
+    memcpy(sourceTermsBank, pal, sizeof(sourceTermsBank));
+    sourceTermsAlpha = alpha;
+    return sourceTerms;
 }
 
 #if defined(__SSE2__)
@@ -177,7 +186,7 @@ static void AdditiveLines(const BlitClip &c, const uint8_t *src, int32_t srcStri
         pal = LinePalette(c.y + j);
         // nothing writes the palette during the call, so the terms only change with the line's bank
         if (pal != termsPal) {
-            terms = AdditiveTerms(pal, alpha);
+            terms = SourceTerms(pal, alpha);
             termsPal = pal;
         }
         int32_t i = 0;
@@ -189,6 +198,106 @@ static void AdditiveLines(const BlitClip &c, const uint8_t *src, int32_t srcStri
     gfxPalette16 = const_cast<uint16_t *>(pal);
 }
 
+// ---- the alpha blend of frame pixels ----
+
+#if defined(__SSE2__)
+// B[k][0..31] as bytes, in two halves for the byte shuffle.
+struct FrameTermTable {
+    __m128i low, high;
+};
+
+static FrameTermTable FrameTerms(int32_t k) {
+    alignas(16) uint8_t bytes[32];
+    for (int32_t i = 0; i < 32; ++i) bytes[i] = (uint8_t)blendLookupTable[k * 32 + i];
+    return {_mm_load_si128((const __m128i *)bytes), _mm_load_si128((const __m128i *)(bytes + 16))};
+}
+
+// B[k][c] of each 5-bit field of eight frame pixels, packed back into colours (bit 0 clear): the fields
+// become bytes, and each byte picks its table entry with two 16-entry shuffles.
+__attribute__((target("ssse3"))) static inline __m128i FrameTerms8(__m128i old, const FrameTermTable &t) {
+    const __m128i field = _mm_set1_epi16(31), zero = _mm_setzero_si128();
+    const __m128i rg =
+        _mm_packus_epi16(_mm_srli_epi16(old, 11), _mm_and_si128(_mm_srli_epi16(old, 6), field));
+    const __m128i bb = _mm_packus_epi16(_mm_and_si128(_mm_srli_epi16(old, 1), field), zero);
+    const __m128i fifteen = _mm_set1_epi8(15);
+    const __m128i rgHigh = _mm_cmpgt_epi8(rg, fifteen), bbHigh = _mm_cmpgt_epi8(bb, fifteen);
+    const __m128i rgTerm = _mm_or_si128(_mm_and_si128(rgHigh, _mm_shuffle_epi8(t.high, rg)),
+                                        _mm_andnot_si128(rgHigh, _mm_shuffle_epi8(t.low, rg)));
+    const __m128i bbTerm = _mm_or_si128(_mm_and_si128(bbHigh, _mm_shuffle_epi8(t.high, bb)),
+                                        _mm_andnot_si128(bbHigh, _mm_shuffle_epi8(t.low, bb)));
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_unpacklo_epi8(rgTerm, zero), 11),
+                                     _mm_slli_epi16(_mm_unpackhi_epi8(rgTerm, zero), 6)),
+                        _mm_slli_epi16(_mm_unpacklo_epi8(bbTerm, zero), 1));
+}
+
+// n pixels of one row blended with one colour's source terms. B[a][s] + B[255 - a][d] is at most 30, so
+// the packed terms add without carrying from field to field.
+__attribute__((target("ssse3"))) static void BlendRowAlphaSsse3(uint16_t *dst, int32_t n, uint16_t srcTerms,
+                                                                int32_t alpha) {
+    const FrameTermTable t = FrameTerms(255 - alpha);
+    const __m128i src = _mm_set1_epi16((short)srcTerms);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i old = _mm_loadu_si128((const __m128i *)(dst + i));
+        _mm_storeu_si128((__m128i *)(dst + i), _mm_add_epi16(src, FrameTerms8(old, t)));
+    }
+    const uint16_t *dstTable = blendLookupTable + (255 - alpha) * 32;
+    for (; i < n; ++i)
+        dst[i] = (uint16_t)(srcTerms + ((dstTable[(dst[i] >> 11) & 31] << 11) |
+                                        (dstTable[(dst[i] >> 6) & 31] << 6) |
+                                        (dstTable[(dst[i] >> 1) & 31] << 1)));
+}
+
+// Sprite rows: the source terms come from the bank's table, and pixels of index 0 are kept.
+__attribute__((target("ssse3"))) static void AlphaLinesSsse3(const BlitClip &c, const uint8_t *src,
+                                                             int32_t srcStride, int32_t alpha) {
+    const FrameTermTable t = FrameTerms(255 - alpha);
+    const uint16_t *dstTable = blendLookupTable + (255 - alpha) * 32;
+    uint16_t *dst = frameBuffer + c.y * GFX_LINESIZE + c.x;
+    const uint16_t *pal = gfxPalette16, *termsPal = nullptr, *terms = nullptr;
+    for (int32_t j = 0; j < c.h; ++j, dst += GFX_LINESIZE, src += srcStride) {
+        pal = LinePalette(c.y + j);
+        if (pal != termsPal) {
+            terms = SourceTerms(pal, alpha);
+            termsPal = pal;
+        }
+        int32_t i = 0;
+        for (; i + 8 <= c.w; i += 8) {
+            const __m128i clear =
+                _mm_cmpeq_epi8(_mm_loadl_epi64((const __m128i *)(src + i)), _mm_setzero_si128());
+            if ((_mm_movemask_epi8(clear) & 0xFF) == 0xFF) continue;
+            const __m128i old = _mm_loadu_si128((const __m128i *)(dst + i));
+            const __m128i mixed = _mm_add_epi16(PaletteColours8<false>(src + i, terms), FrameTerms8(old, t));
+            MergePixels8(dst + i, mixed, _mm_unpacklo_epi8(clear, clear));
+        }
+        for (; i < c.w; ++i) {
+            const uint8_t index = src[i];
+            if (!index) continue;
+            const uint16_t old = dst[i];
+            dst[i] = (uint16_t)(terms[index] + ((dstTable[(old >> 11) & 31] << 11) |
+                                                (dstTable[(old >> 6) & 31] << 6) |
+                                                (dstTable[(old >> 1) & 31] << 1)));
+        }
+    }
+    gfxPalette16 = const_cast<uint16_t *>(pal);
+}
+#endif
+
+void BlendRowAlpha(uint16_t *dst, int32_t n, uint16_t colour, int32_t alpha) {
+    const uint16_t *srcTable = blendLookupTable + alpha * 32;
+#if defined(__SSE2__)
+    if (HasSsse3()) {
+        const uint16_t srcTerms =
+            (uint16_t)((srcTable[(colour >> 11) & 31] << 11) | (srcTable[(colour >> 6) & 31] << 6) |
+                       (srcTable[(colour >> 1) & 31] << 1));
+        BlendRowAlphaSsse3(dst, n, srcTerms, alpha);
+        return;
+    }
+#endif
+    const uint16_t *dstTable = blendLookupTable + (255 - alpha) * 32;
+    for (int32_t i = 0; i < n; ++i) dst[i] = BlendAlpha(colour, dst[i], srcTable, dstTable);
+}
+
 template <int INK>
 static void Blit(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sprX, int32_t sprY,
                  int32_t surface, int32_t alpha) {
@@ -196,10 +305,17 @@ static void Blit(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int3
     if (!ClipBlit(xpos, ypos, width, height, &c)) return;
     const uint8_t *src = SheetRect(surface, sprX + c.skipX, sprY + c.skipY, c.w, c.h);
     if (!src) return;
-    if (INK == INK_ADD)
+    if (INK == INK_ADD) {
         AdditiveLines(c, src, gfxSurface[surface].width, alpha);
-    else
-        BlitLines<INK>(c, src, gfxSurface[surface].width, alpha);
+        return;
+    }
+#if defined(__SSE2__)
+    if (INK == INK_ALPHA && HasSsse3()) {
+        AlphaLinesSsse3(c, src, gfxSurface[surface].width, alpha);
+        return;
+    }
+#endif
+    BlitLines<INK>(c, src, gfxSurface[surface].width, alpha);
 }
 
 // The plain blit is the most used primitive; written out on its own it keeps more of its state in
@@ -284,12 +400,8 @@ void DrawRectangle(int32_t xpos, int32_t ypos, int32_t width, int32_t height, in
         }
         return;
     }
-    const uint16_t *srcTable = blendLookupTable + alpha * 32;
-    const uint16_t *dstTable = blendLookupTable + (255 - alpha) * 32;
     uint16_t colour = (uint16_t)((r5 << 11) | (g5 << 6) | (b5 << 1));
-    for (int32_t j = 0; j < c.h; ++j, dst += GFX_LINESIZE) {
-        for (int32_t i = 0; i < c.w; ++i) dst[i] = BlendAlpha(colour, dst[i], srcTable, dstTable);
-    }
+    for (int32_t j = 0; j < c.h; ++j, dst += GFX_LINESIZE) BlendRowAlpha(dst, c.w, colour, alpha);
 }
 
 void DrawTintRectangle(int32_t xpos, int32_t ypos, int32_t width, int32_t height) {
@@ -337,10 +449,6 @@ static void CacheScaledLine(const uint8_t *line, int32_t width, const uint16_t *
 // The shuffling path needs SSSE3's byte shuffle, checked when the program runs: each group of eight
 // screen pixels takes its colours from a window of eight sheet columns (so the scale is at least about
 // 1 across the group) with one shuffle instead of eight lookups.
-static bool HasSsse3() {
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-}
 
 // Works out each group's window and shuffle; false when the path cannot be used. A last group of fewer
 // than eight pixels repeats its last column in the lanes past the line's end and keeps the pixels
