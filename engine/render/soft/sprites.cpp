@@ -425,23 +425,38 @@ static uint16_t scaledLineIndices[SCALED_SHEET_MAX + 8];
 #if defined(__SSE2__)
 static int32_t scaledGroupFirst[SCALED_LINE_MAX / 8 + 1];
 static uint8_t scaledGroupShuffle[SCALED_LINE_MAX / 8 + 1][16];
+static uint8_t scaledGroupIndexShuffle[SCALED_LINE_MAX / 8 + 1][16]; // the group's indices, as bytes
 static uint16_t scaledLastKeep[8];
 #endif
 
-// The colours and indices of one sheet line, one entry a column.
-static void CacheScaledLine(const uint8_t *line, int32_t width, const uint16_t *pal) {
+// What the column plan in scaledColumns (and the shuffles) was made for; the padding is zeroed, so
+// keys compare as bytes.
+struct ScaledPlanKey {
+    int64_t firstCol, fracX0, stepX, count;
+    int32_t width, frameSize;
+    uint8_t direction, padding[7];
+};
+static_assert(sizeof(ScaledPlanKey) == 48, "no padding the key does not name");
+static ScaledPlanKey scaledPlanKey;
+static bool scaledPlanValid, scaledPlanInside;
+static int32_t scaledPlanShuffles = -1; // -1 not worked out yet, 0 the shuffles do not apply, 1 ready
+
+// The colours of one sheet line, one entry a column, and its indices when `indices` (the shuffling
+// path reads those from the sheet itself).
+static void CacheScaledLine(const uint8_t *line, int32_t width, const uint16_t *pal, bool indices) {
     int32_t k = 0;
 #if defined(__SSE2__)
     for (; k + 8 <= width; k += 8) {
         _mm_storeu_si128((__m128i *)(scaledLineColours + k), PaletteColours8<false>(line + k, pal));
-        _mm_storeu_si128(
-            (__m128i *)(scaledLineIndices + k),
-            _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(line + k)), _mm_setzero_si128()));
+        if (indices)
+            _mm_storeu_si128(
+                (__m128i *)(scaledLineIndices + k),
+                _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(line + k)), _mm_setzero_si128()));
     }
 #endif
     for (; k < width; ++k) {
         scaledLineColours[k] = pal[line[k]];
-        scaledLineIndices[k] = line[k];
+        if (indices) scaledLineIndices[k] = line[k];
     }
 }
 
@@ -469,33 +484,47 @@ static bool PrepareScaledShuffles(int32_t n) {
         for (int k = 0; k < 8; ++k) {
             scaledGroupShuffle[g][2 * k] = (uint8_t)(2 * (cols[k] - first));
             scaledGroupShuffle[g][2 * k + 1] = (uint8_t)(2 * (cols[k] - first) + 1);
+            scaledGroupIndexShuffle[g][k] = (uint8_t)(cols[k] - first);
+            scaledGroupIndexShuffle[g][k + 8] = 0x80; // zero
         }
     }
     for (int k = 0; k < 8; ++k) scaledLastKeep[k] = (n & 7) && k >= (n & 7) ? 0xFFFF : 0;
     return true;
 }
 
-// A whole line from the cached sheet line.
-__attribute__((target("ssse3"))) static void ScaledLineShuffled(uint16_t *dst, int32_t n) {
+// The clear mask (0xFFFF per lane of index 0) of a group's eight pixels, from the sheet line's bytes
+// at the group's window (sixteen bytes are read from there).
+__attribute__((target("ssse3"))) static inline __m128i ScaledGroupClear(const uint8_t *line, int32_t g) {
+    const __m128i bytes = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(line + scaledGroupFirst[g])),
+                                           _mm_loadu_si128((const __m128i *)scaledGroupIndexShuffle[g]));
+    const __m128i clear = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
+    return _mm_unpacklo_epi8(clear, clear);
+}
+
+// A whole line from the cached colours of the sheet line `line`.
+__attribute__((target("ssse3"))) static void ScaledLineShuffled(uint16_t *dst, int32_t n,
+                                                                const uint8_t *line) {
     const int32_t full = n >> 3;
     for (int32_t g = 0; g < full; ++g, dst += 8) {
         const __m128i shuffle = _mm_loadu_si128((const __m128i *)scaledGroupShuffle[g]);
         const int32_t first = scaledGroupFirst[g];
         __m128i colours =
             _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(scaledLineColours + first)), shuffle);
-        __m128i indices =
-            _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(scaledLineIndices + first)), shuffle);
-        MergePixels8(dst, colours, _mm_cmpeq_epi16(indices, _mm_setzero_si128()));
+        // Most groups of a sprite are wholly opaque or wholly transparent; they need no merge.
+        const __m128i clear = ScaledGroupClear(line, g);
+        const int mask = _mm_movemask_epi8(clear);
+        if (mask == 0)
+            _mm_storeu_si128((__m128i *)dst, colours);
+        else if (mask != 0xFFFF)
+            MergePixels8(dst, colours, clear);
     }
     if (n & 7) {
         const __m128i shuffle = _mm_loadu_si128((const __m128i *)scaledGroupShuffle[full]);
         const int32_t first = scaledGroupFirst[full];
         __m128i colours =
             _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(scaledLineColours + first)), shuffle);
-        __m128i indices =
-            _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(scaledLineIndices + first)), shuffle);
-        __m128i keep = _mm_or_si128(_mm_cmpeq_epi16(indices, _mm_setzero_si128()),
-                                    _mm_loadu_si128((const __m128i *)scaledLastKeep));
+        __m128i keep =
+            _mm_or_si128(ScaledGroupClear(line, full), _mm_loadu_si128((const __m128i *)scaledLastKeep));
         MergePixels8(dst, colours, keep);
     }
 }
@@ -549,21 +578,33 @@ static void DrawScaled(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pi
     int64_t firstCol = direction ? width - 1 - colSkip : colSkip;
     uint16_t *dst = frameBuffer + y * GFX_LINESIZE + x;
 
-    // Every line reads the same sheet columns, so they are worked out once.
-    bool columnsInside = width <= SCALED_SHEET_MAX;
-    {
+    // Every line reads the same sheet columns, so they are worked out once, and kept for the next call
+    // while what they depend on stays the same (a sprite drawn at one scale frame after frame).
+    const ScaledPlanKey key = {firstCol, fracX0, stepX, count, width, GFX_FRAMEBUFFERSIZE, direction};
+    if (!scaledPlanValid || memcmp(&key, &scaledPlanKey, sizeof(key)) != 0) {
+        scaledPlanKey = key;
+        scaledPlanValid = true;
+        scaledPlanShuffles = -1;
+        bool inside = width <= SCALED_SHEET_MAX;
         int64_t col = firstCol, frac = fracX0;
         for (int64_t i = 0; i < count; ++i) {
-            columnsInside = columnsInside && col >= 0 && col < width;
+            inside = inside && col >= 0 && col < width;
             scaledColumns[i] = (int32_t)col;
             frac += stepX;
             col += direction ? -(frac >> 11) : (frac >> 11);
             frac &= 0x7FF;
         }
+        scaledPlanInside = inside;
     }
+    const bool columnsInside = scaledPlanInside;
     const int32_t n = (int32_t)count;
 #if defined(__SSE2__)
-    const bool shuffled = !TINT && columnsInside && PrepareScaledShuffles(n);
+    if (!TINT && columnsInside && scaledPlanShuffles < 0)
+        scaledPlanShuffles = PrepareScaledShuffles(n) ? 1 : 0;
+    // The index windows read sixteen bytes from a sheet line's group start, which must stay in the store.
+    const bool shuffled =
+        !TINT && columnsInside && scaledPlanShuffles == 1 &&
+        sheet + (int64_t)(height - 1) * stride + width + 16 <= graphicData + GRAPHIC_DATA_SIZE;
 #endif
 
     const uint16_t *pal = gfxPalette16;
@@ -594,13 +635,17 @@ static void DrawScaled(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pi
         } else {
             // A sheet line usually covers several screen lines: its colours are looked up once.
             if (row != cachedRow || pal != cachedPal) {
-                CacheScaledLine(line, width, pal);
+#if defined(__SSE2__)
+                CacheScaledLine(line, width, pal, !shuffled);
+#else
+                CacheScaledLine(line, width, pal, true);
+#endif
                 cachedRow = row;
                 cachedPal = pal;
             }
 #if defined(__SSE2__)
             if (shuffled) {
-                ScaledLineShuffled(dst, n);
+                ScaledLineShuffled(dst, n, line);
             } else
 #endif
             {
