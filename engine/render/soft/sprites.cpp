@@ -109,6 +109,7 @@ PALETTE_ROW_INLINE void BlitLines(const BlitClip &c, const uint8_t *src, int32_t
                     case INK_ALPHA: dst[i] = BlendAlpha(colour, dst[i], srcTable, dstTable); break;
                     case INK_ADD: dst[i] = BlendAdditive(colour, dst[i], srcTable); break;
                     case INK_SUB: dst[i] = BlendSubtractive(colour, dst[i], subTable); break;
+                    default: break; // INK_HALF takes the loop above
                 }
             }
         }
