@@ -60,7 +60,8 @@ static void FloorSpan(int64_t start, int64_t step, int64_t limit, int64_t *first
     if (*end < *first) *end = *first;
 }
 
-// The pixels of a chunk tile of the floor with its mirroring as masks for the pixel's column and row,
+// The pixels of a chunk tile of the floor with its mirroring as masks for the pixel's column and row
+// offset,
 // or null when nothing of it is drawn (a cell past the mapping table or a tile past the store).
 static const uint8_t *FloorTile(uint16_t t, int32_t *flipX, int32_t *flipZ) {
     if (t >= CHUNKTILE_COUNT) return nullptr;
@@ -68,7 +69,7 @@ static const uint8_t *FloorTile(uint16_t t, int32_t *flipX, int32_t *flipZ) {
     if (offset > TILE_GFX_SIZE - 256) return nullptr;
     const uint8_t flip = tile128x128.tileFlip[t];
     *flipX = (flip & 1) ? 15 : 0; // 15 - p == p ^ 15 for p in 0..15
-    *flipZ = (flip & 2) ? 15 : 0;
+    *flipZ = (flip & 2) ? 15 * 16 : 0;
     return tileGfx + offset;
 }
 
@@ -104,14 +105,15 @@ void Draw3DFloorLayer(uint8_t position) {
         const uint8_t *tile = nullptr;
         int32_t flipX = 0, flipZ = 0;
         for (int64_t px = first; px < end; ++px, x += stepX, z += stepZ) {
-            const int64_t here = (z >> 16) * FLOOR_CELLS + (x >> 16);
+            // Inside the area 0 <= x, z < 2^24, so (z >> 16) * 256 is (z >> 8) with its low byte cleared.
+            const int64_t here = ((z >> 8) & ~(int64_t)0xFF) + (x >> 16);
             if (here != cell) {
                 cell = here;
                 tile = FloorTile(tile3DFloorBuffer[here], &flipX, &flipZ);
             }
             if (!tile) continue;
-            const int32_t tx = (int32_t)((x >> 12) & 15) ^ flipX, tz = (int32_t)((z >> 12) & 15) ^ flipZ;
-            const uint8_t index = tile[tz * 16 + tx];
+            const int32_t tx = (int32_t)((x >> 12) & 15) ^ flipX, tz = (int32_t)((z >> 8) & 0xF0) ^ flipZ;
+            const uint8_t index = tile[tz + tx];
             const uint16_t colour = pal[index], old = dst[px];
             dst[px] = index ? colour : old;
         }
