@@ -5,6 +5,8 @@
 #include "engine/io/io.h"
 #include "engine/render/device/device.h"
 #include "engine/render/soft/soft.h"
+#include "engine/collision/collision.h"
+#include "engine/script/script_internal.h"
 #include "tests/support/device_fixtures.h"
 #include "tests/support/fake_gl.h"
 #include "tests/support/fixture_files.h"
@@ -256,6 +258,52 @@ TEST_F(DrawingLimits, ScaledTurnedAndQuadArgumentsFromTheWholeRangeStayInTheFram
             EXPECT_TRUE(GuardIntact()) << a << " " << b;
         }
     }
+}
+
+// Script positions near the ends of the range reach the drawers through sums the fuzz target found
+// overflowing (undefined behaviour, which the sanitizer builds stop at): a world position less a scroll
+// offset of INT_MIN, a frame's pivot of INT_MIN negated for the scaled and turned effects, bitmap text
+// at a negative line. Script arithmetic wraps, so these land far off screen and draw nothing.
+TEST_F(DrawingLimits, ScriptDrawingAtTheEndsOfTheRangeWrapsAndDrawsNothing) {
+    Entity &e = objectEntityList[0];
+    e = Entity{};
+    e.type = 1;
+    e.scale = 512;
+    objectEntityPos = 0;
+    ObjectScript &type = objectScriptList[1];
+    type.frames = scriptFrames;
+    type.spriteSheet = 0;
+    scriptFrames[0] = SpriteFrame{0, 0, 16, 16, INT_MIN, INT_MIN, 0, 0};
+    struct Case {
+        const char *name;
+        int32_t opcode;
+        int32_t scroll;
+        int32_t operands[4];
+    };
+    const Case cases[] = {
+        {"frame-at-a-world-position-under-the-lowest-scroll", OP_DRAWFRAMEAT, INT_MIN, {0, 0x7FFF0000, 0, 0}},
+        {"frame-effect-under-the-lowest-scroll", OP_DRAWFRAMEFX, INT_MIN, {0, 3, 0x7FFF0000, 0}},
+        {"scaled-frame-with-the-lowest-pivot", OP_DRAWFRAMESCREENFX, 0, {0, 0, 8, 8}},
+        {"turned-frame-with-the-lowest-pivot", OP_DRAWFRAMESCREENFX, 0, {0, 2, 8, 8}},
+    };
+    for (const Case &c : cases) {
+        Clear();
+        xScrollOffset = yScrollOffset = c.scroll;
+        for (int i = 0; i < 4; ++i) scriptEng.operands[i] = c.operands[i];
+        RunScriptFunction(c.opcode, EVENT_DRAW);
+        EXPECT_TRUE(GuardIntact()) << c.name;
+        EXPECT_EQ(DrawnBox(), "none") << c.name;
+    }
+    xScrollOffset = yScrollOffset = 0;
+
+    TextMenu &menu = gameMenu[0];
+    SetupTextMenu(&menu, 0);
+    AddTextMenuEntry(&menu, "AB");
+    fontCharacterList[0] = FontCharacter{};
+    Clear();
+    DrawBitmapText(&menu, INT_MIN, INT_MIN, 512, INT_MAX, 0, INT_MAX);
+    EXPECT_TRUE(GuardIntact()) << "bitmap-text-at-the-lowest-position";
+    EXPECT_EQ(DrawnBox(), "none") << "bitmap-text-at-the-lowest-position";
 }
 
 } // namespace
