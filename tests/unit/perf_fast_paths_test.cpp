@@ -1,9 +1,7 @@
 // The renderer's fast paths against plain per-pixel versions written straight from the drawing rules,
 // over generated inputs: the scaled samplers (a column table, a per-line colour cache and, where the
 // processor has it, a byte-shuffle path that only applies from about scale 1 up) and the vector
-// palette rows of the blits on sprites wider than the 16-pixel groups they work in, the blended blits'
-// select instead of a branch, the additive and alpha blends eight pixels at a time, and the 3D floor's
-// per-line span and cell cache.
+// palette rows of the blits on sprites wider than the 16-pixel groups they work in.
 #include "engine/render/soft/soft.h"
 #include "engine/stage/stage.h"
 
@@ -16,6 +14,8 @@
 
 namespace {
 
+// The blended blits (a select instead of a branch, the additive and alpha blends eight pixels at a time)
+// and the 3D floor (a span per line, a cell cache) are compared with their rules the same way.
 class PerfFastPaths : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
