@@ -1,6 +1,8 @@
 // Each tile layer kind over a full 424 x 240 frame (stride 432) against the floor for drawing any layer
-// with transparency: one palette-lookup pass over the frame that skips index 0, measured in the same
-// run; and that floor against a memcpy of the frame.
+// with transparency: one palette-lookup pass over the frame that keeps the pixel where the index is 0,
+// written without a branch per pixel (a select the compiler turns into a mask), measured in the same
+// run. Beside it, the same pass written with a branch per pixel (which the transparent pixels make
+// unpredictable) and that against a memcpy of the frame.
 #include "bench/bench_report.h"
 #include "engine/collision/collision.h"
 #include "engine/math/maths.h"
@@ -81,6 +83,20 @@ void PaletteFloorPass(const LayerScene &s) {
     }
 }
 
+// The floor the layers are held to: the same pass without a branch per pixel.
+void PaletteFloorPassBranchFree(const LayerScene &s) {
+    const uint8_t *src = s.indices.data();
+    uint16_t *dst = frameBuffer;
+    for (int line = 0; line < 240; ++line, src += GFX_LINESIZE, dst += GFX_LINESIZE) {
+        const uint16_t *pal = gfxPalette16_Data[gfxPaletteLineBuffer[line]];
+        for (int x = 0; x < GFX_LINESIZE; ++x) {
+            const uint8_t index = src[x];
+            const uint16_t keep = uint16_t(-(index == 0));
+            dst[x] = uint16_t((dst[x] & keep) | (pal[index] & ~keep));
+        }
+    }
+}
+
 enum LayerKindBench { PLAIN_HSCROLL, LINE_HSCROLL, VSCROLL, FLOOR_3D, KIND_COUNT };
 
 void SetupKind(int kind) {
@@ -120,8 +136,25 @@ void BM_KeyedPass(benchmark::State &state) {
 }
 BENCHMARK(BM_KeyedPass)->Name("BM_Layer/keyed-pass");
 
-// Each layer kind timed against the floor pass in alternation: value and peer in us per frame.
-// Target: each within 1.5 times the floor's time.
+// The branching pass against the branch-free one.
+void BM_BranchFreePass(benchmark::State &state) {
+    LayerScene &s = Scene();
+    benchreport::Alternation timer;
+    for (auto _ : state) {
+        timer.StartOurs();
+        PaletteFloorPassBranchFree(s);
+        benchmark::ClobberMemory();
+        timer.StartPeer();
+        PaletteFloorPass(s);
+        benchmark::ClobberMemory();
+        timer.Stop();
+    }
+    timer.ReportTimePerUnit(state, 1, 1e6);
+}
+BENCHMARK(BM_BranchFreePass)->Name("BM_Layer/branch-free-pass");
+
+// Each layer kind timed against the branch-free floor pass in alternation: value and peer in us per
+// frame. Target: each within 1.5 times the floor's time.
 void BM_Layer(benchmark::State &state, int kind) {
     LayerScene &s = Scene();
     SetupKind(kind);
@@ -131,7 +164,7 @@ void BM_Layer(benchmark::State &state, int kind) {
         DrawKind(kind);
         benchmark::ClobberMemory();
         timer.StartPeer();
-        PaletteFloorPass(s);
+        PaletteFloorPassBranchFree(s);
         benchmark::ClobberMemory();
         timer.Stop();
     }

@@ -80,8 +80,9 @@ static void DrawRowGlyphs(const TextMenu *menu, int32_t row, int32_t x, int32_t 
     for (int32_t i = 0; i < size; ++i) {
         int32_t c = text[i];
         int32_t h = (plainLast && i == size - 1) ? 0 : highlight;
-        blit(x + SYSTEM_GLYPH_SIZE * i, y, SYSTEM_GLYPH_SIZE, SYSTEM_GLYPH_SIZE, SYSTEM_GLYPH_SIZE * (c & 15),
-             SYSTEM_GLYPH_SIZE * (c >> 4) + h, textMenuSurfaceNo);
+        blit((int32_t)((uint32_t)x + (uint32_t)(SYSTEM_GLYPH_SIZE * i)), y, SYSTEM_GLYPH_SIZE,
+             SYSTEM_GLYPH_SIZE, SYSTEM_GLYPH_SIZE * (c & 15), SYSTEM_GLYPH_SIZE * (c >> 4) + h,
+             textMenuSurfaceNo);
     }
 }
 
@@ -120,13 +121,18 @@ void DrawTextMenu(TextMenu *menu, int32_t x, int32_t y) {
         }
     }
 
-    for (int32_t i = 0; i < count; ++i, y += SYSTEM_GLYPH_SIZE) {
+    // Positions come from scripts and wrap as script arithmetic does.
+    for (int32_t i = 0; i < count; ++i, y = (int32_t)((uint32_t)y + SYSTEM_GLYPH_SIZE)) {
         int32_t row = first + i;
         int32_t rowX;
         switch (menu->alignment) {
             case 0: rowX = x; break;
-            case 1: rowX = x - SYSTEM_GLYPH_SIZE * menu->entrySize[row]; break;
-            case 2: rowX = x - SYSTEM_GLYPH_SIZE * (menu->entrySize[row] / 2); break;
+            case 1:
+                rowX = (int32_t)((uint32_t)x - (uint32_t)(SYSTEM_GLYPH_SIZE * menu->entrySize[row]));
+                break;
+            case 2:
+                rowX = (int32_t)((uint32_t)x - (uint32_t)(SYSTEM_GLYPH_SIZE * (menu->entrySize[row] / 2)));
+                break;
             default: return;
         }
         switch (menu->selectionMode) {
@@ -237,13 +243,13 @@ void LoadFontFile(const char *path) {
 
 void DrawBitmapText(TextMenu *menu, int32_t x, int32_t y, int32_t scale, int32_t lineSpacing,
                     int32_t firstRow, int32_t rowCount) {
-    int32_t end = rowCount < 0 ? menu->rowCount : firstRow + rowCount;
+    int64_t end = rowCount < 0 ? menu->rowCount : (int64_t)firstRow + rowCount;
     if (end > menu->rowCount) end = menu->rowCount;
     if (firstRow < 0) firstRow = 0;
     // Positions keep 9 fraction bits; scale 512 is 100 %.
-    int64_t penY = (int64_t)y << 9;
+    int64_t penY = (int64_t)y * 512;
     for (int32_t row = firstRow; row < end; ++row) {
-        int64_t penX = (int64_t)x << 9;
+        int64_t penX = (int64_t)x * 512;
         const uint16_t *text;
         int32_t size;
         if (RowText(menu, row, &text, &size)) {
@@ -256,7 +262,8 @@ void DrawBitmapText(TextMenu *menu, int32_t x, int32_t y, int32_t scale, int32_t
                 penX += (int64_t)scale * f.xAdvance;
             }
         }
-        penY += (int64_t)scale * lineSpacing;
+        // a script's scale times its line spacing can pass 64 bits after a few rows; the pen wraps
+        penY = (int64_t)((uint64_t)penY + (uint64_t)((int64_t)scale * lineSpacing));
     }
 }
 

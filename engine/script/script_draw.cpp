@@ -17,6 +17,9 @@ int32_t Add(int32_t a, int32_t b) {
 int32_t Sub(int32_t a, int32_t b) {
     return (int32_t)((uint32_t)a - (uint32_t)b);
 }
+int32_t Neg(int32_t a) {
+    return Sub(0, a);
+}
 
 ObjectScript *RunningScript() {
     Entity *e = ScriptEntity(objectEntityPos);
@@ -90,6 +93,10 @@ SpriteFrame *ObjectTypeFrame(const ObjectScript *script, int32_t frame) {
     return &scriptFrames[at];
 }
 
+int32_t ScriptScreenPos(int32_t worldPos, int32_t scroll) {
+    return Sub(worldPos >> 16, scroll);
+}
+
 void ScriptDrawFrame(int32_t frame, int32_t x, int32_t y) {
     const ObjectScript *script = RunningScript();
     SpriteFrame *f = ObjectTypeFrame(script, frame);
@@ -131,15 +138,15 @@ void ScriptDrawFrameFX(int32_t frame, int32_t effect, int32_t x, int32_t y) {
     int32_t sheet = script->spriteSheet;
     switch (effect) {
         case 0:
-            DrawScaledSprite(e->direction, x, y, -f->pivotX, -f->pivotY, e->scale, e->scale, f->width,
+            DrawScaledSprite(e->direction, x, y, Neg(f->pivotX), Neg(f->pivotY), e->scale, e->scale, f->width,
                              f->height, f->sprX, f->sprY, sheet);
             break;
         case 1:
-            DrawRotatedSprite(e->direction, x, y, -f->pivotX, -f->pivotY, f->sprX, f->sprY, f->width,
+            DrawRotatedSprite(e->direction, x, y, Neg(f->pivotX), Neg(f->pivotY), f->sprX, f->sprY, f->width,
                               f->height, e->rotation, sheet);
             break;
         case 2:
-            DrawRotoZoomSprite(e->direction, x, y, -f->pivotX, -f->pivotY, f->sprX, f->sprY, f->width,
+            DrawRotoZoomSprite(e->direction, x, y, Neg(f->pivotX), Neg(f->pivotY), f->sprX, f->sprY, f->width,
                                f->height, e->rotation, e->scale, sheet);
             break;
         case 3: {
@@ -164,11 +171,11 @@ void ScriptDrawFrameFX(int32_t frame, int32_t effect, int32_t x, int32_t y) {
         }
         case 4:
             if (e->inkEffect == 2)
-                DrawScaledTintMask(e->direction, x, y, -f->pivotX, -f->pivotY, e->scale, e->scale, f->width,
-                                   f->height, f->sprX, f->sprY, sheet);
+                DrawScaledTintMask(e->direction, x, y, Neg(f->pivotX), Neg(f->pivotY), e->scale, e->scale,
+                                   f->width, f->height, f->sprX, f->sprY, sheet);
             else
-                DrawScaledSprite(e->direction, x, y, -f->pivotX, -f->pivotY, e->scale, e->scale, f->width,
-                                 f->height, f->sprX, f->sprY, sheet);
+                DrawScaledSprite(e->direction, x, y, Neg(f->pivotX), Neg(f->pivotY), e->scale, e->scale,
+                                 f->width, f->height, f->sprX, f->sprY, sheet);
             break;
         case 5:
             switch (e->direction) {

@@ -280,10 +280,12 @@ void RunScriptFunction(int32_t opcode, uint8_t event) {
         case OP_UNLOADSHEET: RemoveGraphicsFile(scriptText, -1); break;
         case OP_DRAWFRAME:
             if (Entity *e = RunningEntity())
-                ScriptDrawFrame(op[0], (e->xPos >> 16) - xScrollOffset, (e->yPos >> 16) - yScrollOffset);
+                ScriptDrawFrame(op[0], ScriptScreenPos(e->xPos, xScrollOffset),
+                                ScriptScreenPos(e->yPos, yScrollOffset));
             break;
         case OP_DRAWFRAMEAT:
-            ScriptDrawFrame(op[0], (op[1] >> 16) - xScrollOffset, (op[2] >> 16) - yScrollOffset);
+            ScriptDrawFrame(op[0], ScriptScreenPos(op[1], xScrollOffset),
+                            ScriptScreenPos(op[2], yScrollOffset));
             break;
         case OP_DRAWFRAMESCREEN: ScriptDrawFrame(op[0], op[1], op[2]); break;
         case OP_FILLTINTRECT: DrawTintRectangle(op[0], op[1], op[2], op[3]); break;
@@ -337,7 +339,8 @@ void RunScriptFunction(int32_t opcode, uint8_t event) {
             break;
         case OP_CLEARSCREENCOLOUR: ClearScreen((uint8_t)op[0]); break;
         case OP_DRAWFRAMEFX:
-            ScriptDrawFrameFX(op[0], op[1], (op[2] >> 16) - xScrollOffset, (op[3] >> 16) - yScrollOffset);
+            ScriptDrawFrameFX(op[0], op[1], ScriptScreenPos(op[2], xScrollOffset),
+                              ScriptScreenPos(op[3], yScrollOffset));
             break;
         case OP_DRAWFRAMESCREENFX: ScriptDrawFrameFX(op[0], op[1], op[2], op[3]); break;
         case OP_ATTACHANIMATION:
@@ -396,7 +399,8 @@ void RunScriptFunction(int32_t opcode, uint8_t event) {
             if (Entity *e = RunningEntity()) {
                 if (e->visible == 1)
                     DrawObjectAnimation(ObjectTypeAnimationFile(&objectScriptList[e->type])->animations, e,
-                                        (e->xPos >> 16) - xScrollOffset, (e->yPos >> 16) - yScrollOffset);
+                                        ScriptScreenPos(e->xPos, xScrollOffset),
+                                        ScriptScreenPos(e->yPos, yScrollOffset));
             }
             break;
         case OP_SETMUSICSLOT:

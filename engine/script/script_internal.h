@@ -142,3 +142,5 @@ void ScriptDrawDigits(const int32_t *op);
 void ScriptDrawTitleText(const int32_t *op);
 void ScriptDrawFrameFX(int32_t frame, int32_t effect, int32_t x, int32_t y);
 void ScriptDrawFrame(int32_t frame, int32_t x, int32_t y);
+// The screen pixel of a 16.16 world position under a scroll offset; wraps as script arithmetic does.
+int32_t ScriptScreenPos(int32_t worldPos, int32_t scroll);

@@ -4,6 +4,7 @@
 // palette rows of the blits on sprites wider than the 16-pixel groups they work in.
 #include "engine/math/maths.h"
 #include "engine/render/soft/soft.h"
+#include "engine/stage/stage.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 
 namespace {
 
+// The blended blits (a select instead of a branch, the additive and alpha blends eight pixels at a time)
+// and the 3D floor (a span per line, a cell cache) are compared with their rules the same way.
 class PerfFastPaths : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -169,6 +172,132 @@ TEST_F(PerfFastPaths, WideBlitsMatchThePerPixelRule) {
         const std::string difference = FirstDifference(expected);
         ASSERT_EQ(difference, "") << "case " << n << ": " << w << "x" << h << " at " << x << "," << y
                                   << " dir " << direction;
+    }
+}
+
+TEST_F(PerfFastPaths, BlendedBlitsMatchThePerPixelRule) {
+    RandomSheet(64, 40);
+    const uint16_t *B = blendLookupTable, *S = subtractiveLookupTable;
+    for (int n = 0; n < 200; ++n) {
+        const int w = 1 + int(rng() % 64), h = 1 + int(rng() % 40);
+        const int x = int(rng() % 500) - 40, y = int(rng() % 300) - 30;
+        // a few alphas, so consecutive draws often share one
+        const int ink = n % 4, alpha = (n / 4) % 3 == 0 ? 1 + int(rng() % 254) : 128;
+        std::vector<uint16_t> expected = NoisyFrame();
+        switch (ink) {
+            case 0: DrawBlendedSprite(x, y, w, h, 0, 0, 0); break;
+            case 1: DrawAlphaBlendedSprite(x, y, w, h, 0, 0, alpha, 0); break;
+            case 2: DrawAdditiveBlendedSprite(x, y, w, h, 0, 0, alpha, 0); break;
+            default: DrawSubtractiveBlendedSprite(x, y, w, h, 0, 0, alpha, 0); break;
+        }
+        for (int j = 0; j < h; ++j) {
+            for (int i = 0; i < w; ++i) {
+                const int px = x + i, py = y + j;
+                if (px < 0 || px >= GFX_LINESIZE || py < 0 || py >= 240) continue;
+                const uint8_t index = graphicData[j * 64 + i];
+                if (!index) continue;
+                const uint16_t src = gfxPalette16_Data[gfxPaletteLineBuffer[py]][index];
+                uint16_t &dst = expected[size_t(py * GFX_LINESIZE + px)];
+                if (ink == 0) {
+                    dst = uint16_t(((src >> 1) & 0x7BDE) + ((dst >> 1) & 0x7BDE));
+                    continue;
+                }
+                uint16_t out = 0;
+                for (int shift : {11, 6, 1}) {
+                    const int s = (src >> shift) & 31, d = (dst >> shift) & 31;
+                    int c = ink == 1   ? B[alpha * 32 + s] + B[(255 - alpha) * 32 + d]
+                            : ink == 2 ? std::min(d + B[alpha * 32 + s], 31)
+                                       : std::max(d - S[alpha * 32 + s], 0);
+                    out = uint16_t(out | c << shift);
+                }
+                dst = out;
+            }
+        }
+        // The additive blit keeps its terms made from a bank between calls; a colour changed in between
+        // must reach the next draw with the same alpha.
+        const int entry = 1 + int(rng() % 255);
+        for (int b = 0; b < PALETTE_BANK_COUNT; ++b) gfxPalette16_Data[b][entry] ^= 0x0842;
+        const std::string difference = FirstDifference(expected);
+        ASSERT_EQ(difference, "") << "case " << n << ": ink " << ink << " alpha " << alpha << " " << w << "x"
+                                  << h << " at " << x << "," << y;
+    }
+}
+
+TEST_F(PerfFastPaths, BlendedRectanglesMatchThePerPixelRule) {
+    const uint16_t *B = blendLookupTable;
+    for (int n = 0; n < 200; ++n) {
+        const int w = 1 + int(rng() % 90), h = 1 + int(rng() % 40);
+        const int x = int(rng() % 500) - 40, y = int(rng() % 300) - 30;
+        const int r = int(rng() % 256), g = int(rng() % 256), b = int(rng() % 256),
+                  alpha = 1 + int(rng() % 254);
+        std::vector<uint16_t> expected = NoisyFrame();
+        DrawRectangle(x, y, w, h, r, g, b, alpha);
+        for (int py = std::max(y, 0); py < std::min(y + h, 240); ++py) {
+            for (int px = std::max(x, 0); px < std::min(x + w, GFX_LINESIZE); ++px) {
+                uint16_t &dst = expected[size_t(py * GFX_LINESIZE + px)];
+                const int src[3] = {r >> 3, g >> 3, b >> 3}, shifts[3] = {11, 6, 1};
+                uint16_t out = 0;
+                for (int k = 0; k < 3; ++k)
+                    out = uint16_t(
+                        out | (B[alpha * 32 + src[k]] + B[(255 - alpha) * 32 + ((dst >> shifts[k]) & 31)])
+                                  << shifts[k]);
+                dst = out;
+            }
+        }
+        const std::string difference = FirstDifference(expected);
+        ASSERT_EQ(difference, "") << "case " << n << ": alpha " << alpha << " " << w << "x" << h << " at "
+                                  << x << "," << y;
+    }
+}
+
+TEST_F(PerfFastPaths, FloorMatchesThePerPixelRule) {
+    // Chunk tiles with every mirroring and some past the store or unmapped; layers smaller than the
+    // plane, larger than it, and angles, heights and camera positions that leave the area on any side.
+    for (int i = 0; i < TILE_GFX_SIZE; ++i) tileGfx[i] = (rng() % 4 == 0) ? 0 : uint8_t(rng());
+    for (int ct = 0; ct < CHUNKTILE_COUNT; ++ct) {
+        tile128x128.tileGfxOffset[ct] = (rng() % 50 == 0) ? TILE_GFX_SIZE : int32_t(rng() % TILE_COUNT) * 256;
+        tile128x128.tileFlip[ct] = uint8_t(rng() % 4);
+    }
+    TileLayer &layer = stageLayouts[0];
+    for (int i = 0; i < 256 * 256; ++i)
+        layer.chunkMap[i] = (rng() % 40 == 0) ? uint16_t(CHUNK_COUNT + 5) : uint16_t(rng() % CHUNK_COUNT);
+    Init3DFloorBuffer(0);
+    activeTileLayers[0] = 0;
+    for (int n = 0; n < 120; ++n) {
+        layer.widthInChunks = uint8_t(1 + rng() % 40);
+        layer.heightInChunks = uint8_t(1 + rng() % 40);
+        layer.floorAngle = int32_t(rng() % 512);
+        layer.floorY = int32_t(rng() % (300 << 16));
+        layer.floorX = int32_t(rng() % (5000u << 16)) - (400 << 16);
+        layer.floorZ = int32_t(rng() % (5000u << 16)) - (400 << 16);
+        std::vector<uint16_t> expected = NoisyFrame();
+        Draw3DFloorLayer(0);
+        const int64_t W = std::min(layer.widthInChunks * 128, 4096),
+                      H = std::min(layer.heightInChunks * 128, 4096);
+        const int64_t sin = SinValueM7[layer.floorAngle], cos = CosValueM7[layer.floorAngle];
+        for (int i = 4; i < 112; ++i) {
+            const int line = 128 + i;
+            const uint16_t *pal = gfxPalette16_Data[gfxPaletteLineBuffer[line]];
+            const int64_t dist = layer.floorY / (i * 512), S = sin * dist;
+            const int64_t stepX = (-cos * dist) >> 8, stepZ = S >> 8;
+            int64_t x = ((S * 3) >> 2) - SCREEN_CENTER * stepX + (layer.floorX >> 4);
+            int64_t z = ((dist * cos * 3) >> 2) - SCREEN_CENTER * stepZ + (layer.floorZ >> 4);
+            for (int px = 0; px < GFX_LINESIZE; ++px, x += stepX, z += stepZ) {
+                if ((x >> 12) < 0 || (x >> 12) >= W || (z >> 12) < 0 || (z >> 12) >= H) continue;
+                const uint16_t t = tile3DFloorBuffer[(z >> 16) * 256 + (x >> 16)];
+                if (t >= CHUNKTILE_COUNT || tile128x128.tileGfxOffset[t] > TILE_GFX_SIZE - 256) continue;
+                int tx = int((x >> 12) & 15), tz = int((z >> 12) & 15);
+                if (tile128x128.tileFlip[t] & 1) tx = 15 - tx;
+                if (tile128x128.tileFlip[t] & 2) tz = 15 - tz;
+                const uint8_t index = tileGfx[tile128x128.tileGfxOffset[t] + tz * 16 + tx];
+                if (index) expected[size_t(line * GFX_LINESIZE + px)] = pal[index];
+            }
+        }
+        const std::string difference = FirstDifference(expected);
+        ASSERT_EQ(difference, "") << "case " << n << ": " << int(layer.widthInChunks) << "x"
+                                  << int(layer.heightInChunks) << " chunks, angle " << layer.floorAngle
+                                  << " height " << layer.floorY << " at " << layer.floorX << ","
+                                  << layer.floorZ;
     }
 }
 

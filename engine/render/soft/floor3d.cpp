@@ -41,6 +41,40 @@ void Init3DFloorBuffer(uint8_t layer) {
     }
 }
 
+// Narrows [*first, *end) to the pixels p at which 0 <= start + p * step < limit.
+static void FloorSpan(int64_t start, int64_t step, int64_t limit, int64_t *first, int64_t *end) {
+    // floor(a / b) for b > 0
+    auto floorDiv = [](int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    int64_t lo, hi; // the inside pixels are lo .. hi - 1
+    if (step == 0) {
+        const bool inside = start >= 0 && start < limit;
+        lo = inside ? *first : *end;
+        hi = *end;
+    } else if (step > 0) {
+        lo = floorDiv(-start + step - 1, step); // the first p with start + p * step >= 0
+        hi = floorDiv(limit - 1 - start, step) + 1;
+    } else {
+        lo = floorDiv(start - limit, -step) + 1; // the first p with start + p * step < limit
+        hi = floorDiv(start, -step) + 1;
+    }
+    if (lo > *first) *first = lo;
+    if (hi < *end) *end = hi;
+    if (*end < *first) *end = *first;
+}
+
+// The pixels of a chunk tile of the floor with its mirroring as masks for the pixel's column and row
+// offset,
+// or null when nothing of it is drawn (a cell past the mapping table or a tile past the store).
+static const uint8_t *FloorTile(uint16_t t, int32_t *flipX, int32_t *flipZ) {
+    if (t >= CHUNKTILE_COUNT) return nullptr;
+    const uint32_t offset = (uint32_t)tile128x128.tileGfxOffset[t];
+    if (offset > TILE_GFX_SIZE - 256) return nullptr;
+    const uint8_t flip = tile128x128.tileFlip[t];
+    *flipX = (flip & 1) ? 15 : 0; // 15 - p == p ^ 15 for p in 0..15
+    *flipZ = (flip & 2) ? 15 * 16 : 0;
+    return tileGfx + offset;
+}
+
 void Draw3DFloorLayer(uint8_t position) {
     if (position >= DRAWLAYER_POSITION_COUNT || activeTileLayers[position] >= LAYER_COUNT) return;
     const TileLayer &layer = stageLayouts[activeTileLayers[position]];
@@ -59,22 +93,31 @@ void Draw3DFloorLayer(uint8_t position) {
         const int64_t S = sin * dist;
         const int64_t stepX = (-cos * dist) >> 8;
         const int64_t stepZ = S >> 8;
-        int64_t x = ((S * 3) >> 2) - SCREEN_CENTER * stepX + (layer.floorX >> 4);
-        int64_t z = ((dist * cos * 3) >> 2) - SCREEN_CENTER * stepZ + (layer.floorZ >> 4);
+        const int64_t x0 = ((S * 3) >> 2) - SCREEN_CENTER * stepX + (layer.floorX >> 4);
+        const int64_t z0 = ((dist * cos * 3) >> 2) - SCREEN_CENTER * stepZ + (layer.floorZ >> 4);
+        // The plane position walks a straight line, so the pixels that fall inside the W x H area are
+        // one stretch of the line, worked out once instead of tested per pixel.
+        int64_t first = 0, end = GFX_LINESIZE;
+        FloorSpan(x0, stepX, W << 12, &first, &end);
+        FloorSpan(z0, stepZ, H << 12, &first, &end);
         uint16_t *dst = frameBuffer + line * GFX_LINESIZE;
-        for (int32_t px = 0; px < GFX_LINESIZE; ++px, x += stepX, z += stepZ) {
-            const int64_t fx = x >> 12, fz = z >> 12;
-            if (fx < 0 || fx >= W || fz < 0 || fz >= H) continue;
-            const uint16_t t = tile3DFloorBuffer[(z >> 16) * FLOOR_CELLS + (x >> 16)];
-            if (t >= CHUNKTILE_COUNT) continue;
-            const uint32_t offset = (uint32_t)tile128x128.tileGfxOffset[t];
-            if (offset > TILE_GFX_SIZE - 256) continue;
-            int32_t tx = (int32_t)(fx & 15), tz = (int32_t)(fz & 15);
-            const uint8_t flip = tile128x128.tileFlip[t];
-            if (flip & 1) tx = 15 - tx;
-            if (flip & 2) tz = 15 - tz;
-            const uint8_t index = tileGfx[offset + tz * 16 + tx];
-            if (index) dst[px] = pal[index];
+        int64_t x = x0 + first * stepX, z = z0 + first * stepZ;
+        // Neighbouring pixels mostly share a cell, so its tile is looked up when the cell changes.
+        int64_t cell = -1;
+        const uint8_t *tile = nullptr;
+        int32_t flipX = 0, flipZ = 0;
+        for (int64_t px = first; px < end; ++px, x += stepX, z += stepZ) {
+            // Inside the area 0 <= x, z < 2^24, so (z >> 16) * 256 is (z >> 8) with its low byte cleared.
+            const int64_t here = ((z >> 8) & ~(int64_t)0xFF) + (x >> 16);
+            if (here != cell) {
+                cell = here;
+                tile = FloorTile(tile3DFloorBuffer[here], &flipX, &flipZ);
+            }
+            if (!tile) continue;
+            const int32_t tx = (int32_t)((x >> 12) & 15) ^ flipX, tz = (int32_t)((z >> 8) & 0xF0) ^ flipZ;
+            const uint8_t index = tile[tz + tx];
+            const uint16_t colour = pal[index], old = dst[px];
+            dst[px] = index ? colour : old;
         }
     }
     gfxPalette16 = const_cast<uint16_t *>(pal);

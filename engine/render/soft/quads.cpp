@@ -11,6 +11,13 @@ static int32_t *const spanLeftV = hSpanBuffer + 3 * SPAN_LINE_COUNT;
 static int32_t *const spanRightU = hSpanBuffer + 4 * SPAN_LINE_COUNT;
 static int32_t *const spanRightV = hSpanBuffer + 5 * SPAN_LINE_COUNT;
 
+// a + b * c with two's-complement wrapping. Corners come from scripts: the edge and span walks of a
+// far-off corner may run past 64 bits, where only the low 32 bits of a position still matter (a span
+// end is cut to the screen before anything is drawn).
+static inline int64_t WrapMulAdd(int64_t a, int64_t b, int64_t c) {
+    return (int64_t)((uint64_t)a + (uint64_t)b * (uint64_t)c);
+}
+
 // Edge walk shared by both routines. Positions are 16.16 in 64 bits so that far-off projected corners
 // cannot overflow; for on-screen corners the values are those of 32-bit arithmetic.
 template <bool UV> static void ScanEdge(const Vertex *a, const Vertex *b) {
@@ -27,9 +34,9 @@ template <bool UV> static void ScanEdge(const Vertex *a, const Vertex *b) {
     }
     int64_t line = a->y;
     if (line < 0) {
-        x += slope * -line;
-        u += uSlope * -line;
-        v += vSlope * -line;
+        x = WrapMulAdd(x, slope, -line);
+        u = WrapMulAdd(u, uSlope, -line);
+        v = WrapMulAdd(v, vSlope, -line);
         line = 0;
     }
     int64_t last = b->y < SCREEN_YSIZE - 1 ? b->y : SCREEN_YSIZE - 1;
@@ -49,9 +56,9 @@ template <bool UV> static void ScanEdge(const Vertex *a, const Vertex *b) {
                 spanRightV[line] = (int32_t)v;
             }
         }
-        x += slope;
-        u += uSlope;
-        v += vSlope;
+        x = WrapMulAdd(x, slope, 1);
+        u = WrapMulAdd(u, uSlope, 1);
+        v = WrapMulAdd(v, vSlope, 1);
     }
 }
 
@@ -100,8 +107,6 @@ void DrawQuad(Vertex *vertices, int32_t colour) {
     if (alpha == 0) return;
     int32_t top, end;
     if (!ScanQuad<false>(vertices, &top, &end)) return;
-    const uint16_t *srcTable = blendLookupTable + alpha * 32;
-    const uint16_t *dstTable = blendLookupTable + (255 - alpha) * 32;
     uint16_t packed = (uint16_t)(((((colour >> 16) & 0xFF) >> 3) << 11) |
                                  ((((colour >> 8) & 0xFF) >> 3) << 6) | (((colour & 0xFF) >> 3) << 1));
     for (int32_t line = top; line < end; ++line) {
@@ -110,7 +115,7 @@ void DrawQuad(Vertex *vertices, int32_t colour) {
         if (left < 0) left = 0;
         if (right > GFX_LINESIZE - 1) right = GFX_LINESIZE - 1;
         uint16_t *dst = frameBuffer + line * GFX_LINESIZE;
-        for (int32_t x = left; x <= right; ++x) dst[x] = BlendAlpha(packed, dst[x], srcTable, dstTable);
+        BlendRowAlpha(dst + left, right - left + 1, packed, alpha);
     }
 }
 
@@ -128,21 +133,23 @@ void DrawTexturedQuad(Vertex *vertices, int32_t surface) {
         int64_t u = spanLeftU[line], v = spanLeftV[line];
         int64_t du = 0, dv = 0;
         if (right != left) {
-            du = ((int64_t)spanRightU[line] - spanLeftU[line]) / (right - left);
-            dv = ((int64_t)spanRightV[line] - spanLeftV[line]) / (right - left);
+            du = ((int64_t)spanRightU[line] - spanLeftU[line]) / ((int64_t)right - left);
+            dv = ((int64_t)spanRightV[line] - spanLeftV[line]) / ((int64_t)right - left);
         }
         if (left < 0) {
-            u += du * -left;
-            v += dv * -left;
+            u = WrapMulAdd(u, du, -(int64_t)left);
+            v = WrapMulAdd(v, dv, -(int64_t)left);
             left = 0;
         }
         if (right > GFX_LINESIZE - 1) right = GFX_LINESIZE - 1;
         uint16_t *dst = frameBuffer + line * GFX_LINESIZE;
-        for (int32_t x = left; x <= right; ++x, u += du, v += dv) {
+        for (int32_t x = left; x <= right; ++x, u = WrapMulAdd(u, du, 1), v = WrapMulAdd(v, dv, 1)) {
             if (u < 0) u = 0;
             if (v < 0) v = 0;
             // The corners come from scripts, so every sample is checked against the pixel store.
-            int64_t offset = s.dataPosition + (u >> 16) + ((v >> 16) << shift);
+            const int64_t su = u >> 16, sv = v >> 16;
+            if (su >= GRAPHIC_DATA_SIZE || sv >= GRAPHIC_DATA_SIZE) continue;
+            int64_t offset = s.dataPosition + su + (sv << shift);
             if (offset >= GRAPHIC_DATA_SIZE || offset < 0) continue;
             uint8_t index = graphicData[offset];
             if (index) dst[x] = pal[index];

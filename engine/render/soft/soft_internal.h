@@ -30,12 +30,15 @@ static inline uint16_t BlendSubtractive(uint16_t src, uint16_t dst, const uint16
     return (uint16_t)(((r < 0 ? 0 : r) << 11) | ((g < 0 ? 0 : g) << 6) | ((b < 0 ? 0 : b) << 1));
 }
 
+// n frame pixels alpha-blended with one colour (alpha 1..254), as BlendAlpha gives each.
+void BlendRowAlpha(uint16_t *dst, int32_t n, uint16_t colour, int32_t alpha);
+
 // The first byte of a sheet rectangle read row by row with the surface's width as stride, or null
 // when the slot does not exist or the rectangle would reach outside graphicData.
-const uint8_t *SheetRect(int32_t surface, int32_t sprX, int32_t sprY, int32_t width, int32_t height);
+const uint8_t *SheetRect(int32_t surface, int64_t sprX, int64_t sprY, int32_t width, int32_t height);
 
 // The same for samplers that address the sheet as sx + (sy << widthShift).
-const uint8_t *SheetRectShifted(int32_t surface, int32_t sprX, int32_t sprY, int32_t width, int32_t height);
+const uint8_t *SheetRectShifted(int32_t surface, int64_t sprX, int64_t sprY, int32_t width, int32_t height);
 
 // Writes the palette colours of n indices (read backwards from src when MIRROR) over dst, leaving
 // dst where an index is 0.

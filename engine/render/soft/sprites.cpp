@@ -11,10 +11,13 @@ static inline int64_t SurfaceOffset(const GraphicsSurface &s, int64_t sx, int64_
     return s.dataPosition + sx + (shifted ? (sy << (s.widthShift & 31)) : sy * s.width);
 }
 
-PALETTE_ROW_INLINE const uint8_t *CheckedRect(int32_t surface, int32_t sprX, int32_t sprY, int32_t width,
+PALETTE_ROW_INLINE const uint8_t *CheckedRect(int32_t surface, int64_t sprX, int64_t sprY, int32_t width,
                                               int32_t height, bool shifted) {
     if (surface < 0 || surface >= SURFACE_COUNT || width <= 0 || height <= 0 || sprX < 0 || sprY < 0)
         return nullptr;
+    // No rectangle inside the store starts this far in; the limit also keeps the offsets below from
+    // overflowing for any sheet position a clipped script argument gives.
+    if (sprX + width > GRAPHIC_DATA_SIZE || sprY + height > GRAPHIC_DATA_SIZE) return nullptr;
     const GraphicsSurface &s = gfxSurface[surface];
     if (s.dataPosition < 0 || s.width < 0) return nullptr;
     int64_t first = SurfaceOffset(s, sprX, sprY, shifted);
@@ -23,44 +26,57 @@ PALETTE_ROW_INLINE const uint8_t *CheckedRect(int32_t surface, int32_t sprX, int
     return graphicData + first;
 }
 
-const uint8_t *SheetRect(int32_t surface, int32_t sprX, int32_t sprY, int32_t width, int32_t height) {
+const uint8_t *SheetRect(int32_t surface, int64_t sprX, int64_t sprY, int32_t width, int32_t height) {
     return CheckedRect(surface, sprX, sprY, width, height, false);
 }
 
-const uint8_t *SheetRectShifted(int32_t surface, int32_t sprX, int32_t sprY, int32_t width, int32_t height) {
+const uint8_t *SheetRectShifted(int32_t surface, int64_t sprX, int64_t sprY, int32_t width, int32_t height) {
     const uint8_t *p = CheckedRect(surface, sprX, sprY, width, height, true);
     return p ? graphicData + gfxSurface[surface].dataPosition : nullptr;
 }
 
+#if defined(__SSE2__)
+// The byte-shuffle paths need SSSE3, checked when the program runs.
+static bool HasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
 // ---- the blit family ----
 
 // The visible part of a screen rectangle: its first line and column, size, and how many lines and
-// columns of the unclipped rectangle were cut at the top and on the left.
+// columns of the unclipped rectangle were cut at the top and on the left. Positions and sizes come
+// from scripts, so the clip works in 64 bits: the sums of 32-bit arguments cannot wrap round into a
+// large visible size.
 struct BlitClip {
     int32_t x, y, w, h;
-    int32_t skipX, skipY;
+    int64_t skipX, skipY;
 };
 
 PALETTE_ROW_INLINE bool ClipBlit(int32_t xpos, int32_t ypos, int32_t width, int32_t height, BlitClip *c) {
-    if ((int64_t)ypos + height > SCREEN_YSIZE) height = SCREEN_YSIZE - ypos;
+    int64_t x = xpos, y = ypos, w = width, h = height;
+    if (y + h > SCREEN_YSIZE) h = SCREEN_YSIZE - y;
     c->skipY = 0;
-    if (ypos < 0) {
-        height += ypos;
-        c->skipY = -ypos;
-        ypos = 0;
+    if (y < 0) {
+        h += y;
+        c->skipY = -y;
+        y = 0;
     }
-    if ((int64_t)xpos + width > GFX_LINESIZE) width = GFX_LINESIZE - xpos;
+    if (x + w > GFX_LINESIZE) w = GFX_LINESIZE - x;
     c->skipX = 0;
-    if (xpos < 0) {
-        width += xpos;
-        c->skipX = -xpos;
-        xpos = 0;
+    if (x < 0) {
+        w += x;
+        c->skipX = -x;
+        x = 0;
     }
-    c->x = xpos;
-    c->y = ypos;
-    c->w = width;
-    c->h = height;
-    return width > 0 && height > 0;
+    if (w <= 0 || h <= 0) return false;
+    // Now 0 <= x, x + w <= GFX_LINESIZE, 0 <= y and y + h <= 240.
+    c->x = (int32_t)x;
+    c->y = (int32_t)y;
+    c->w = (int32_t)w;
+    c->h = (int32_t)h;
+    return true;
 }
 
 enum BlitInk { INK_HALF, INK_ALPHA, INK_ADD, INK_SUB };
@@ -76,23 +92,213 @@ PALETTE_ROW_INLINE void BlitLines(const BlitClip &c, const uint8_t *src, int32_t
     const uint16_t *pal = gfxPalette16;
     for (int32_t j = 0; j < c.h; ++j) {
         pal = LinePalette(c.y + j);
-        for (int32_t i = 0; i < c.w; ++i) {
-            uint8_t index = src[i];
-            if (!index) continue;
-            uint16_t colour = pal[index];
-            switch (INK) {
-                case INK_HALF:
-                    dst[i] = (uint16_t)(((colour >> 1) & 0x7BDE) + ((dst[i] >> 1) & 0x7BDE));
-                    break;
-                case INK_ALPHA: dst[i] = BlendAlpha(colour, dst[i], srcTable, dstTable); break;
-                case INK_ADD: dst[i] = BlendAdditive(colour, dst[i], srcTable); break;
-                case INK_SUB: dst[i] = BlendSubtractive(colour, dst[i], subTable); break;
+        if (INK == INK_HALF) {
+            // The 50 % mix is cheaper than a mispredicted branch, and a sprite's transparent pixels
+            // come in no order a branch predictor learns: every pixel is mixed and the old one kept
+            // where the index is 0. The table blends cost more than the branch.
+            for (int32_t i = 0; i < c.w; ++i) {
+                const uint8_t index = src[i];
+                const uint16_t colour = pal[index], old = dst[i];
+                const uint16_t mixed = (uint16_t)(((colour >> 1) & 0x7BDE) + ((old >> 1) & 0x7BDE));
+                dst[i] = index ? mixed : old;
+            }
+        } else {
+            for (int32_t i = 0; i < c.w; ++i) {
+                uint8_t index = src[i];
+                if (!index) continue;
+                uint16_t colour = pal[index];
+                switch (INK) {
+                    case INK_ALPHA: dst[i] = BlendAlpha(colour, dst[i], srcTable, dstTable); break;
+                    case INK_ADD: dst[i] = BlendAdditive(colour, dst[i], srcTable); break;
+                    case INK_SUB: dst[i] = BlendSubtractive(colour, dst[i], subTable); break;
+                    default: break; // INK_HALF takes the loop above
+                }
             }
         }
         dst += GFX_LINESIZE;
         src += srcStride;
     }
     gfxPalette16 = const_cast<uint16_t *>(pal);
+}
+
+// ---- the source terms of the additive and alpha blits ----
+
+// Both blends start from B[a][c] of each source channel (the additive one adds it to the frame's
+// channel and caps it at 31, the alpha one adds B[255 - a][c] of the frame's channel). The three table
+// terms of a colour depend only on the colour and the alpha, so for one palette bank they are looked up
+// once into a table of 256 packed colours (red term in bits 15-11, green 10-6, blue 5-1).
+// The table is kept with a copy of the bank it was made from and remade whenever the bank's colours
+// or the alpha differ, so a palette written by any means never leaves it stale. 1 KB.
+static uint16_t sourceTerms[PALETTE_SIZE];
+static uint16_t sourceTermsBank[PALETTE_SIZE];
+static int32_t sourceTermsAlpha = -1;
+
+static const uint16_t *SourceTerms(const uint16_t *pal, int32_t alpha) {
+    if (alpha == sourceTermsAlpha && memcmp(pal, sourceTermsBank, sizeof(sourceTermsBank)) == 0)
+        return sourceTerms;
+    const uint16_t *t = blendLookupTable + alpha * 32;
+    for (int32_t i = 0; i < PALETTE_SIZE; ++i) {
+        const uint16_t c = pal[i];
+        sourceTerms[i] =
+            (uint16_t)((t[(c >> 11) & 31] << 11) | (t[(c >> 6) & 31] << 6) | (t[(c >> 1) & 31] << 1));
+    }
+    memcpy(sourceTermsBank, pal, sizeof(sourceTermsBank));
+    sourceTermsAlpha = alpha;
+    return sourceTerms;
+}
+
+#if defined(__SSE2__)
+// Eight pixels: each 5-bit field of the frame plus the field of the terms, capped at 31; the pixel is
+// kept where the index is 0. A field moved to the top of its 16-bit lane overflows exactly when the sum
+// passes 31, so the saturating add caps it.
+PALETTE_ROW_INLINE void AdditiveGroup8(uint16_t *dst, const uint8_t *src, const uint16_t *terms) {
+    const __m128i clear = _mm_cmpeq_epi8(_mm_loadl_epi64((const __m128i *)src), _mm_setzero_si128());
+    if ((_mm_movemask_epi8(clear) & 0xFF) == 0xFF) return;
+    const __m128i add = PaletteColours8<false>(src, terms);
+    const __m128i old = _mm_loadu_si128((const __m128i *)dst);
+    const __m128i top = _mm_set1_epi16((short)0xF800);
+    const __m128i r = _mm_and_si128(_mm_adds_epu16(_mm_and_si128(old, top), _mm_and_si128(add, top)), top);
+    const __m128i g = _mm_and_si128(_mm_adds_epu16(_mm_and_si128(_mm_slli_epi16(old, 5), top),
+                                                   _mm_and_si128(_mm_slli_epi16(add, 5), top)),
+                                    top);
+    const __m128i b = _mm_and_si128(_mm_adds_epu16(_mm_and_si128(_mm_slli_epi16(old, 10), top),
+                                                   _mm_and_si128(_mm_slli_epi16(add, 10), top)),
+                                    top);
+    const __m128i mixed = _mm_or_si128(r, _mm_or_si128(_mm_srli_epi16(g, 5), _mm_srli_epi16(b, 10)));
+    MergePixels8(dst, mixed, _mm_unpacklo_epi8(clear, clear));
+}
+#endif
+
+// The portable row: the same sum and cap per pixel.
+PALETTE_ROW_INLINE void AdditiveRow(uint16_t *dst, const uint8_t *src, int32_t n, const uint16_t *terms) {
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t index = src[i];
+        if (!index) continue;
+        const uint16_t add = terms[index], old = dst[i];
+        int32_t r = ((old >> 11) & 31) + ((add >> 11) & 31);
+        int32_t g = ((old >> 6) & 31) + ((add >> 6) & 31);
+        int32_t b = ((old >> 1) & 31) + ((add >> 1) & 31);
+        dst[i] = (uint16_t)(((r > 31 ? 31 : r) << 11) | ((g > 31 ? 31 : g) << 6) | ((b > 31 ? 31 : b) << 1));
+    }
+}
+
+static void AdditiveLines(const BlitClip &c, const uint8_t *src, int32_t srcStride, int32_t alpha) {
+    uint16_t *dst = frameBuffer + c.y * GFX_LINESIZE + c.x;
+    const uint16_t *pal = gfxPalette16, *termsPal = nullptr, *terms = nullptr;
+    for (int32_t j = 0; j < c.h; ++j, dst += GFX_LINESIZE, src += srcStride) {
+        pal = LinePalette(c.y + j);
+        // nothing writes the palette during the call, so the terms only change with the line's bank
+        if (pal != termsPal) {
+            terms = SourceTerms(pal, alpha);
+            termsPal = pal;
+        }
+        int32_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 8 <= c.w; i += 8) AdditiveGroup8(dst + i, src + i, terms);
+#endif
+        AdditiveRow(dst + i, src + i, c.w - i, terms);
+    }
+    gfxPalette16 = const_cast<uint16_t *>(pal);
+}
+
+// ---- the alpha blend of frame pixels ----
+
+#if defined(__SSE2__)
+// B[k][0..31] as bytes, in two halves for the byte shuffle.
+struct FrameTermTable {
+    __m128i low, high;
+};
+
+static FrameTermTable FrameTerms(int32_t k) {
+    alignas(16) uint8_t bytes[32];
+    for (int32_t i = 0; i < 32; ++i) bytes[i] = (uint8_t)blendLookupTable[k * 32 + i];
+    return {_mm_load_si128((const __m128i *)bytes), _mm_load_si128((const __m128i *)(bytes + 16))};
+}
+
+// B[k][c] of each 5-bit field of eight frame pixels, packed back into colours (bit 0 clear): the fields
+// become bytes, and each byte picks its table entry with two 16-entry shuffles.
+__attribute__((target("ssse3"))) static inline __m128i FrameTerms8(__m128i old, const FrameTermTable &t) {
+    const __m128i field = _mm_set1_epi16(31), zero = _mm_setzero_si128();
+    const __m128i rg =
+        _mm_packus_epi16(_mm_srli_epi16(old, 11), _mm_and_si128(_mm_srli_epi16(old, 6), field));
+    const __m128i bb = _mm_packus_epi16(_mm_and_si128(_mm_srli_epi16(old, 1), field), zero);
+    const __m128i fifteen = _mm_set1_epi8(15);
+    const __m128i rgHigh = _mm_cmpgt_epi8(rg, fifteen), bbHigh = _mm_cmpgt_epi8(bb, fifteen);
+    const __m128i rgTerm = _mm_or_si128(_mm_and_si128(rgHigh, _mm_shuffle_epi8(t.high, rg)),
+                                        _mm_andnot_si128(rgHigh, _mm_shuffle_epi8(t.low, rg)));
+    const __m128i bbTerm = _mm_or_si128(_mm_and_si128(bbHigh, _mm_shuffle_epi8(t.high, bb)),
+                                        _mm_andnot_si128(bbHigh, _mm_shuffle_epi8(t.low, bb)));
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_unpacklo_epi8(rgTerm, zero), 11),
+                                     _mm_slli_epi16(_mm_unpackhi_epi8(rgTerm, zero), 6)),
+                        _mm_slli_epi16(_mm_unpacklo_epi8(bbTerm, zero), 1));
+}
+
+// n pixels of one row blended with one colour's source terms. B[a][s] + B[255 - a][d] is at most 30, so
+// the packed terms add without carrying from field to field.
+__attribute__((target("ssse3"))) static void BlendRowAlphaSsse3(uint16_t *dst, int32_t n, uint16_t srcTerms,
+                                                                int32_t alpha) {
+    const FrameTermTable t = FrameTerms(255 - alpha);
+    const __m128i src = _mm_set1_epi16((short)srcTerms);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i old = _mm_loadu_si128((const __m128i *)(dst + i));
+        _mm_storeu_si128((__m128i *)(dst + i), _mm_add_epi16(src, FrameTerms8(old, t)));
+    }
+    const uint16_t *dstTable = blendLookupTable + (255 - alpha) * 32;
+    for (; i < n; ++i)
+        dst[i] = (uint16_t)(srcTerms + ((dstTable[(dst[i] >> 11) & 31] << 11) |
+                                        (dstTable[(dst[i] >> 6) & 31] << 6) |
+                                        (dstTable[(dst[i] >> 1) & 31] << 1)));
+}
+
+// Sprite rows: the source terms come from the bank's table, and pixels of index 0 are kept.
+__attribute__((target("ssse3"))) static void AlphaLinesSsse3(const BlitClip &c, const uint8_t *src,
+                                                             int32_t srcStride, int32_t alpha) {
+    const FrameTermTable t = FrameTerms(255 - alpha);
+    const uint16_t *dstTable = blendLookupTable + (255 - alpha) * 32;
+    uint16_t *dst = frameBuffer + c.y * GFX_LINESIZE + c.x;
+    const uint16_t *pal = gfxPalette16, *termsPal = nullptr, *terms = nullptr;
+    for (int32_t j = 0; j < c.h; ++j, dst += GFX_LINESIZE, src += srcStride) {
+        pal = LinePalette(c.y + j);
+        if (pal != termsPal) {
+            terms = SourceTerms(pal, alpha);
+            termsPal = pal;
+        }
+        int32_t i = 0;
+        for (; i + 8 <= c.w; i += 8) {
+            const __m128i clear =
+                _mm_cmpeq_epi8(_mm_loadl_epi64((const __m128i *)(src + i)), _mm_setzero_si128());
+            if ((_mm_movemask_epi8(clear) & 0xFF) == 0xFF) continue;
+            const __m128i old = _mm_loadu_si128((const __m128i *)(dst + i));
+            const __m128i mixed = _mm_add_epi16(PaletteColours8<false>(src + i, terms), FrameTerms8(old, t));
+            MergePixels8(dst + i, mixed, _mm_unpacklo_epi8(clear, clear));
+        }
+        for (; i < c.w; ++i) {
+            const uint8_t index = src[i];
+            if (!index) continue;
+            const uint16_t old = dst[i];
+            dst[i] = (uint16_t)(terms[index] + ((dstTable[(old >> 11) & 31] << 11) |
+                                                (dstTable[(old >> 6) & 31] << 6) |
+                                                (dstTable[(old >> 1) & 31] << 1)));
+        }
+    }
+    gfxPalette16 = const_cast<uint16_t *>(pal);
+}
+#endif
+
+void BlendRowAlpha(uint16_t *dst, int32_t n, uint16_t colour, int32_t alpha) {
+    const uint16_t *srcTable = blendLookupTable + alpha * 32;
+#if defined(__SSE2__)
+    if (HasSsse3()) {
+        const uint16_t srcTerms =
+            (uint16_t)((srcTable[(colour >> 11) & 31] << 11) | (srcTable[(colour >> 6) & 31] << 6) |
+                       (srcTable[(colour >> 1) & 31] << 1));
+        BlendRowAlphaSsse3(dst, n, srcTerms, alpha);
+        return;
+    }
+#endif
+    const uint16_t *dstTable = blendLookupTable + (255 - alpha) * 32;
+    for (int32_t i = 0; i < n; ++i) dst[i] = BlendAlpha(colour, dst[i], srcTable, dstTable);
 }
 
 template <int INK>
@@ -102,6 +308,16 @@ static void Blit(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int3
     if (!ClipBlit(xpos, ypos, width, height, &c)) return;
     const uint8_t *src = SheetRect(surface, sprX + c.skipX, sprY + c.skipY, c.w, c.h);
     if (!src) return;
+    if (INK == INK_ADD) {
+        AdditiveLines(c, src, gfxSurface[surface].width, alpha);
+        return;
+    }
+#if defined(__SSE2__)
+    if (INK == INK_ALPHA && HasSsse3()) {
+        AlphaLinesSsse3(c, src, gfxSurface[surface].width, alpha);
+        return;
+    }
+#endif
     BlitLines<INK>(c, src, gfxSurface[surface].width, alpha);
 }
 
@@ -149,8 +365,8 @@ template <bool FLIP_X>
 static void BlitMirrored(const BlitClip &c, const uint8_t *sheetTopLeft, int32_t stride, int32_t width,
                          int32_t height, bool flipY) {
     uint16_t *dst = frameBuffer + c.y * GFX_LINESIZE + c.x;
-    int32_t firstCol = FLIP_X ? width - 1 - c.skipX : c.skipX;
-    int32_t firstRow = flipY ? height - 1 - c.skipY : c.skipY;
+    int64_t firstCol = FLIP_X ? width - 1 - c.skipX : c.skipX;
+    int64_t firstRow = flipY ? height - 1 - c.skipY : c.skipY;
     int32_t rowStep = flipY ? -stride : stride;
     const uint8_t *src = sheetTopLeft + firstRow * stride + firstCol;
     gfxPalette16 = const_cast<uint16_t *>(PaletteRows<FLIP_X>(dst, src, rowStep, c.w, c.y, c.h));
@@ -187,12 +403,8 @@ void DrawRectangle(int32_t xpos, int32_t ypos, int32_t width, int32_t height, in
         }
         return;
     }
-    const uint16_t *srcTable = blendLookupTable + alpha * 32;
-    const uint16_t *dstTable = blendLookupTable + (255 - alpha) * 32;
     uint16_t colour = (uint16_t)((r5 << 11) | (g5 << 6) | (b5 << 1));
-    for (int32_t j = 0; j < c.h; ++j, dst += GFX_LINESIZE) {
-        for (int32_t i = 0; i < c.w; ++i) dst[i] = BlendAlpha(colour, dst[i], srcTable, dstTable);
-    }
+    for (int32_t j = 0; j < c.h; ++j, dst += GFX_LINESIZE) BlendRowAlpha(dst, c.w, colour, alpha);
 }
 
 void DrawTintRectangle(int32_t xpos, int32_t ypos, int32_t width, int32_t height) {
@@ -216,23 +428,38 @@ static uint16_t scaledLineIndices[SCALED_SHEET_MAX + 8];
 #if defined(__SSE2__)
 static int32_t scaledGroupFirst[SCALED_LINE_MAX / 8 + 1];
 static uint8_t scaledGroupShuffle[SCALED_LINE_MAX / 8 + 1][16];
+static uint8_t scaledGroupIndexShuffle[SCALED_LINE_MAX / 8 + 1][16]; // the group's indices, as bytes
 static uint16_t scaledLastKeep[8];
 #endif
 
-// The colours and indices of one sheet line, one entry a column.
-static void CacheScaledLine(const uint8_t *line, int32_t width, const uint16_t *pal) {
+// What the column plan in scaledColumns (and the shuffles) was made for; the padding is zeroed, so
+// keys compare as bytes.
+struct ScaledPlanKey {
+    int64_t firstCol, fracX0, stepX, count;
+    int32_t width, frameSize;
+    uint8_t direction, padding[7];
+};
+static_assert(sizeof(ScaledPlanKey) == 48, "no padding the key does not name");
+static ScaledPlanKey scaledPlanKey;
+static bool scaledPlanValid, scaledPlanInside;
+static int32_t scaledPlanShuffles = -1; // -1 not worked out yet, 0 the shuffles do not apply, 1 ready
+
+// The colours of one sheet line, one entry a column, and its indices when `indices` (the shuffling
+// path reads those from the sheet itself).
+static void CacheScaledLine(const uint8_t *line, int32_t width, const uint16_t *pal, bool indices) {
     int32_t k = 0;
 #if defined(__SSE2__)
     for (; k + 8 <= width; k += 8) {
         _mm_storeu_si128((__m128i *)(scaledLineColours + k), PaletteColours8<false>(line + k, pal));
-        _mm_storeu_si128(
-            (__m128i *)(scaledLineIndices + k),
-            _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(line + k)), _mm_setzero_si128()));
+        if (indices)
+            _mm_storeu_si128(
+                (__m128i *)(scaledLineIndices + k),
+                _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(line + k)), _mm_setzero_si128()));
     }
 #endif
     for (; k < width; ++k) {
         scaledLineColours[k] = pal[line[k]];
-        scaledLineIndices[k] = line[k];
+        if (indices) scaledLineIndices[k] = line[k];
     }
 }
 
@@ -240,10 +467,6 @@ static void CacheScaledLine(const uint8_t *line, int32_t width, const uint16_t *
 // The shuffling path needs SSSE3's byte shuffle, checked when the program runs: each group of eight
 // screen pixels takes its colours from a window of eight sheet columns (so the scale is at least about
 // 1 across the group) with one shuffle instead of eight lookups.
-static bool HasSsse3() {
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-}
 
 // Works out each group's window and shuffle; false when the path cannot be used. A last group of fewer
 // than eight pixels repeats its last column in the lanes past the line's end and keeps the pixels
@@ -264,33 +487,47 @@ static bool PrepareScaledShuffles(int32_t n) {
         for (int k = 0; k < 8; ++k) {
             scaledGroupShuffle[g][2 * k] = (uint8_t)(2 * (cols[k] - first));
             scaledGroupShuffle[g][2 * k + 1] = (uint8_t)(2 * (cols[k] - first) + 1);
+            scaledGroupIndexShuffle[g][k] = (uint8_t)(cols[k] - first);
+            scaledGroupIndexShuffle[g][k + 8] = 0x80; // zero
         }
     }
     for (int k = 0; k < 8; ++k) scaledLastKeep[k] = (n & 7) && k >= (n & 7) ? 0xFFFF : 0;
     return true;
 }
 
-// A whole line from the cached sheet line.
-__attribute__((target("ssse3"))) static void ScaledLineShuffled(uint16_t *dst, int32_t n) {
+// The clear mask (0xFFFF per lane of index 0) of a group's eight pixels, from the sheet line's bytes
+// at the group's window (sixteen bytes are read from there).
+__attribute__((target("ssse3"))) static inline __m128i ScaledGroupClear(const uint8_t *line, int32_t g) {
+    const __m128i bytes = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(line + scaledGroupFirst[g])),
+                                           _mm_loadu_si128((const __m128i *)scaledGroupIndexShuffle[g]));
+    const __m128i clear = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
+    return _mm_unpacklo_epi8(clear, clear);
+}
+
+// A whole line from the cached colours of the sheet line `line`.
+__attribute__((target("ssse3"))) static void ScaledLineShuffled(uint16_t *dst, int32_t n,
+                                                                const uint8_t *line) {
     const int32_t full = n >> 3;
     for (int32_t g = 0; g < full; ++g, dst += 8) {
         const __m128i shuffle = _mm_loadu_si128((const __m128i *)scaledGroupShuffle[g]);
         const int32_t first = scaledGroupFirst[g];
         __m128i colours =
             _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(scaledLineColours + first)), shuffle);
-        __m128i indices =
-            _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(scaledLineIndices + first)), shuffle);
-        MergePixels8(dst, colours, _mm_cmpeq_epi16(indices, _mm_setzero_si128()));
+        // Most groups of a sprite are wholly opaque or wholly transparent; they need no merge.
+        const __m128i clear = ScaledGroupClear(line, g);
+        const int mask = _mm_movemask_epi8(clear);
+        if (mask == 0)
+            _mm_storeu_si128((__m128i *)dst, colours);
+        else if (mask != 0xFFFF)
+            MergePixels8(dst, colours, clear);
     }
     if (n & 7) {
         const __m128i shuffle = _mm_loadu_si128((const __m128i *)scaledGroupShuffle[full]);
         const int32_t first = scaledGroupFirst[full];
         __m128i colours =
             _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(scaledLineColours + first)), shuffle);
-        __m128i indices =
-            _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(scaledLineIndices + first)), shuffle);
-        __m128i keep = _mm_or_si128(_mm_cmpeq_epi16(indices, _mm_setzero_si128()),
-                                    _mm_loadu_si128((const __m128i *)scaledLastKeep));
+        __m128i keep =
+            _mm_or_si128(ScaledGroupClear(line, full), _mm_loadu_si128((const __m128i *)scaledLastKeep));
         MergePixels8(dst, colours, keep);
     }
 }
@@ -310,27 +547,32 @@ static void DrawScaled(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pi
     int64_t stepX = (int64_t)(2048.0f / (float)((int64_t)scaleX * 4) * 2048.0f);
     int64_t stepY = (int64_t)(2048.0f / (float)((int64_t)scaleY * 4) * 2048.0f);
 
-    int64_t x = xpos - (((int64_t)pivotX * scaleX * 4) >> 11);
-    int64_t drawWidth = ((int64_t)width * scaleX * 4) >> 11;
+    // (v * scale * 4) >> 11 is worked out as (v * scale) >> 9, the same value, which cannot overflow
+    // 64 bits for any 32-bit arguments. The left and top cuts are only worked out for a sprite that
+    // reaches the screen, which bounds them by the sheet's size.
+    int64_t x = xpos - (((int64_t)pivotX * scaleX) >> 9);
+    int64_t drawWidth = ((int64_t)width * scaleX) >> 9;
     if (x + drawWidth > GFX_LINESIZE) drawWidth = GFX_LINESIZE - x;
     int64_t count = drawWidth, fracX0 = 0, colSkip = 0;
     if (x < 0) {
-        int64_t skip = -x * stepX;
         count = x + drawWidth;
+        if (count <= 0) return;
+        int64_t skip = -x * stepX;
         fracX0 = skip & 0x7FF;
         colSkip = skip >> 11;
         x = 0;
     }
 
-    int64_t y = ypos - (((int64_t)pivotY * scaleY * 4) >> 11);
-    int64_t drawHeight = ((int64_t)height * scaleY * 4) >> 11;
+    int64_t y = ypos - (((int64_t)pivotY * scaleY) >> 9);
+    int64_t drawHeight = ((int64_t)height * scaleY) >> 9;
     if (y + drawHeight > SCREEN_YSIZE) drawHeight = SCREEN_YSIZE - y;
     int64_t rowSkip = 0, fracY = 0;
     if (y < 0) {
+        drawHeight += y;
+        if (drawHeight <= 0) return;
         int64_t skip = -y * stepY;
         rowSkip = skip >> 11;
         fracY = skip & 0x7FF;
-        drawHeight += y;
         y = 0;
     }
     if (drawHeight <= 0 || count <= 0) return;
@@ -339,21 +581,33 @@ static void DrawScaled(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pi
     int64_t firstCol = direction ? width - 1 - colSkip : colSkip;
     uint16_t *dst = frameBuffer + y * GFX_LINESIZE + x;
 
-    // Every line reads the same sheet columns, so they are worked out once.
-    bool columnsInside = width <= SCALED_SHEET_MAX;
-    {
+    // Every line reads the same sheet columns, so they are worked out once, and kept for the next call
+    // while what they depend on stays the same (a sprite drawn at one scale frame after frame).
+    const ScaledPlanKey key = {firstCol, fracX0, stepX, count, width, GFX_FRAMEBUFFERSIZE, direction};
+    if (!scaledPlanValid || memcmp(&key, &scaledPlanKey, sizeof(key)) != 0) {
+        scaledPlanKey = key;
+        scaledPlanValid = true;
+        scaledPlanShuffles = -1;
+        bool inside = width <= SCALED_SHEET_MAX;
         int64_t col = firstCol, frac = fracX0;
         for (int64_t i = 0; i < count; ++i) {
-            columnsInside = columnsInside && col >= 0 && col < width;
+            inside = inside && col >= 0 && col < width;
             scaledColumns[i] = (int32_t)col;
             frac += stepX;
             col += direction ? -(frac >> 11) : (frac >> 11);
             frac &= 0x7FF;
         }
+        scaledPlanInside = inside;
     }
+    const bool columnsInside = scaledPlanInside;
     const int32_t n = (int32_t)count;
 #if defined(__SSE2__)
-    const bool shuffled = !TINT && columnsInside && PrepareScaledShuffles(n);
+    if (!TINT && columnsInside && scaledPlanShuffles < 0)
+        scaledPlanShuffles = PrepareScaledShuffles(n) ? 1 : 0;
+    // The index windows read sixteen bytes from a sheet line's group start, which must stay in the store.
+    const bool shuffled =
+        !TINT && columnsInside && scaledPlanShuffles == 1 &&
+        sheet + (int64_t)(height - 1) * stride + width + 16 <= graphicData + GRAPHIC_DATA_SIZE;
 #endif
 
     const uint16_t *pal = gfxPalette16;
@@ -384,13 +638,17 @@ static void DrawScaled(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pi
         } else {
             // A sheet line usually covers several screen lines: its colours are looked up once.
             if (row != cachedRow || pal != cachedPal) {
-                CacheScaledLine(line, width, pal);
+#if defined(__SSE2__)
+                CacheScaledLine(line, width, pal, !shuffled);
+#else
+                CacheScaledLine(line, width, pal, true);
+#endif
                 cachedRow = row;
                 cachedPal = pal;
             }
 #if defined(__SSE2__)
             if (shuffled) {
-                ScaledLineShuffled(dst, n);
+                ScaledLineShuffled(dst, n, line);
             } else
 #endif
             {
@@ -443,10 +701,13 @@ static void DrawTurned(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pi
         xs[1] = (int64_t)pivotX - width - 2;
     }
     int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
+    // A pivot near the ends of the 32-bit range, turned and scaled, can take a corner past 64 bits;
+    // such a corner wraps (the box is cut to the screen, and every sample is checked against the
+    // sheet rectangle, so it can only draw nothing or garbage that stays on the sheet).
     for (int64_t cx : xs) {
         for (int64_t cy : ys) {
-            int64_t px = xpos + ((cos * cx + sin * cy) >> 9);
-            int64_t py = ypos + ((cos * cy - sin * cx) >> 9);
+            int64_t px = xpos + ((int64_t)((uint64_t)cos * (uint64_t)cx + (uint64_t)sin * (uint64_t)cy) >> 9);
+            int64_t py = ypos + ((int64_t)((uint64_t)cos * (uint64_t)cy - (uint64_t)sin * (uint64_t)cx) >> 9);
             minX = px < minX ? px : minX;
             maxX = px > maxX ? px : maxX;
             minY = py < minY ? py : minY;
