@@ -8,9 +8,7 @@
 // (every blit and blend, flips, scaled, rotated and roto-zoomed sprites, both quads).
 #include "engine/collision/collision.h"
 #include "engine/core/core.h"
-#if __has_include("engine/math/maths.h")
-#include "engine/math/maths.h" // the trigonometry tables, where the shared maths keeps them
-#endif
+#include "engine/math/maths.h" // the trigonometry tables
 #include "engine/render/soft/soft.h"
 #include "engine/script/script_internal.h"
 #include "engine/stage/stage.h"
