@@ -24,6 +24,7 @@
 #include "game/frontend/options_screens.h"
 #include "game/frontend/save_screens.h"
 #include "game/frontend/widgets.h"
+#include "tests/support/fake_gl.h" // texts are checked, not pixels: nothing needs drawing
 #include "tests/support/frontend_driver.h"
 
 #include <gtest/gtest.h>
