@@ -85,14 +85,27 @@ void DrawCharacter(Canvas &c, Character who, float x, float y, float s) {
         FillOutlined(c, Circle(P(0.6f, 0.88f), s * 0.045f), Solid(Rgb(0xE02838)), kInk, line * 0.8f, all);
     } else if (who == FERRO) {
         // a clockwork automaton: an iron head with rivets, two lamp eyes in a visor, a brass grille,
-        // and the propeller it flies with on top
-        Colour iron = Rgb(0x8C96A4), ironLight = Rgb(0xC8D2DC), brass = Rgb(0xE0B040);
-        FillOutlined(c, Capsule(P(0.5f, 0.08f), P(0.5f, 0.2f), s * 0.022f), Solid(Rgb(0x4A5262)), kInk, line,
+        // a knurled winding crown on top and the bow of the key on its back showing behind it
+        Colour iron = Rgb(0x8C96A4), ironLight = Rgb(0xC8D2DC), brass = Rgb(0xE0B040),
+               brassDark = Rgb(0xA07818);
+        FillOutlined(c, Capsule(P(0.6f, 0.44f), P(0.86f, 0.17f), s * 0.03f), Solid(brassDark), kInk, line,
                      all);
-        Sdf blades = Union(Ellipse(P(0.31f, 0.07f), s * 0.18f, s * 0.035f),
-                           Ellipse(P(0.69f, 0.07f), s * 0.18f, s * 0.035f));
-        FillOutlined(c, blades, Solid(ironLight), kInk, line, all);
-        FillOutlined(c, Circle(P(0.5f, 0.07f), s * 0.04f), Solid(brass), kInk, line, all);
+        Sdf bow = Union(Union(Ellipse(P(0.79f, 0.1f), s * 0.075f, s * 0.06f),
+                              Ellipse(P(0.93f, 0.24f), s * 0.06f, s * 0.075f)),
+                        Circle(P(0.86f, 0.17f), s * 0.05f));
+        FillOutlined(c, bow, LinearGradient(P(0.75f, 0.05f), P(0.95f, 0.3f), Rgb(0xF8D060), brass), kInk,
+                     line, all);
+        FillShape(c, Circle(P(0.86f, 0.17f), s * 0.018f), Solid(brassDark), all);
+        Vec2 n0 = P(0.45f, 0.15f), n1 = P(0.55f, 0.22f);
+        FillOutlined(c, RoundedBox(n0.x, n0.y, n1.x, n1.y, 0), Solid(Rgb(0x4A5262)), kInk, line, all);
+        Vec2 k0 = P(0.4f, 0.06f), k1 = P(0.6f, 0.17f);
+        FillOutlined(c, RoundedBox(k0.x, k0.y, k1.x, k1.y, s * 0.025f),
+                     LinearGradient(P(0.4f, 0.06f), P(0.6f, 0.06f), Rgb(0xF8D060), brassDark), kInk, line,
+                     all);
+        for (int k = 0; k < 4; ++k) {
+            float u = 0.43f + 0.047f * float(k);
+            FillShape(c, Capsule(P(u, 0.08f), P(u, 0.15f), s * 0.007f), Solid(brassDark), all);
+        }
         Sdf bolts = Union(Circle(P(0.15f, 0.54f), s * 0.06f), Circle(P(0.85f, 0.54f), s * 0.06f));
         FillOutlined(c, bolts, Solid(brass), kInk, line, all);
         Vec2 a = P(0.19f, 0.2f), b = P(0.81f, 0.88f);
