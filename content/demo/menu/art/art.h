@@ -24,7 +24,14 @@ void DrawCharacter(Canvas &canvas, Character who, float x, float y, float size);
 
 // Stage pictures: the demo's two zones, the end of the demo (and the zones it leaves out), and its
 // two special stages; a variant changes the light and the details.
-enum Scene { SCENE_CLOVER, SCENE_RUSTWATER, SCENE_DEMO_END, SCENE_ORBIT_RUN, SCENE_TUBE_DIVE, SCENE_COUNT };
+enum Scene {
+    SCENE_CLOVER,
+    SCENE_RUSTWATER,
+    SCENE_DEMO_END,
+    SCENE_ORBIT_RUN,
+    SCENE_LANTERN_STEPS,
+    SCENE_COUNT
+};
 void DrawScene(Canvas &canvas, Scene scene, int variant, float x, float y, float w, float h);
 // The picture of a records entry: 0-18 the regular stages in list order, 19-24 the special stages.
 Scene SceneOfEntry(int entry);

@@ -85,14 +85,27 @@ void DrawCharacter(Canvas &c, Character who, float x, float y, float s) {
         FillOutlined(c, Circle(P(0.6f, 0.88f), s * 0.045f), Solid(Rgb(0xE02838)), kInk, line * 0.8f, all);
     } else if (who == FERRO) {
         // a clockwork automaton: an iron head with rivets, two lamp eyes in a visor, a brass grille,
-        // and the propeller it flies with on top
-        Colour iron = Rgb(0x8C96A4), ironLight = Rgb(0xC8D2DC), brass = Rgb(0xE0B040);
-        FillOutlined(c, Capsule(P(0.5f, 0.08f), P(0.5f, 0.2f), s * 0.022f), Solid(Rgb(0x4A5262)), kInk, line,
+        // a knurled winding crown on top and the bow of the key on its back showing behind it
+        Colour iron = Rgb(0x8C96A4), ironLight = Rgb(0xC8D2DC), brass = Rgb(0xE0B040),
+               brassDark = Rgb(0xA07818);
+        FillOutlined(c, Capsule(P(0.6f, 0.44f), P(0.86f, 0.17f), s * 0.03f), Solid(brassDark), kInk, line,
                      all);
-        Sdf blades = Union(Ellipse(P(0.31f, 0.07f), s * 0.18f, s * 0.035f),
-                           Ellipse(P(0.69f, 0.07f), s * 0.18f, s * 0.035f));
-        FillOutlined(c, blades, Solid(ironLight), kInk, line, all);
-        FillOutlined(c, Circle(P(0.5f, 0.07f), s * 0.04f), Solid(brass), kInk, line, all);
+        Sdf bow = Union(Union(Ellipse(P(0.79f, 0.1f), s * 0.075f, s * 0.06f),
+                              Ellipse(P(0.93f, 0.24f), s * 0.06f, s * 0.075f)),
+                        Circle(P(0.86f, 0.17f), s * 0.05f));
+        FillOutlined(c, bow, LinearGradient(P(0.75f, 0.05f), P(0.95f, 0.3f), Rgb(0xF8D060), brass), kInk,
+                     line, all);
+        FillShape(c, Circle(P(0.86f, 0.17f), s * 0.018f), Solid(brassDark), all);
+        Vec2 n0 = P(0.45f, 0.15f), n1 = P(0.55f, 0.22f);
+        FillOutlined(c, RoundedBox(n0.x, n0.y, n1.x, n1.y, 0), Solid(Rgb(0x4A5262)), kInk, line, all);
+        Vec2 k0 = P(0.4f, 0.06f), k1 = P(0.6f, 0.17f);
+        FillOutlined(c, RoundedBox(k0.x, k0.y, k1.x, k1.y, s * 0.025f),
+                     LinearGradient(P(0.4f, 0.06f), P(0.6f, 0.06f), Rgb(0xF8D060), brassDark), kInk, line,
+                     all);
+        for (int k = 0; k < 4; ++k) {
+            float u = 0.43f + 0.047f * float(k);
+            FillShape(c, Capsule(P(u, 0.08f), P(u, 0.15f), s * 0.007f), Solid(brassDark), all);
+        }
         Sdf bolts = Union(Circle(P(0.15f, 0.54f), s * 0.06f), Circle(P(0.85f, 0.54f), s * 0.06f));
         FillOutlined(c, bolts, Solid(brass), kInk, line, all);
         Vec2 a = P(0.19f, 0.2f), b = P(0.81f, 0.88f);
@@ -147,13 +160,13 @@ struct ScenePalette {
     bool water, night, bricks;
 };
 
-// Clover Cliffs, Rustwater Works, the demo's end, Orbit Run, Tube Dive
+// Clover Cliffs, Rustwater Works, the demo's end, Orbit Run, Lantern Steps
 const ScenePalette kScenes[SCENE_COUNT] = {
     {0x58A8F8, 0xD0F0FF, 0x88C8A0, 0x48A848, 0xA07850, 0x785030, 0x58C838, 0xF8F8F8, false, false, false},
     {0x3878D8, 0xA8E0F8, 0x907060, 0x705040, 0x8A5A38, 0x5A3418, 0x808890, 0xF0A020, true, false, true},
     {0x302850, 0xD08860, 0x585070, 0x403858, 0x605068, 0x403048, 0x706880, 0xFFE0A0, false, true, false},
     {0x180838, 0x6020A0, 0x402070, 0x301060, 0xFF60D0, 0xA040FF, 0x40FFA0, 0xFFE0FF, false, true, true},
-    {0x081838, 0x2860B0, 0x1840A0, 0x103080, 0x40E0E0, 0x2088C0, 0x60D0FF, 0xC8F0FF, false, true, false},
+    {0x060A1E, 0x2C3C70, 0x1A2244, 0x0A0E22, 0x465480, 0x222846, 0xFFD66E, 0xF0ECCE, false, true, false},
 };
 
 float Hill(float x, float seed, float scale) {
@@ -278,21 +291,51 @@ void DrawOrbitRun(Canvas &c, const ScenePalette &p, int variant, float x, float 
     }
 }
 
-// The tube stage: rings of a tunnel shrinking towards its far end.
-void DrawTubeDive(Canvas &c, const ScenePalette &p, int variant, float x, float y, float w, float h) {
-    Vec2 centre{x + w * (0.5f + 0.08f * float(variant % 2 ? 1 : -1)), y + h * 0.48f};
-    for (int i = 14; i >= 0; --i) {
-        float r = h * 0.9f * std::pow(0.78f, float(i));
-        Colour col = Mix(Rgb(i % 2 ? p.ground : p.groundDark), Rgb(p.skyTop), float(i) / 14);
-        c.Fill(Circle(centre, r), Solid(col), x, y, x + w, y + h);
+// The lattice stage: stone slabs hanging in rows under a night sky and a crescent moon, seen from
+// behind and above, a trail of them lit gold with their lanterns burning.
+void DrawLanternSteps(Canvas &c, const ScenePalette &p, int variant, float x, float y, float w, float h) {
+    float horizon = y + h * 0.4f;
+    c.FillRect(x, horizon, x + w, y + h, LinearGradient({x, horizon}, {x, y + h}, Rgb(p.mid), Rgb(p.far)));
+    c.FillRect(x, horizon - h * 0.02f, x + w, horizon + h * 0.03f, Solid(Rgb(0x465484, 0.5f)));
+    Vec2 moon{x + w * (0.78f - 0.1f * float(variant % 2)), y + h * 0.14f};
+    float mr = h * 0.07f;
+    c.Fill(Subtract(Circle(moon, mr), Circle({moon.x + mr * 0.45f, moon.y - mr * 0.2f}, mr * 0.9f)),
+           Solid(Rgb(p.accent)), moon.x - mr - 2, moon.y - mr - 2, moon.x + mr + 2, moon.y + mr + 2);
+    // rows from the far end to the viewer; the lit trail wanders towards the far end
+    const int rows = 9, columns = 7;
+    const float eye = h * 0.5f;
+    for (int r = rows - 1; r >= 0; --r) {
+        float z0 = 1.0f + float(r) * 0.55f, z1 = z0 + 0.42f;
+        float y0 = horizon + eye / z1, y1 = horizon + eye / z0;
+        const int trail = 3 - ((r + variant) / 3) % 2;
+        for (int k = 0; k < columns; ++k) {
+            if ((r * 5 + k * 3 + variant) % 11 == 0) continue; // a gap
+            float u0 = (float(k) - float(columns) / 2) * 0.9f, u1 = u0 + 0.72f;
+            Vec2 a{x + w / 2 + u0 * w * 0.32f / z1, y0}, b{x + w / 2 + u1 * w * 0.32f / z1, y0};
+            Vec2 d{x + w / 2 + u0 * w * 0.32f / z0, y1}, e{x + w / 2 + u1 * w * 0.32f / z0, y1};
+            bool lit = k == trail && r < 6;
+            float fog = std::min(1.0f, float(r) / float(rows));
+            Colour top = Mix(lit ? Rgb(p.top) : Rgb(p.ground), Rgb(p.far), fog * (lit ? 0.35f : 0.7f));
+            Colour front = Shade(top, 0.5f);
+            float thick = h * 0.05f / z0;
+            c.Fill(Polygon({d, e, {e.x, e.y + thick}, {d.x, d.y + thick}}), Solid(front), x, y, x + w, y + h);
+            c.Fill(Polygon({a, b, e, d}), Solid(top), x, y, x + w, y + h);
+            if (lit) {
+                // the lantern standing on its slab
+                Vec2 base{(d.x + e.x + a.x + b.x) / 4, (a.y + d.y) / 2};
+                float s = h * 0.09f / z0;
+                c.Fill(
+                    Circle({base.x, base.y - s}, s * 1.6f),
+                    RadialGradient({base.x, base.y - s}, s * 1.6f, Rgb(0xFFE890, 0.6f), Rgb(0xFFC040, 0.0f)),
+                    x, y, x + w, y + h);
+                c.Fill(RoundedBox(base.x - s * 0.45f, base.y - s * 1.7f, base.x + s * 0.45f,
+                                  base.y - s * 0.2f, s * 0.15f),
+                       Solid(Rgb(0xFFE060)), x, y, x + w, y + h);
+                c.Fill(Circle({base.x, base.y - s * 0.95f}, s * 0.22f), Solid(Rgb(0xFFFFFF)), x, y, x + w,
+                       y + h);
+            }
+        }
     }
-    for (int i = 0; i < 8; ++i) {
-        float a = 2 * float(M_PI) * float(i) / 8 + 0.3f * float(variant);
-        Vec2 p0{centre.x + h * 0.08f * std::cos(a), centre.y + h * 0.08f * std::sin(a)};
-        Vec2 p1{centre.x + h * 0.9f * std::cos(a), centre.y + h * 0.9f * std::sin(a)};
-        c.Fill(Capsule(p0, p1, 1.2f), Solid(Rgb(p.accent, 0.5f)), x, y, x + w, y + h);
-    }
-    c.Fill(Ring(centre, h * 0.2f, h * 0.17f), Solid(Rgb(0xFFF060)), x, y, x + w, y + h);
 }
 
 } // namespace
@@ -302,16 +345,13 @@ void DrawScene(Canvas &c, Scene scene, int variant, float x, float y, float w, f
     Random random(uint32_t(scene * 31 + variant * 7 + 1));
     // draw into a canvas of the picture's own size, so that nothing reaches past its edges
     Canvas picture(int(std::ceil(w)), int(std::ceil(h)));
-    if (scene == SCENE_TUBE_DIVE) {
-        picture.Clear(Rgb(p.skyTop));
-        DrawTubeDive(picture, p, variant, 0, 0, w, h);
-    } else {
-        DrawSky(picture, p, random, variant, 0, 0, w, h);
-        if (scene == SCENE_ORBIT_RUN)
-            DrawOrbitRun(picture, p, variant, 0, 0, w, h);
-        else
-            DrawLand(picture, scene, p, random, variant, 0, 0, w, h);
-    }
+    DrawSky(picture, p, random, variant, 0, 0, w, h);
+    if (scene == SCENE_ORBIT_RUN)
+        DrawOrbitRun(picture, p, variant, 0, 0, w, h);
+    else if (scene == SCENE_LANTERN_STEPS)
+        DrawLanternSteps(picture, p, variant, 0, 0, w, h);
+    else
+        DrawLand(picture, scene, p, random, variant, 0, 0, w, h);
     if (scene == SCENE_DEMO_END) {
         // not part of the demo: the picture is veiled
         picture.FillRect(0, 0, w, h, Solid(Rgb(0x202030, 0.45f)));
@@ -323,7 +363,7 @@ Scene SceneOfEntry(int entry) {
     if (entry < 2) return SCENE_CLOVER;
     if (entry < 4) return SCENE_RUSTWATER;
     if (entry < 19) return SCENE_DEMO_END;
-    return (entry - 19) % 2 == 0 ? SCENE_ORBIT_RUN : SCENE_TUBE_DIVE;
+    return (entry - 19) % 2 == 0 ? SCENE_ORBIT_RUN : SCENE_LANTERN_STEPS;
 }
 
 // ---- logos ----
