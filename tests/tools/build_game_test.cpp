@@ -169,7 +169,7 @@ TEST_F(BuildGame, OneBuildMakesAPackTheEngineLoads) {
     ASSERT_TRUE(records);
     size_t enciphered = 0;
     for (const auto &r : *records) enciphered += r.enciphered;
-    EXPECT_EQ(enciphered, 2u) << "the two bytecode files";
+    EXPECT_EQ(enciphered, 4u) << "the two bytecode files and their line maps";
 }
 
 TEST_F(BuildGame, ConfigurationScriptsAndStageRunFromThePack) {

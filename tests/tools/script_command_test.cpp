@@ -118,7 +118,8 @@ TEST_F(ScriptCommand, BuildsTheScriptsOfAManifest) {
         ASSERT_TRUE(fs::exists(dir / "a" / file)) << file;
         EXPECT_EQ(bytes(dir / "a" / file), bytes(dir / "b" / file)) << file;
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "a/bytecode"), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "a/bytecode"), fs::directory_iterator()), 4)
+        << "each bytecode file and its line map";
 
     // a mistake in a stage's script: reported once at its line, nothing written
     Write({{"scripts/Crab.txt", "event main {\n  Hopp()\n}\n"}});

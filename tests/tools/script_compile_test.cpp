@@ -248,12 +248,14 @@ TEST(ScriptCompile, StagesArePlacedAfterTheGlobalCode) {
     g.stages = {zone, special};
     CompileResult r = CompileGame(g);
     ASSERT_TRUE(r.ok) << Messages(r);
-    ASSERT_EQ(r.files.size(), 3u);
-    EXPECT_EQ(r.files[0].path, "Bytecode/GlobalCode.bin");
-    EXPECT_EQ(r.files[1].path, "Bytecode/Zone1.bin");
-    EXPECT_EQ(r.files[2].path, "Bytecode/Special.bin");
+    std::vector<std::string> paths;
+    for (const auto &f : r.files) paths.push_back(f.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"Bytecode/GlobalCode.bin", "Bytecode/GlobalCode.lines",
+                                               "Bytecode/Zone1.bin", "Bytecode/Zone1.lines",
+                                               "Bytecode/Special.bin", "Bytecode/Special.lines"}));
+    ASSERT_EQ(r.files.size(), 6u);
 
-    BytecodeFile global = Decode(r.files[0]), stage = Decode(r.files[1]), alone = Decode(r.files[2]);
+    BytecodeFile global = Decode(r.files[0]), stage = Decode(r.files[2]), alone = Decode(r.files[4]);
     // global: table T (2 words), H (shared file first), G, then Player's main
     EXPECT_EQ(global.functionCode, (std::vector<int32_t>{2, 11}));
     EXPECT_EQ(global.functionJump, (std::vector<int32_t>{0, 2}));
@@ -280,8 +282,8 @@ TEST(ScriptCompile, StagesArePlacedAfterTheGlobalCode) {
     EXPECT_EQ(alone.code, (std::vector<int32_t>{106, 105, N, 0, 1, V, 0, 0, N, 1, 0}));
 
     CompileResult again = CompileGame(g);
-    ASSERT_EQ(again.files.size(), 3u);
-    for (size_t i = 0; i < 3; ++i)
+    ASSERT_EQ(again.files.size(), 6u);
+    for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(again.files[i].bytes, r.files[i].bytes) << "same input, same bytes";
 }
 

@@ -30,6 +30,9 @@ struct StageSources {
 
 struct GameSources {
     std::string configPath; // named in messages that belong to no source line
+    // The folder the line maps name source files from (the manifest's or the project file's);
+    // empty: the paths as given.
+    std::string sourceRoot;
     std::vector<std::string> globalVariables;
     std::vector<std::string> globalSounds;
     std::vector<ObjectSource> globalObjects;
@@ -45,6 +48,8 @@ struct Message {
     bool warning = false;
 };
 
+// Each bytecode file "Bytecode/<Name>.bin" comes with its line map "Bytecode/<Name>.lines", which
+// tells the source file and line of every instruction.
 struct OutputFile {
     std::string path; // relative to the data root, e.g. "Bytecode/GlobalCode.bin"
     std::vector<uint8_t> bytes;
