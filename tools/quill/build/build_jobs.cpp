@@ -284,6 +284,7 @@ bool CompileScripts(JobContext &job, script::CompileResult &result) {
         if (!job.Ok()) return false;
     }
     DependOnSources(job, game);
+    game.sourceRoot = job.manifest.folder; // the line maps name the scripts from the manifest's folder
     result = script::CompileGame(game);
     ReportScriptMessages(job, result);
     if (!result.ok) {
