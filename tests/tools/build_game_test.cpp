@@ -449,6 +449,7 @@ TEST_F(BuildGame, ScriptsFromAProjectFile) {
     quill::script::GameSources game;
     quill::Diagnostics diag;
     ASSERT_TRUE(quill::script::LoadProject(Path("game/scripts/project.json"), game, diag));
+    game.sourceRoot = Path("game"); // a manifest's line maps name the scripts from the manifest's folder
     quill::script::CompileResult compiled = quill::script::CompileGame(game);
     ASSERT_TRUE(compiled.ok);
     ASSERT_TRUE(AddToCASKContainer(Pack().c_str(), 0));
