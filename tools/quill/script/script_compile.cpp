@@ -362,9 +362,10 @@ bool ReturnsValue(const std::vector<Statement> &body) {
 
 class Compiler {
   public:
-    explicit Compiler(std::vector<Message> &messages) : messages(messages) {}
+    Compiler(std::vector<Message> &messages, std::vector<FileUse> &uses) : messages(messages), uses(uses) {}
 
     std::vector<Message> &messages;
+    std::vector<FileUse> &uses;
 
     void Error(const std::string &file, Pos pos, std::string text) {
         ++errors;
@@ -1151,8 +1152,27 @@ class BodyCompiler {
         }
         if (failed) throw FailedResolve{};
         WarnAboutStores(f, values, 0);
+        NoteFileUse(f, values);
         Op(f.opcode);
         for (const auto &v : values) EmitValue(v);
+    }
+
+    // The functions that load a file by the name they are given, and where the engine looks for it.
+    void NoteFileUse(const FunctionInfo &f, const std::vector<Value> &values) {
+        static const std::map<int, std::pair<const char *, const char *>> kLoads = {
+            {48, {"Data/Sprites/", "the sprite sheet"}},
+            {59, {"Data/Palettes/", "the palette"}},
+            {70, {"Data/Animations/", "the animation file"}},
+            {83, {"Data/Music/", "the music"}},
+            {88, {"Data/Music/", "the music"}},
+            {123, {"", "the font"}},
+            {124, {"", "the text file"}}};
+        auto it = kLoads.find(f.opcode);
+        if (it == kLoads.end()) return;
+        for (const Value &v : values)
+            if (v.kind == Value::Kind::Text)
+                c.uses.push_back({file, v.pos.line, v.pos.column, it->second.first + v.text,
+                                  std::string(it->second.second) + " '" + v.text + "'"});
     }
 
     // An operand that must be written as it stands: a variable that receives a result, or a text.
@@ -2208,7 +2228,7 @@ void AddObjects(UnitInput &in, const std::vector<ObjectSource> &objects) {
 
 CompileResult CompileGame(const GameSources &game) {
     CompileResult result;
-    Compiler c(result.messages);
+    Compiler c(result.messages, result.uses);
 
     // Limits of the engine's name tables, checked before anything is numbered.
     if (game.globalVariables.size() > size_t(kGlobalVariableLimit))
@@ -2292,10 +2312,17 @@ CompileResult CompileGame(const GameSources &game) {
     for (Message &m : result.messages)
         if (seen.insert(FormatMessage(m)).second) unique.push_back(std::move(m));
     result.messages = std::move(unique);
+    std::vector<FileUse> uses;
+    for (FileUse &u : result.uses)
+        if (std::find(uses.begin(), uses.end(), u) == uses.end()) uses.push_back(std::move(u));
+    result.uses = std::move(uses);
     result.ok = c.errors == 0;
     for (const auto &m : result.messages)
         if (!m.warning) result.ok = false;
-    if (!result.ok) result.files.clear();
+    if (!result.ok) {
+        result.files.clear();
+        result.uses.clear();
+    }
     return result;
 }
 

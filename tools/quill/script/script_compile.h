@@ -55,10 +55,21 @@ struct OutputFile {
     std::vector<uint8_t> bytes;
 };
 
+// A file a script asks the engine to load (a sheet, an animation, music...), where it names it.
+struct FileUse {
+    std::string file; // the script
+    int line = 0;
+    int column = 0;
+    std::string packPath; // where the engine looks: "Data/Sprites/Players/Pebble.gif"
+    std::string what;     // for messages: "the sprite sheet 'Players/Pebble.gif'"
+    bool operator==(const FileUse &) const = default;
+};
+
 struct CompileResult {
     bool ok = false;               // no errors; files holds every output
     std::vector<OutputFile> files; // empty when there is any error
     std::vector<Message> messages; // errors and warnings in the order found
+    std::vector<FileUse> uses;     // every file the scripts load, each place once
 };
 
 CompileResult CompileGame(const GameSources &game);
