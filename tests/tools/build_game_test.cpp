@@ -436,6 +436,18 @@ TEST_F(BuildGame, GeneratedFoldersAreReadFromTheBuildFolder) {
     err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(AddToCASKContainer(Pack().c_str(), 0)) << err;
     EXPECT_EQ(EngineRead("Data/Game/Note.txt")->size(), 10u) << "the note from the root given";
+    CloseCASKContainers();
+
+    // with no root given and nothing beside the pack, the first fallback that holds the folders
+    fs::remove_all(Path("out/generated"));
+    quill::build::BuildOptions fallback;
+    fallback.generatedFallbacks = {Path("nowhere"), Path("elsewhere")};
+    EXPECT_EQ(quill::build::ChooseGeneratedRoot(Path("game/manifest.json"), Pack(), fallback),
+              Path("elsewhere"));
+    fallback.generatedFallbacks = {Path("nowhere")};
+    EXPECT_EQ(quill::build::ChooseGeneratedRoot(Path("game/manifest.json"), Pack(), fallback),
+              Path("out/generated"))
+        << "none holds them: beside the pack, where the message then points";
 }
 
 TEST_F(BuildGame, ScriptsFromAProjectFile) {

@@ -133,13 +133,43 @@ bool Matches(const std::vector<std::string> &patterns, const std::string &path) 
 
 } // namespace
 
+std::string ChooseGeneratedRoot(const std::string &manifestPath, const std::string &outPath,
+                                const BuildOptions &options) {
+    if (!options.generatedRoot.empty()) return options.generatedRoot;
+    std::vector<std::string> roots = {
+        (fs::path(outPath).parent_path() / "generated").lexically_normal().string()};
+    roots.insert(roots.end(), options.generatedFallbacks.begin(), options.generatedFallbacks.end());
+#ifdef QUILL_BUILD_GENERATED_ROOT
+    roots.push_back(QUILL_BUILD_GENERATED_ROOT);
+#endif
+    // only the names of the generated folders: the manifest's problems are reported when it is read
+    // for the build
+    Diagnostics quiet(Diagnostics::Mode::Silent);
+    auto text = ReadTextFile(manifestPath);
+    auto doc = text ? JsonDocument::Parse(manifestPath, *text, quiet) : nullptr;
+    if (!doc) return roots[0];
+    std::vector<std::string> folders;
+    JsonNode generated = doc->Root()["generated"];
+    for (const JsonNode &g : generated.IsArray() ? generated.Elements() : std::vector<JsonNode>{generated})
+        if (g.IsString()) folders.push_back(g.Value().get<std::string>());
+    if (folders.empty()) return roots[0];
+    for (const std::string &root : roots) {
+        bool holdsAll = true;
+        std::error_code ec;
+        for (const std::string &folder : folders)
+            holdsAll = holdsAll && fs::is_directory(fs::path(root) / folder, ec);
+        if (holdsAll) {
+            if (root != roots[0]) Progress("build: the generated folders are read from " + root);
+            return root;
+        }
+    }
+    return roots[0];
+}
+
 bool BuildGame(const std::string &manifestPath, const std::string &outPath, const BuildOptions &options,
                Diagnostics &diag, BuildReport *reportOut) {
     BuildReport report;
-    std::string generatedRoot =
-        options.generatedRoot.empty()
-            ? (fs::path(outPath).parent_path() / "generated").lexically_normal().string()
-            : options.generatedRoot;
+    std::string generatedRoot = ChooseGeneratedRoot(manifestPath, outPath, options);
     auto manifest = ReadManifest(manifestPath, diag, generatedRoot);
     if (!manifest) return false;
     const Manifest &m = *manifest;
