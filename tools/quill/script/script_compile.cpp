@@ -5,7 +5,7 @@
 // stay the script's own.
 #include "tools/quill/script/script_compile.h"
 
-#include "engine/script/script.h"
+#include "engine/script/script.h" // for the code and table limits
 #include "tools/quill/script/script_bytecode.h"
 #include "tools/quill/script/script_parse.h"
 #include "tools/quill/script/script_tables.h"
