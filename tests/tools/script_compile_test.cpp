@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -301,9 +302,12 @@ TEST(ScriptCompile, StagesArePlacedAfterTheGlobalCode) {
         EXPECT_EQ(again.files[i].bytes, r.files[i].bytes) << "same input, same bytes";
 }
 
-// Parameters, results and locals live in frame words after the tables and before the bodies; code
-// names them as ScriptWord[position], the absolute position, also from a stage's code.
-TEST(ScriptCompile, FramesLieBetweenTheTablesAndTheBodies) {
+// Parameters, results, locals and expression steps go to the temporaries no script of the game
+// names, a function's apart from those of every function it runs, and then to frame words after the
+// tables and before the bodies, named as ScriptWord[absolute position]; a stage's code reaches a
+// global function's the same way.
+TEST(ScriptCompile, ValuesGoToFreeTemporariesThenToFrameWords) {
+    const int32_t S = 18; // ScriptWord
     GameSources g = Game("event main {\n  var n = 4\n  TempValue0 = Inc1(n)\n}\n");
     g.shared = {{"shared.txt", "table T { 5 }\nfunction Inc1(x) {\n  return x + 1\n}\n"}};
     StageSources zone;
@@ -313,22 +317,39 @@ TEST(ScriptCompile, FramesLieBetweenTheTablesAndTheBodies) {
     CompileResult r = CompileGame(g);
     ASSERT_TRUE(r.ok) << Messages(r);
     BytecodeFile global = Decode(r.files[0]), stage = Decode(r.files[2]);
-    const int32_t S = 18;                   // ScriptWord
-    const int32_t n = 2, x = 3, result = 4; // the event's local, then Inc1's parameter and result
-    std::vector<int32_t> expected = {1, 5,  // table T
-                                     0,     // the events' frame: n
-                                     0, 0,  // Inc1's frame: x, its result
-                                     // Inc1: result = x, result += 1, return
-                                     1, V, 1, 0, result, S, V, 1, 0, x, S, 2, V, 1, 0, result, S, N, 1, 106,
-                                     106,
+    // TempValue0 and TempValue1 are the scripts': Inc1 takes 2 and 3 (x, its result), main 4 (n)
+    std::vector<int32_t> expected = {1, 5, // table T, then Inc1: result = x, result += 1, return
+                                     1, V, 0, 3, V, 0, 2, 2, V, 0, 3, N, 1, 106, 106,
                                      // main: n = 4, x = n, call, TempValue0 = result
-                                     1, V, 1, 0, n, S, N, 4, 1, V, 1, 0, x, S, V, 1, 0, n, S, 105, N, 0, 1, V,
-                                     0, 0, V, 1, 0, result, S, 0};
+                                     1, V, 0, 4, N, 4, 1, V, 0, 2, V, 0, 4, 105, N, 0, 1, V, 0, 0, V, 0, 3,
+                                     0};
     EXPECT_EQ(global.code, expected);
-    EXPECT_EQ(global.functionCode, std::vector<int32_t>{5});
-    EXPECT_EQ(stage.code,
-              (std::vector<int32_t>{1, V, 1, 0, x, S, N, 7, 105, N, 0, 1, V, 0, 1, V, 1, 0, result, S, 0}))
-        << "the stage gives the global function its operand in the global frame";
+    EXPECT_EQ(global.functionCode, std::vector<int32_t>{2});
+    EXPECT_EQ(stage.code, (std::vector<int32_t>{1, V, 0, 2, N, 7, 105, N, 0, 1, V, 0, 1, V, 0, 3, 0}))
+        << "the stage gives the global function its operand where it takes it";
+
+    // TempValue1-5 named in a comment, so two are left: a and b take them, c and the result take
+    // frame words 0 and 1; main, which runs F, gets none
+    g = Game("// TempValue1 TempValue2 TempValue3 TempValue4 TempValue5\n"
+             "function F(a, b, c) {\n  return a + b + c\n}\nevent main {\n  TempValue0 = F(1, 2, 3)\n}\n");
+    r = CompileGame(g);
+    ASSERT_TRUE(r.ok) << Messages(r);
+    expected = {0, 0, // F's frame words: c, its result
+                1, V, 1, 0, 1, S, V, 0,   6,   2, V, 1, 0, 1, S, V, 0, 7, 2, V, 1, 0,
+                1, S, V, 1, 0, 0, S, 106, 106, 1, V, 0, 6, N, 1, 1, V, 0, 7, N, 2, 1,
+                V, 1, 0, 0, S, N, 3, 105, N,   0, 1, V, 0, 0, V, 1, 0, 1, S, 0};
+    EXPECT_EQ(Decode(r.files[0]).code, expected);
+
+    // a body that calls CallFunction with a number made at run time may run anything: its own
+    // values stay in frame words
+    r = CompileGame(
+        Game("function G(v) {\n  return v\n}\n"
+             "event main {\n  var k = 2\n  CallFunction(Object.Value0)\n  Object.Value1 = k\n}\n"));
+    ASSERT_TRUE(r.ok) << Messages(r);
+    std::vector<int32_t> code = Decode(r.files[0]).code;
+    std::vector<int32_t> setK = {1, V, 1, 0, 0, S, N, 2};
+    EXPECT_NE(std::search(code.begin(), code.end(), setK.begin(), setK.end()), code.end())
+        << "k in frame word 0";
 }
 
 // The line map names each instruction's source line: one entry where the file or the line changes,
@@ -696,8 +717,8 @@ TEST(ScriptCompile, FramesThatNoLongerFitTheCodeAreaAreAnError) {
     ASSERT_EQ(r.messages.size(), 1u) << Messages(r);
     std::string text = FormatMessage(r.messages[0]);
     EXPECT_EQ(text.rfind("game.json: Bytecode/GlobalCode.bin: the code would end at word ", 0), 0u) << text;
-    EXPECT_NE(text.find("(120 of the words hold parameters, locals and expression steps)"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("(112 of the words hold parameters, locals and expression steps)"), std::string::npos)
+        << text << "\n120 locals, 8 of them in temporaries";
 }
 
 TEST(ScriptCompile, WarnsWhereWritingOperandsBackLosesTheResult) {

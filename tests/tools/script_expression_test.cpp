@@ -255,19 +255,26 @@ const Case kCases[] = {
      [](int a, int b, int c) { return Add(Add(a > 0 ? a / 2 : 0, b > 0 ? Mul(b, 2) : 0), c); }},
 };
 
+// Once as written, the compiler's values in the free temporaries; once with every temporary named by
+// the script (in a comment), so that they all go to frame words.
 TEST_F(ScriptExpression, ResultsMatchTheSameComputationInCpp) {
-    for (const Case &c : kCases) {
-        std::string script = std::string(kFunctions) +
-                             "event main {\n    var a = Object.Value0\n    var b = Object.Value1\n"
-                             "    var c = Object.Value2\n" +
-                             c.body + "\n}\n";
-        std::string messages;
-        ASSERT_TRUE(Load(script, messages)) << c.name << "\n" << messages;
-        EXPECT_EQ(messages, "") << c.name;
-        for (const Input &in : kInputs) {
-            Run(in);
-            EXPECT_EQ(objectEntityList[0].values[10], c.expected(in.a, in.b, in.c))
-                << c.name << " with a = " << in.a << ", b = " << in.b << ", c = " << in.c;
+    for (const char *storage : {"", "// TempValue0 TempValue1 TempValue2 TempValue3 TempValue4 TempValue5 "
+                                    "TempValue6 TempValue7\n"}) {
+        const char *where = *storage ? "frame words" : "temporaries";
+        for (const Case &c : kCases) {
+            std::string script = std::string(storage) + kFunctions +
+                                 "event main {\n    var a = Object.Value0\n    var b = Object.Value1\n"
+                                 "    var c = Object.Value2\n" +
+                                 c.body + "\n}\n";
+            std::string messages;
+            ASSERT_TRUE(Load(script, messages)) << c.name << "\n" << messages;
+            EXPECT_EQ(messages, "") << c.name;
+            for (const Input &in : kInputs) {
+                Run(in);
+                EXPECT_EQ(objectEntityList[0].values[10], c.expected(in.a, in.b, in.c))
+                    << c.name << " in " << where << " with a = " << in.a << ", b = " << in.b
+                    << ", c = " << in.c;
+            }
         }
     }
 }
@@ -320,7 +327,7 @@ event main {
         EXPECT_EQ(e.yPos, s.yPosAfter) << s.name;
         EXPECT_EQ(e.direction, 1) << s.name;
         EXPECT_EQ(e.values[13], s.value13) << s.name;
-        EXPECT_EQ(scriptEng.tempValue[3], 77) << s.name << ": expressions use no temporary";
+        EXPECT_EQ(scriptEng.tempValue[3], 77) << s.name << ": expressions use no temporary a script names";
         EXPECT_EQ(scriptEng.checkResult, 5) << s.name << ": comparisons leave CheckResult alone";
     }
 }

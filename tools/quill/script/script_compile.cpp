@@ -11,8 +11,10 @@
 #include "tools/quill/script/script_tables.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -164,12 +166,15 @@ std::string DropSpaces(std::string_view name) {
 
 // ---- resolved names ----
 
-// Words of the code area the compiler keeps values in: a function's parameters, its result, its
-// locals and the steps of its expressions. base is the absolute position, known once the unit is
-// laid out.
+// Where the compiler keeps a body's values: a function's parameters, its result, its locals and the
+// steps of its expressions, numbered as slots. The first slots go to temporaries no script of the
+// game names (TempValue0-7, the fastest variables the interpreter has), the rest to words of the
+// code area from base, the absolute position known once the unit is laid out.
 struct Frame {
+    int32_t slots = 0;              // slots the body uses at most
+    std::vector<int32_t> registers; // the temporaries (variable ids) of slots 0, 1, ...
     int64_t base = -1;
-    int32_t size = 0;
+    int32_t Words() const { return std::max(0, slots - int32_t(registers.size())); }
 };
 
 // What a variable name stands for.
@@ -190,10 +195,11 @@ struct Symbol {
     enum class State { Pending, Resolving, Done, Failed } state = State::Pending;
     int32_t value = 0; // Const value, Table position, Function number
     VarTarget var;     // Alias
-    // Function: its frame holds the parameters from word 0, then the result when it returns one.
+    // Function: its frame holds the parameters from slot 0, then the result when it returns one.
     Frame frame;
     bool returnsValue = false;
     std::set<const Symbol *> callees; // the script functions its body calls by name
+    bool dynamicCalls = false;        // it calls CallFunction with a number made at run time
 };
 
 // Names the configuration supplies to one unit, resolved at compile time.
@@ -875,7 +881,9 @@ struct BodyCode {
     std::vector<int32_t> jump; // indices relative to the body's jump-table base
     std::vector<FrameFixup> fixups;
     std::vector<std::pair<int32_t, int>> lines; // an instruction's position and its source line
-    int32_t frameWords = 0;                     // frame words the body needs
+    int32_t slots = 0;                          // frame slots the body needs
+    std::set<const Symbol *> callees;           // script functions it calls by name
+    bool dynamicCalls = false;                  // CallFunction with a number made at run time
 };
 
 constexpr int kIXPosVariable = 25, kIYPosVariable = 26, kXPosVariable = 23, kYPosVariable = 24;
@@ -933,7 +941,7 @@ class BodyCompiler {
         if (self && self->returnsValue && !endsWithReturn)
             Instr(kOpSet, {Result(d.closePos), NumberValue(0)});
         Op(inFunction ? kOpReturn : kOpEnd);
-        out.frameWords = maxSlot;
+        out.slots = maxSlot;
         return std::move(out);
     }
 
@@ -988,6 +996,11 @@ class BodyCompiler {
             }
             case Value::Kind::Variable:
                 out.code.push_back(kOperandVariable);
+                if (v.frame && size_t(v.slot) < v.frame->registers.size()) {
+                    out.code.push_back(0); // a temporary of the frame: no index
+                    out.code.push_back(v.frame->registers[size_t(v.slot)]);
+                    break;
+                }
                 out.code.push_back(v.mode);
                 if (v.mode != 0) {
                     out.code.push_back(v.indexKind);
@@ -1305,8 +1318,13 @@ class BodyCompiler {
             c.Error(file, s.pos, "'" + std::string(f.name) + "' is written as " + how);
             return;
         }
-        if (f.opcode == kOpCallFunction && self && s.args.size() == 1 && s.args[0].kind == Expr::Kind::Name)
-            if (Symbol *callee = ScriptFunction(s.args[0].name)) self->callees.insert(callee);
+        if (f.opcode == kOpCallFunction && s.args.size() == 1) {
+            Symbol *callee = s.args[0].kind == Expr::Kind::Name ? ScriptFunction(s.args[0].name) : nullptr;
+            if (callee)
+                out.callees.insert(callee);
+            else
+                out.dynamicCalls = true; // any function may run: the frames it reaches are not known
+        }
         EmitCall(f, s.args, s.pos);
     }
 
@@ -1325,7 +1343,7 @@ class BodyCompiler {
             }
             throw FailedResolve{};
         }
-        if (self) self->callees.insert(&f);
+        out.callees.insert(&f);
         ScratchMark keep(*this);
         bool calls = false;
         for (const Expr &a : args) calls = calls || HasCall(a);
@@ -1899,6 +1917,7 @@ struct UnitInput {
     const UnitResult *previous = nullptr;        // its functions come first in the function list
     ConfigNames config;
     std::string sourceRoot;
+    std::vector<int32_t> temporaries; // the temporaries no script of the game names
 };
 
 // A source path as the line map names it: relative to the game's source folder, '/' separators.
@@ -1932,6 +1951,51 @@ std::vector<const Symbol *> CallCycle(const Symbol *f) {
     return {};
 }
 
+// Every function a function may run while it runs: those it calls, and theirs.
+std::set<const Symbol *> Reach(const Symbol &f) {
+    std::set<const Symbol *> seen;
+    std::vector<const Symbol *> todo(f.callees.begin(), f.callees.end());
+    while (!todo.empty()) {
+        const Symbol *g = todo.back();
+        todo.pop_back();
+        if (!seen.insert(g).second) continue;
+        todo.insert(todo.end(), g->callees.begin(), g->callees.end());
+    }
+    return seen;
+}
+
+// The unit's functions with every function after the ones it calls (where calls go round in a
+// circle, which only functions without frames may do, in any order).
+std::vector<Symbol *> CalleesFirst(const std::vector<std::pair<const Declaration *, int32_t>> &functions,
+                                   const Scope &scope) {
+    std::vector<Symbol *> order;
+    std::set<const Symbol *> done;
+    std::function<void(Symbol *)> visit = [&](Symbol *f) {
+        if (!done.insert(f).second) return;
+        for (const Symbol *g : f->callees) visit(const_cast<Symbol *>(g));
+        order.push_back(f);
+    };
+    for (const auto &[d, number] : functions)
+        if (Symbol *f = scope.Find(Lower(d->name)); f && f->decl == d) visit(f);
+    return order;
+}
+
+// The temporaries a body may keep its first slots in: those that none of the functions it may run
+// keeps anything in. A body that calls CallFunction with a number made at run time, or runs one that
+// does, may run anything, and keeps everything in its frame words.
+void AssignTemporaries(Frame &frame, const Symbol &body, const std::vector<int32_t> &free) {
+    frame.registers.clear();
+    std::set<const Symbol *> reach = Reach(body);
+    if (body.dynamicCalls) return;
+    std::set<int32_t> taken;
+    for (const Symbol *g : reach) {
+        if (g->dynamicCalls) return;
+        if (g != &body) taken.insert(g->frame.registers.begin(), g->frame.registers.end());
+    }
+    for (int32_t t : free)
+        if (int32_t(frame.registers.size()) < frame.slots && !taken.count(t)) frame.registers.push_back(t);
+}
+
 class UnitCompiler {
   public:
     UnitCompiler(Compiler &c, const std::string &configPath) : c(c), configPath(configPath) {}
@@ -1939,7 +2003,7 @@ class UnitCompiler {
     // Kept alive for the stages that build on this unit: its symbols point into the syntax trees.
     Scope shared;
     std::vector<FileSyntax> files;
-    Frame eventFrame; // shared by every event of the unit: events never run inside one another
+    std::vector<std::unique_ptr<Frame>> eventFrames; // one per event, their words in one region
 
     bool Compile(UnitInput &in, UnitResult &result, std::vector<OutputFile> &outputs) {
         int errorsBefore = c.errors;
@@ -2051,13 +2115,15 @@ class UnitCompiler {
         struct Body {
             const Declaration *decl;
             size_t file;
+            Symbol *self; // the function; null for an event
+            Frame *frame;
             BodyCode code;
         };
         std::vector<Body> bodies;
+        std::vector<std::unique_ptr<Symbol>> strays; // functions whose name was taken: checked all the same
         std::vector<std::array<const Declaration *, 3>> events(files.size(), {nullptr, nullptr, nullptr});
         static const char *kEventNames[] = {"main", "draw", "startup"};
         for (size_t f = 0; f < files.size(); ++f) {
-            const Scope &bodyScope = *fileScopes[f];
             for (const auto &d : files[f].declarations) {
                 bool isFunction = d.kind == Declaration::Kind::Function;
                 if (!isFunction && d.kind != Declaration::Kind::Event) continue;
@@ -2073,25 +2139,26 @@ class UnitCompiler {
                     events[f][size_t(d.event)] = &d;
                 }
                 Symbol *self = nullptr;
-                Symbol stray; // a function whose name was taken is still checked, with a frame of its own
                 if (isFunction) {
-                    Symbol *sym = shared.Find(Lower(d.name));
-                    if (sym && sym->decl == &d) {
-                        self = sym;
-                    } else {
-                        stray.kind = Symbol::Kind::Function;
-                        stray.decl = &d;
-                        stray.returnsValue = ReturnsValue(d.body);
-                        self = &stray;
+                    self = shared.Find(Lower(d.name));
+                    if (!self || self->decl != &d) {
+                        strays.push_back(std::make_unique<Symbol>());
+                        self = strays.back().get();
+                        self->kind = Symbol::Kind::Function;
+                        self->decl = &d;
+                        self->returnsValue = ReturnsValue(d.body);
                     }
                 }
-                BodyCompiler body(c, bodyScope, files[f].path, self, self ? &self->frame : &eventFrame);
-                bodies.push_back({&d, f, body.Compile(d)});
-                int32_t words = bodies.back().code.frameWords;
-                if (self)
-                    self->frame.size = std::max(self->frame.size, words);
-                else
-                    eventFrame.size = std::max(eventFrame.size, words);
+                Frame *frame =
+                    self ? &self->frame : eventFrames.emplace_back(std::make_unique<Frame>()).get();
+                BodyCompiler body(c, *fileScopes[f], files[f].path, self, frame);
+                bodies.push_back({&d, f, self, frame, body.Compile(d)});
+                const BodyCode &made = bodies.back().code;
+                frame->slots = std::max(frame->slots, made.slots);
+                if (self) {
+                    self->callees.insert(made.callees.begin(), made.callees.end());
+                    self->dynamicCalls = self->dynamicCalls || made.dynamicCalls;
+                }
             }
         }
 
@@ -2099,26 +2166,52 @@ class UnitCompiler {
         // inside itself.
         for (const auto &[d, number] : functionNumbers) {
             Symbol *sym = shared.Find(Lower(d->name));
-            if (!sym || sym->frame.size == 0) continue;
+            if (!sym || sym->frame.slots == 0) continue;
             std::vector<const Symbol *> cycle = CallCycle(sym);
             if (cycle.empty()) continue;
             std::string path;
             for (const Symbol *s : cycle) path += (path.empty() ? "" : " -> ") + s->decl->name;
             c.Error(sym->file, sym->pos,
                     "'" + d->name + "' calls itself (" + path +
-                        "), but its parameters, locals and expression steps have one place each in the code "
-                        "area, so it cannot run inside itself");
+                        "), but its parameters, locals and expression steps have one place each, so it "
+                        "cannot run inside itself");
         }
 
-        // Layout: tables, the event frame, each function's frame, then the bodies.
+        if (c.errors == errorsBefore) {
+            // The temporaries go to the functions first, callees before callers, then to the events;
+            // the bodies are then compiled again to name them (and the frame words they leave).
+            for (Symbol *sym : CalleesFirst(functionNumbers, shared))
+                AssignTemporaries(sym->frame, *sym, in.temporaries);
+            for (Body &b : bodies)
+                if (!b.self) {
+                    Symbol event; // what the event calls
+                    event.callees = b.code.callees;
+                    event.dynamicCalls = b.code.dynamicCalls;
+                    AssignTemporaries(*b.frame, event, in.temporaries);
+                }
+            std::vector<Message> quietMessages;
+            std::vector<FileUse> quietUses;
+            Compiler again(quietMessages, quietUses); // the first pass reported everything already
+            for (Body &b : bodies)
+                b.code = BodyCompiler(again, *fileScopes[b.file], files[b.file].path, b.self, b.frame)
+                             .Compile(*b.decl);
+        }
+
+        // Layout: tables, the events' frame words (one region: events never run inside one
+        // another), each function's frame words, then the bodies.
         int64_t framesFrom = int64_t(code.size());
-        eventFrame.base = in.codeBase + int64_t(code.size());
-        code.resize(code.size() + size_t(eventFrame.size), 0);
+        int32_t eventWords = 0;
+        for (const auto &frame : eventFrames) {
+            frame->base = in.codeBase + int64_t(code.size());
+            eventWords = std::max(eventWords, frame->Words());
+        }
+        code.resize(code.size() + size_t(eventWords), 0);
         for (const auto &[d, number] : functionNumbers) {
             Symbol *sym = shared.Find(Lower(d->name));
             sym->frame.base = in.codeBase + int64_t(code.size());
-            code.resize(code.size() + size_t(sym->frame.size), 0);
+            code.resize(code.size() + size_t(sym->frame.Words()), 0);
         }
+        for (const auto &stray : strays) stray->frame.base = in.codeBase + int64_t(code.size());
         int64_t frameWords = int64_t(code.size()) - framesFrom;
         std::vector<int32_t> jump;
         std::map<const Declaration *, std::pair<int32_t, int32_t>> placed; // absolute code, jump
@@ -2128,7 +2221,8 @@ class UnitCompiler {
             int64_t codeAt = in.codeBase + int64_t(code.size());
             int64_t jumpAt = in.jumpBase + int64_t(jump.size());
             for (const FrameFixup &fix : b.code.fixups)
-                b.code.code[fix.at] = int32_t(fix.frame->base + fix.slot);
+                b.code.code[fix.at] =
+                    int32_t(fix.frame->base + fix.slot - int32_t(fix.frame->registers.size()));
             auto [index, added] = fileIndex.emplace(b.file, uint16_t(lines.files.size()));
             if (added) lines.files.push_back(LineMapName(files[b.file].path, in.sourceRoot));
             for (const auto &[pos, line] : b.code.lines) {
@@ -2224,6 +2318,34 @@ void AddObjects(UnitInput &in, const std::vector<ObjectSource> &objects) {
     }
 }
 
+// The temporaries TempValue0-7 that no script of the game names (a mention in a comment counts too):
+// the compiler may keep its own values in them, and no script can tell.
+std::vector<int32_t> FreeTemporaries(const GameSources &game) {
+    std::set<int32_t> named;
+    auto scan = [&](const SourceText &source) {
+        std::string text = Lower(source.text);
+        const std::string word = "tempvalue";
+        auto identifier = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+            size_t digit = at + word.size();
+            if (digit >= text.size() || text[digit] < '0' || text[digit] > '7') continue;
+            if (at > 0 && identifier(text[at - 1])) continue;
+            if (digit + 1 < text.size() && identifier(text[digit + 1])) continue;
+            named.insert(text[digit] - '0');
+        }
+    };
+    for (const auto &s : game.shared) scan(s);
+    for (const auto &o : game.globalObjects) scan(o.script);
+    for (const auto &stage : game.stages) {
+        for (const auto &s : stage.shared) scan(s);
+        for (const auto &o : stage.objects) scan(o.script);
+    }
+    std::vector<int32_t> free;
+    for (int32_t t = 0; t < 8; ++t)
+        if (!named.count(t)) free.push_back(t);
+    return free;
+}
+
 } // namespace
 
 CompileResult CompileGame(const GameSources &game) {
@@ -2275,6 +2397,7 @@ CompileResult CompileGame(const GameSources &game) {
         gin.output = "Bytecode/GlobalCode.bin";
         gin.config = base;
         gin.sourceRoot = game.sourceRoot;
+        gin.temporaries = FreeTemporaries(game);
         AddTypes(gin.config, game.globalObjects, 1);
         for (const auto &s : game.shared) gin.shared.push_back(&s);
         AddObjects(gin, game.globalObjects);
@@ -2287,6 +2410,7 @@ CompileResult CompileGame(const GameSources &game) {
             in.output = "Bytecode/" + stage.folder + ".bin";
             in.config = base;
             in.sourceRoot = game.sourceRoot;
+            in.temporaries = gin.temporaries;
             int32_t first = 1;
             if (stage.usesGlobalObjects) {
                 AddTypes(in.config, game.globalObjects, 1);
