@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <random>
 
 using namespace quill::script;
 
@@ -386,6 +387,169 @@ event main {
     }
     EXPECT_EQ(printedText, (std::vector<std::string>{"speed", "x", "", "", "a", "b", "", ""}));
     EXPECT_EQ(objectEntityList[0].xPos, 0x58000) << "printing Object.IXPos keeps the fraction";
+}
+
+} // namespace
+
+namespace {
+
+// Generated programs: assignments of random expressions to locals and object fields that the
+// expressions also read, so that results computed step by step in their targets, the operands written
+// back and the order of reads all show. Each is printed as source and evaluated here on its tree.
+struct Node {
+    enum Kind { Constant, Variable, Unary, Binary, Call } kind;
+    int32_t value = 0; // Constant; Variable: 0-5 (a, b, c, Object.Value0-2)
+    std::string op;    // Unary, Binary; Call: "Min" or "Max"
+    std::vector<Node> args;
+};
+
+const char *const kNames[6] = {"a", "b", "c", "Object.Value0", "Object.Value1", "Object.Value2"};
+
+struct Generator {
+    std::mt19937 random{20270102};
+    int Pick(int n) { return int(random() % uint32_t(n)); }
+
+    Node Make(int depth) {
+        int kind = depth <= 0 ? Pick(2) : Pick(10);
+        Node n;
+        if (kind == 0) {
+            static const int32_t kValues[] = {0,  1,  2,  3,   7,       -1,        -5,
+                                              31, 32, 33, 255, 0x10000, INT32_MAX, INT32_MIN};
+            n.kind = Node::Constant;
+            n.value = kValues[Pick(int(std::size(kValues)))];
+        } else if (kind == 1 || kind == 2) {
+            n.kind = Node::Variable;
+            n.value = Pick(6);
+        } else if (kind == 3) {
+            static const char *kOps[] = {"-", "~", "!"};
+            n.kind = Node::Unary;
+            n.op = kOps[Pick(3)];
+            n.args.push_back(Make(depth - 1));
+        } else if (kind == 4) {
+            n.kind = Node::Call;
+            n.op = Pick(2) ? "Min" : "Max";
+            n.args.push_back(Make(depth - 1));
+            n.args.push_back(Make(depth - 1));
+        } else {
+            static const char *kOps[] = {"+", "-",  "*",  "/", "%",  "<<", ">>", "&",  "|",
+                                         "^", "==", "!=", "<", "<=", ">",  ">=", "&&", "||"};
+            n.kind = Node::Binary;
+            n.op = kOps[Pick(int(std::size(kOps)))];
+            n.args.push_back(Make(depth - 1));
+            n.args.push_back(Make(depth - 1));
+        }
+        return n;
+    }
+};
+
+// Fully parenthesised, so the printed form says what the tree says whatever the precedence.
+std::string Print(const Node &n) {
+    switch (n.kind) {
+        case Node::Constant:
+            return n.value < 0 ? "(" + std::to_string(int64_t(n.value)) + ")" : std::to_string(n.value);
+        case Node::Variable: return kNames[n.value];
+        case Node::Unary: return n.op + "(" + Print(n.args[0]) + ")";
+        case Node::Call: return n.op + "(" + Print(n.args[0]) + ", " + Print(n.args[1]) + ")";
+        case Node::Binary: return "(" + Print(n.args[0]) + " " + n.op + " " + Print(n.args[1]) + ")";
+    }
+    return "";
+}
+
+int32_t Evaluate(const Node &n, const int32_t (&v)[6]) {
+    switch (n.kind) {
+        case Node::Constant: return n.value;
+        case Node::Variable: return v[n.value];
+        case Node::Unary: {
+            int32_t x = Evaluate(n.args[0], v);
+            return n.op == "-" ? Neg(x) : n.op == "~" ? ~x : int32_t(x == 0);
+        }
+        case Node::Call: {
+            int32_t x = Evaluate(n.args[0], v), y = Evaluate(n.args[1], v);
+            return n.op == "Min" ? std::min(x, y) : std::max(x, y);
+        }
+        case Node::Binary: {
+            int32_t x = Evaluate(n.args[0], v), y = Evaluate(n.args[1], v);
+            const std::string &op = n.op;
+            if (op == "+") return Add(x, y);
+            if (op == "-") return Sub(x, y);
+            if (op == "*") return Mul(x, y);
+            if (op == "/") return Div(x, y);
+            if (op == "%") return Mod(x, y);
+            if (op == "<<") return Shl(x, y);
+            if (op == ">>") return Shr(x, y);
+            if (op == "&") return x & y;
+            if (op == "|") return x | y;
+            if (op == "^") return x ^ y;
+            if (op == "==") return x == y;
+            if (op == "!=") return x != y;
+            if (op == "<") return x < y;
+            if (op == "<=") return x <= y;
+            if (op == ">") return x > y;
+            if (op == ">=") return x >= y;
+            if (op == "&&") return x != 0 && y != 0;
+            return x != 0 || y != 0;
+        }
+    }
+    return 0;
+}
+
+TEST_F(ScriptExpression, GeneratedProgramsMatchTheirTreesEvaluatedInCpp) {
+    const char *functions = "function Min(x, y) {\n  if x < y { return x }\n  return y\n}\n"
+                            "function Max(x, y) {\n  if x > y { return x }\n  return y\n}\n";
+    static const char *kAssign[] = {"=", "=", "=", "+=", "-=", "*=", "^=", "|="};
+    Generator gen;
+    for (int program = 0; program < 120; ++program) {
+        struct Step {
+            int target;
+            std::string op;
+            Node value;
+        };
+        std::vector<Step> steps;
+        std::string body =
+            "event main {\n  var a = Object.Value3\n  var b = Object.Value4\n  var c = Object.Value5\n";
+        for (int i = 0; i < 4; ++i) {
+            Step s{gen.Pick(6), kAssign[gen.Pick(int(std::size(kAssign)))], gen.Make(1 + gen.Pick(4))};
+            // `x += x` is the one function Add(x, x), which writes the old x back over the sum (the
+            // compiler warns): the documented exception, left out here
+            if (s.op != "=" && s.value.kind == Node::Variable && s.value.value == s.target) s.op = "=";
+            body += std::string("  ") + kNames[s.target] + " " + s.op + " " + Print(s.value) + "\n";
+            steps.push_back(std::move(s));
+        }
+        body += "  Object.Value10 = a\n  Object.Value11 = b\n  Object.Value12 = c\n}\n";
+        for (const char *storage :
+             {"", "// TempValue0 TempValue1 TempValue2 TempValue3 TempValue4 TempValue5 "
+                  "TempValue6 TempValue7\n"}) {
+            std::string messages;
+            ASSERT_TRUE(Load(storage + std::string(functions) + body, messages)) << body << messages;
+            for (const Input &in : kInputs) {
+                std::memset(objectEntityList, 0, sizeof objectEntityList);
+                std::memset(&scriptEng, 0, sizeof scriptEng);
+                scriptBudget = 1000000;
+                Entity &e = objectEntityList[0];
+                e.type = 1;
+                int32_t v[6] = {in.a, in.b, in.c, in.c, in.a, in.b}; // a, b, c, Object.Value0-2
+                for (int k = 0; k < 3; ++k) e.values[k] = v[3 + k];
+                e.values[3] = in.a, e.values[4] = in.b, e.values[5] = in.c;
+                objectEntityPos = 0;
+                ProcessScript(objectScriptList[1].mainScript, objectScriptList[1].mainJumpTable, EVENT_MAIN);
+                for (const Step &s : steps) {
+                    int32_t x = Evaluate(s.value, v), &t = v[s.target];
+                    t = s.op == "="    ? x
+                        : s.op == "+=" ? Add(t, x)
+                        : s.op == "-=" ? Sub(t, x)
+                        : s.op == "*=" ? Mul(t, x)
+                        : s.op == "^=" ? (t ^ x)
+                                       : (t | x);
+                }
+                const int32_t seen[6] = {e.values[10], e.values[11], e.values[12],
+                                         e.values[0],  e.values[1],  e.values[2]};
+                for (int k = 0; k < 6; ++k)
+                    ASSERT_EQ(seen[k], v[k]) << kNames[k] << " after\n"
+                                             << body << "with a, b, c = " << in.a << ", " << in.b << ", "
+                                             << in.c << (*storage ? " (frame words)" : " (temporaries)");
+            }
+        }
+    }
 }
 
 } // namespace

@@ -231,6 +231,10 @@ int BinaryPrecedence(const Token &t) {
 
 constexpr int kComparisonLevel = 3;
 
+// Blocks and parentheses inside one another, at most: far past what a script needs, and short of
+// what the parser's own stack holds.
+constexpr int kMaxNesting = 256;
+
 class Parser {
   public:
     Parser(std::vector<Token> tokens, const std::string &path, std::vector<Message> &messages)
@@ -255,6 +259,19 @@ class Parser {
     const std::string &path;
     std::vector<Message> &messages;
     size_t at = 0;
+    int depth = 0; // blocks and expressions open inside one another
+
+    struct Nested {
+        Parser &p;
+        explicit Nested(Parser &p) : p(p) {
+            if (++p.depth > kMaxNesting) {
+                --p.depth;
+                p.Fail(p.Peek(), "nested too deeply (more than " + std::to_string(kMaxNesting) +
+                                     " blocks or parentheses inside one another)");
+            }
+        }
+        ~Nested() { --p.depth; }
+    };
 
     const Token &Peek(size_t ahead = 0) const { return toks[std::min(at + ahead, toks.size() - 1)]; }
     const Token &Take() {
@@ -412,6 +429,7 @@ class Parser {
 
     // Reads statements up to and including the closing brace; the opening one is already taken.
     Pos Block(std::vector<Statement> &out, bool switchBody, Pos opened) {
+        Nested nested(*this);
         while (true) {
             SkipSeparators();
             const Token &t = Peek();
@@ -595,9 +613,13 @@ class Parser {
 
     Expr ParseBinary(int minLevel) {
         Expr left = ParseUnary();
-        while (true) {
+        for (int operators = 0;; ++operators) {
             int level = BinaryPrecedence(Peek());
             if (level == 0 || level < minLevel) return left;
+            // each operator of a chain nests the tree one deeper, as parentheses do
+            if (operators + depth > kMaxNesting * 4)
+                Fail(Peek(),
+                     "expression too long (more than " + std::to_string(kMaxNesting * 4) + " operators)");
             const Token &op = Take();
             Expr node;
             node.kind = Expr::Kind::Binary;
@@ -614,6 +636,7 @@ class Parser {
     }
 
     Expr ParseUnary() {
+        Nested nested(*this);
         const Token &t = Peek();
         if (IsPunct("-") || IsPunct("+") || IsPunct("~") || IsPunct("!")) {
             std::string op = Take().text;
