@@ -424,9 +424,8 @@ TEST_F(BuildGame, GeneratedFoldersAreReadFromTheBuildFolder) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(quill::build::BuildGame(Path("game/manifest.json"), Pack(), options, diag, &report));
     err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(Path("elsewhere/art/out/BG2.png") +
-                       ": cannot read the file, which the manifest's generated "
-                       "folder 'art/out' should hold"),
+    EXPECT_NE(err.find(Path("game/manifest.json") + ":2: cannot read " + Path("elsewhere/art/out/BG2.png") +
+                       ", which the manifest's generated folder 'art/out' should hold"),
               std::string::npos)
         << err;
     generate(Path("elsewhere"), "elsewhere\n");
@@ -529,6 +528,8 @@ TEST_F(BuildGame, MissingFilesAreReportedAtTheLineThatNamesThem) {
         {"palette-file", "game/game.json", "\"title\": \"Tiny\",",
          "\"title\": \"Tiny\", \"palette\": \"none.hex\",",
          "game.json:1: the palette: cannot read the palette file 'none.hex'"},
+        {"source-of-an-entry", "game/manifest.json", "\"source\": \"menu/BG1.png\"",
+         "\"source\": \"menu/BG9.png\"", "manifest.json:12: cannot read " + Path("game/menu/BG9.png")},
     };
     for (const Case &c : cases) {
         SetUp();

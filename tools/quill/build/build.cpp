@@ -43,13 +43,28 @@ struct JobResult {
     std::vector<FileNeed> needs;
     std::vector<std::pair<std::string, std::string>> inputs;
     std::vector<Diagnostics::Line> messages; // the job's problems, printed by the build
+    bool reportedAtEntry = false;            // the problem is already said at the entry's line
 };
 
 JobResult RunJob(const Manifest &manifest, const Entry &entry) {
     JobContext job(manifest, entry);
     JobResult r;
     r.ran = true;
-    bool done = entry.kind->run(job);
+    // A source that is not there is reported at the entry that names it, and the job does not run.
+    bool sourcesThere = true;
+    for (const std::string &source : entry.sources) {
+        if (FileReadable(source)) continue;
+        job.Depend(source); // the entry runs again once it is there
+        auto generated = GeneratedFolderOf(manifest, source);
+        job.Error("cannot read " + source +
+                  (generated ? ", which the manifest's generated folder '" + *generated +
+                                   "' should hold: has its generator run? (quill build --generated names the "
+                                   "folder the generated folders lie in)"
+                             : std::string()));
+        sourcesThere = false;
+    }
+    r.reportedAtEntry = !sourcesThere;
+    bool done = sourcesThere && entry.kind->run(job);
     r.ok = done && job.Ok();
     r.outputs = std::move(job.outputs);
     r.notes = std::move(job.notes);
@@ -234,8 +249,9 @@ bool BuildGame(const std::string &manifestPath, const std::string &outPath, cons
         for (const Diagnostics::Line &line : r.messages)
             if (printed.insert(line.text).second) diag.Add(line.error, line.text);
         if (!r.ok) {
-            diag.Error(m.path, e.line,
-                       std::string("this ") + e.kind->name + " entry could not be built (see above)");
+            if (!r.reportedAtEntry)
+                diag.Error(m.path, e.line,
+                           std::string("this ") + e.kind->name + " entry could not be built (see above)");
             ok = false;
             continue;
         }
