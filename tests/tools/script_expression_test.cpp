@@ -333,6 +333,24 @@ event main {
     }
 }
 
+// A built-in writes its other operands back after its result: a result that moves the running
+// entity (Stage.EntityPos) is computed apart, so the entity's field it read is not written into the
+// next one.
+TEST_F(ScriptExpression, AResultThatMovesTheRunningEntityIsStoredLast) {
+    std::string messages;
+    ASSERT_TRUE(Load("event main {\n    Stage.EntityPos = GetBit(Object.Value0, 0)\n}\n", messages))
+        << messages;
+    std::memset(objectEntityList, 0, sizeof objectEntityList);
+    objectEntityList[0].type = 1;
+    objectEntityList[0].values[0] = 5;
+    objectEntityList[1].values[0] = 9;
+    objectEntityPos = 0;
+    scriptBudget = 1000;
+    ProcessScript(objectScriptList[1].mainScript, objectScriptList[1].mainJumpTable, EVENT_MAIN);
+    EXPECT_EQ(objectEntityPos, 1);
+    EXPECT_EQ(objectEntityList[1].values[0], 9) << "entity 1 keeps its own value";
+}
+
 // print(...) calls native function 1 with a description of what follows: the count of values, a
 // text first, and whether the line goes on in the next call.
 std::vector<std::vector<int32_t>> printed;

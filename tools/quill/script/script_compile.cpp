@@ -1424,7 +1424,10 @@ class BodyCompiler {
     // and stored once.
     void Store(const Value &target, const Expr &value) {
         const std::string context = "operand 2 ('value') of Set";
-        if (value.kind == Expr::Kind::Call) {
+        // A built-in's other operands are written back after its result, which a target like
+        // Stage.EntityPos would point elsewhere first: such a target takes the result apart.
+        if (value.kind == Expr::Kind::Call &&
+            (StoresExactly(target.var.info->id) || ScriptFunction(value.name))) {
             CallInto(value, target);
             return;
         }
