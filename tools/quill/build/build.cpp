@@ -2,7 +2,7 @@
 // writing the pack.
 #include "tools/quill/build/build.h"
 
-#include "engine/audio/audio.h"
+#include "engine/audio/audio.h" // for the engine's sound size limit
 
 #include "tools/quill/build/build_cache.h"
 #include "tools/quill/build/build_internal.h"

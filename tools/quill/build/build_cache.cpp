@@ -1,7 +1,7 @@
 // The build cache: records of settings keys and input hashes, and the output objects.
 #include "tools/quill/build/build_cache.h"
 
-#include "engine/io/io.h"
+#include "engine/io/io.h" // for GenerateMD5FromString
 #include "tools/quill/common/files.h"
 
 #include <cstdio>
