@@ -395,6 +395,20 @@ TEST(ScriptCompile, LineMapsTellEachInstructionsSourceLine) {
     EXPECT_EQ(map.entries[2].codePos, global.objectCode[0][0]) << "main starts with its first line";
     EXPECT_EQ(FindLine(map, int64_t(global.code.size()) - 1)->line, 5u)
         << "End() belongs to the closing brace";
+
+    // a loop's jump back belongs to the loop's line, which is what the engine names when it stops one
+    {
+        CompileResult looping = CompileGame(Game("event main {\n  while 1 {\n    TempValue0 += 1\n  }\n}\n"));
+        ASSERT_TRUE(looping.ok) << Messages(looping);
+        BytecodeFile looped = Decode(looping.files[0]);
+        LineMap loopMap;
+        ASSERT_TRUE(DecodeLineMap(looping.files[1].bytes, loopMap, error)) << error;
+        size_t loopAt = 0;
+        for (size_t i = 0; i + 1 < looped.code.size(); ++i)
+            if (looped.code[i] == 33 && looped.code[i + 1] == 0) loopAt = i; // Loop(), then End()
+        ASSERT_NE(loopAt, 0u);
+        EXPECT_EQ(FindLine(loopMap, int64_t(loopAt))->line, 2u);
+    }
     EXPECT_EQ(FindLine(map, map.entries[0].codePos - 1), nullptr)
         << "frame words before the code have no line";
 

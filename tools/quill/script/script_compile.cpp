@@ -1774,7 +1774,8 @@ class BodyCompiler {
         open.push_back({s.kind});
         Block(s.body);
         open.pop_back();
-        line = s.closePos.line > 0 ? s.closePos.line : s.pos.line;
+        // the jump back belongs to the loop's own line: a loop the engine stops is named by it
+        line = s.pos.line;
         Op(closeOpcode);
         out.jump[size_t(k)] = start;
         out.jump[size_t(k) + 1] = Here();
