@@ -172,6 +172,10 @@ TEST_F(SfxTool, OtherRatesAreResampledKeepingLengthPitchAndLevel) {
         const size_t end = out.Frames() > 2000 ? out.Frames() - 2000 : 0;
         for (size_t i = 2000; i < end; ++i) peak = std::max(peak, std::fabs(out.samples[i]));
         EXPECT_NEAR(peak, 0.8f, 0.02f) << rate;
+        // no delay: the tone first reaches half its level after 1/12 of its period (0.19 ms), as before
+        size_t onset = 0;
+        while (onset < out.Frames() && out.samples[onset] < 0.4f) ++onset;
+        EXPECT_NEAR(double(onset), 44100.0 / (12 * 440.0), 2.0) << rate;
     }
 }
 

@@ -169,7 +169,7 @@ TEST_F(BuildGame, OneBuildMakesAPackTheEngineLoads) {
     ASSERT_TRUE(records);
     size_t enciphered = 0;
     for (const auto &r : *records) enciphered += r.enciphered;
-    EXPECT_EQ(enciphered, 2u) << "the two bytecode files";
+    EXPECT_EQ(enciphered, 4u) << "the two bytecode files and their line maps";
 }
 
 TEST_F(BuildGame, ConfigurationScriptsAndStageRunFromThePack) {
@@ -424,9 +424,8 @@ TEST_F(BuildGame, GeneratedFoldersAreReadFromTheBuildFolder) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(quill::build::BuildGame(Path("game/manifest.json"), Pack(), options, diag, &report));
     err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(Path("elsewhere/art/out/BG2.png") +
-                       ": cannot read the file, which the manifest's generated "
-                       "folder 'art/out' should hold"),
+    EXPECT_NE(err.find(Path("game/manifest.json") + ":2: cannot read " + Path("elsewhere/art/out/BG2.png") +
+                       ", which the manifest's generated folder 'art/out' should hold"),
               std::string::npos)
         << err;
     generate(Path("elsewhere"), "elsewhere\n");
@@ -436,6 +435,18 @@ TEST_F(BuildGame, GeneratedFoldersAreReadFromTheBuildFolder) {
     err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(AddToCASKContainer(Pack().c_str(), 0)) << err;
     EXPECT_EQ(EngineRead("Data/Game/Note.txt")->size(), 10u) << "the note from the root given";
+    CloseCASKContainers();
+
+    // with no root given and nothing beside the pack, the first fallback that holds the folders
+    fs::remove_all(Path("out/generated"));
+    quill::build::BuildOptions fallback;
+    fallback.generatedFallbacks = {Path("nowhere"), Path("elsewhere")};
+    EXPECT_EQ(quill::build::ChooseGeneratedRoot(Path("game/manifest.json"), Pack(), fallback),
+              Path("elsewhere"));
+    fallback.generatedFallbacks = {Path("nowhere")};
+    EXPECT_EQ(quill::build::ChooseGeneratedRoot(Path("game/manifest.json"), Pack(), fallback),
+              Path("out/generated"))
+        << "none holds them: beside the pack, where the message then points";
 }
 
 TEST_F(BuildGame, ScriptsFromAProjectFile) {
@@ -449,6 +460,7 @@ TEST_F(BuildGame, ScriptsFromAProjectFile) {
     quill::script::GameSources game;
     quill::Diagnostics diag;
     ASSERT_TRUE(quill::script::LoadProject(Path("game/scripts/project.json"), game, diag));
+    game.sourceRoot = Path("game"); // a manifest's line maps name the scripts from the manifest's folder
     quill::script::CompileResult compiled = quill::script::CompileGame(game);
     ASSERT_TRUE(compiled.ok);
     ASSERT_TRUE(AddToCASKContainer(Pack().c_str(), 0));
@@ -483,7 +495,7 @@ TEST_F(BuildGame, WarnsAboutSoundsTheEngineWouldNotPlay) {
     ASSERT_TRUE(Build(&report, &err)) << err;
     EXPECT_NE(
         err.find(
-            "game.json: warning: the sound 'Boom' is loaded from Data/SoundFX/Global/Boom.wav, which the "
+            "game.json:3: warning: the sound 'Boom' is loaded from Data/SoundFX/Global/Boom.wav, which the "
             "manifest does not make"),
         std::string::npos)
         << err;
@@ -491,6 +503,100 @@ TEST_F(BuildGame, WarnsAboutSoundsTheEngineWouldNotPlay) {
     EXPECT_EQ(err.find("the global sounds hold"), std::string::npos) << "Big alone fits: " << err;
     EXPECT_NE(err.find("stage.json: warning: the global sounds and this stage's hold"), std::string::npos)
         << err;
+}
+
+} // namespace
+
+namespace {
+
+// A file that is not there is reported at the line that names it, once.
+TEST_F(BuildGame, MissingFilesAreReportedAtTheLineThatNamesThem) {
+    struct Case {
+        const char *name;
+        const char *file, *find, *replace; // the change to the game
+        std::string expected;              // after the game's folder
+    };
+    const Case cases[] = {
+        {"script-of-a-global-object", "game/game.json", "\"script\": \"Player.txt\"",
+         "\"script\": \"Nope.txt\"", "game.json:1: cannot read the script 'Nope.txt' of the object 'Player'"},
+        {"script-of-a-stage-object", "game/stages/Zone1/stage.json", "Zone1/Crab.txt", "Zone1/Nope.txt",
+         "stages/Zone1/stage.json:1: cannot read the script 'Zone1/Nope.txt' of the object 'Crab'"},
+        {"shared-script", "game/manifest.json", "\"shared\": [\"Common.txt\"]", "\"shared\": [\"Nope.txt\"]",
+         "manifest.json:5: cannot read the shared script 'Nope.txt'"},
+        {"tile-sheet", "game/stages/Zone1/stage.json", "[\"tiles.pix\"]", "[\"tile.pix\"]",
+         "stages/Zone1/stage.json:2: cannot read the tile sheet 'tile.pix'"},
+        {"palette-file", "game/game.json", "\"title\": \"Tiny\",",
+         "\"title\": \"Tiny\", \"palette\": \"none.hex\",",
+         "game.json:1: the palette: cannot read the palette file 'none.hex'"},
+        {"source-of-an-entry", "game/manifest.json", "\"source\": \"menu/BG1.png\"",
+         "\"source\": \"menu/BG9.png\"", "manifest.json:12: cannot read " + Path("game/menu/BG9.png")},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        auto text = quill::ReadTextFile(Path(c.file));
+        ASSERT_TRUE(text) << c.name;
+        size_t at = text->find(c.find);
+        ASSERT_NE(at, std::string::npos) << c.name;
+        Write(c.file, text->replace(at, std::strlen(c.find), c.replace));
+        quill::build::BuildReport report;
+        std::string err;
+        EXPECT_FALSE(Build(&report, &err, false)) << c.name;
+        std::string expected = Path("game/") + c.expected;
+        size_t first = err.find(expected);
+        EXPECT_NE(first, std::string::npos) << c.name << "\n" << err;
+        EXPECT_EQ(err.find(expected, first + 1), std::string::npos) << c.name << ": once\n" << err;
+        EXPECT_EQ(err.find(": cannot read the file"), std::string::npos)
+            << c.name << ": no message without a line\n"
+            << err;
+    }
+}
+
+// Every file the scripts, the configuration, the stages and the animations ask the engine to load
+// must be in the pack; one that is not is a warning at the line that names it.
+TEST_F(BuildGame, WarnsAboutFilesTheGameLoadsThatTheManifestDoesNotMake) {
+    Write("game/scripts/Player.txt",
+          "event startup {\n    LoadSheet(\"Players/Gone.gif\")\n"
+          "    AttachAnimation(\"Pelta.ani\")\n}\nevent main {\n"
+          "    SetMusicSlot(\"Title.ogg\", 0, 1)\n    SetMusicSlot(\"Lost.ogg\", 1, 1)\n}\n");
+    Write("game/anim/Pelta.json",
+          "{\n  \"sheets\": [\"Players/Pelta.gif\"],\n"
+          "  \"animations\": [{\"name\": \"Stand\", \"frames\": [{\"x\": 0, \"y\": 0, "
+          "\"w\": 8, \"h\": 8}]}]\n}\n");
+    std::string m = kManifest;
+    m.replace(m.find("\"files\": ["), 10,
+              "\"animations\": [{\"source\": \"anim/Pelta.json\", \"to\": \"Data/Animations/Pelta.ani\"}],\n"
+              "  \"files\": [");
+    Write("game/manifest.json", m);
+    Write("game/game.json", R"({"title": "Tiny", "objects": [{"name": "Player", "script": "Player.txt"}],
+        "variables": ["player.lives"], "sounds": [{"name": "Jump", "file": "Global/Jump.wav"}],
+        "players": ["Pelta"], "stageLists": {"regular": [{"folder": "Zone1", "name": "ZONE 1"},
+            {"folder": "Zone1", "act": "2", "name": "ZONE 1-2"}]}})");
+    Write("game/stages/Zone1/stage.json", R"({"objects": [{"name": "Crab", "script": "Zone1/Crab.txt"}],
+        "sounds": [{"name": "Splash", "file": "Zone1/Splash.wav"}],
+        "tiles": {"sheets": ["tiles.pix"]},
+        "acts": [{"id": "1", "layers": [{"rows": ["", "##"], "legend": {"#": 1}}]}]})");
+    const std::string warnings[] = {
+        "scripts/Player.txt:2: warning: the sprite sheet 'Players/Gone.gif' is loaded from "
+        "Data/Sprites/Players/Gone.gif, which the manifest does not make",
+        "scripts/Player.txt:7: warning: the music 'Lost.ogg' is loaded from Data/Music/Lost.ogg",
+        "anim/Pelta.json:2: warning: the sprite sheet 'Players/Pelta.gif' is loaded from "
+        "Data/Sprites/Players/Pelta.gif",
+        "game.json:4: warning: the stage 'ZONE 1-2' (folder Zone1, act 2) is loaded from "
+        "Data/Stages/Zone1/Act2.bin",
+        "stages/Zone1/stage.json:2: warning: the sound 'Splash' is loaded from Data/SoundFX/Zone1/Splash.wav",
+    };
+    for (bool cached : {false, true}) {
+        quill::build::BuildReport report;
+        std::string err;
+        ASSERT_TRUE(Build(&report, &err)) << err;
+        EXPECT_EQ(report.reused == report.jobs, cached);
+        for (const std::string &w : warnings)
+            EXPECT_NE(err.find(Path("game/") + w), std::string::npos)
+                << (cached ? "from the cache: " : "") << w << "\n"
+                << err;
+        for (const char *made : {"'Title.ogg'", "'Pelta.ani'", "act 1)"})
+            EXPECT_EQ(err.find(made), std::string::npos) << made << " is made\n" << err;
+    }
 }
 
 } // namespace

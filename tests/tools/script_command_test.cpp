@@ -75,8 +75,19 @@ TEST_F(ScriptCommand, BuildsEveryFileAndListsThem) {
                    (dir / "out/bytecode/globalcode.bin").string()}),
               0)
         << err;
-    EXPECT_NE(out.find("CallFunction(0)    ; function 0 at 0"), std::string::npos) << out;
-    EXPECT_NE(out.find("PlaySound(1, 0)"), std::string::npos) << out;
+    // the line map beside the file names the script from the project's folder
+    EXPECT_NE(out.find("CallFunction(0)    ; scripts/Crab.txt:2; function 0 at 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("PlaySound(1, 0)    ; scripts/Crab.txt:3"), std::string::npos) << out;
+    EXPECT_EQ(out.find("; scripts/Crab.txt:3: PlaySound"), std::string::npos) << "no sources, no text";
+    ASSERT_EQ(Run({"disasm", (dir / "out/bytecode/zone1.bin").string(), "--after",
+                   (dir / "out/bytecode/globalcode.bin").string(), "--sources", dir.string()}),
+              0)
+        << err;
+    EXPECT_NE(out.find("; scripts/Crab.txt:3: PlaySound(SfxName.Splash, 0)\n"), std::string::npos) << out;
+    EXPECT_EQ(
+        Run({"disasm", (dir / "out/bytecode/zone1.bin").string(), "--lines", (dir / "none.lines").string()}),
+        1);
+    EXPECT_NE(err.find("none.lines: cannot read the file"), std::string::npos) << err;
 
     ASSERT_EQ(Run({"disasm", (dir / "out/bytecode/zone1.bin").string()}), 0);
     EXPECT_NE(out.find("needs the global file given with --after"), std::string::npos) << out;
@@ -118,7 +129,8 @@ TEST_F(ScriptCommand, BuildsTheScriptsOfAManifest) {
         ASSERT_TRUE(fs::exists(dir / "a" / file)) << file;
         EXPECT_EQ(bytes(dir / "a" / file), bytes(dir / "b" / file)) << file;
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "a/bytecode"), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "a/bytecode"), fs::directory_iterator()), 4)
+        << "each bytecode file and its line map";
 
     // a mistake in a stage's script: reported once at its line, nothing written
     Write({{"scripts/Crab.txt", "event main {\n  Hopp()\n}\n"}});

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 using namespace quill::script;
@@ -167,6 +169,19 @@ TEST(ScriptCompile, AliasesConstantsAndTables) {
     EXPECT_EQ(code, expected);
 }
 
+// Unknown names are reported where a file first uses them, once per file.
+TEST(ScriptCompile, AnUnknownNameIsReportedOncePerFile) {
+    GameSources g = Game("event main {\n  TempValue0 = SPEED\n  Hop()\n  Hop()\n  TempValue1 = SPEED\n}\n");
+    g.globalObjects[1].script = {"ring.txt", "event main {\n  TempValue0 = SPEED * 2\n}\n"};
+    CompileResult r = CompileGame(g);
+    EXPECT_FALSE(r.ok);
+    std::vector<std::string> found;
+    for (const auto &m : r.messages) found.push_back(FormatMessage(m));
+    EXPECT_EQ(found, (std::vector<std::string>{"player.txt:2:16: unknown name 'SPEED' (also used at line 5)",
+                                               "player.txt:3:3: unknown function 'Hop' (also used at line 4)",
+                                               "ring.txt:2:16: unknown name 'SPEED'"}));
+}
+
 // Jump-table layouts the interpreter relies on, with positions relative to the event's start.
 TEST(ScriptCompile, JumpTablesFollowTheInterpreterLayouts) {
     struct Case {
@@ -248,12 +263,14 @@ TEST(ScriptCompile, StagesArePlacedAfterTheGlobalCode) {
     g.stages = {zone, special};
     CompileResult r = CompileGame(g);
     ASSERT_TRUE(r.ok) << Messages(r);
-    ASSERT_EQ(r.files.size(), 3u);
-    EXPECT_EQ(r.files[0].path, "Bytecode/GlobalCode.bin");
-    EXPECT_EQ(r.files[1].path, "Bytecode/Zone1.bin");
-    EXPECT_EQ(r.files[2].path, "Bytecode/Special.bin");
+    std::vector<std::string> paths;
+    for (const auto &f : r.files) paths.push_back(f.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"Bytecode/GlobalCode.bin", "Bytecode/GlobalCode.lines",
+                                               "Bytecode/Zone1.bin", "Bytecode/Zone1.lines",
+                                               "Bytecode/Special.bin", "Bytecode/Special.lines"}));
+    ASSERT_EQ(r.files.size(), 6u);
 
-    BytecodeFile global = Decode(r.files[0]), stage = Decode(r.files[1]), alone = Decode(r.files[2]);
+    BytecodeFile global = Decode(r.files[0]), stage = Decode(r.files[2]), alone = Decode(r.files[4]);
     // global: table T (2 words), H (shared file first), G, then Player's main
     EXPECT_EQ(global.functionCode, (std::vector<int32_t>{2, 11}));
     EXPECT_EQ(global.functionJump, (std::vector<int32_t>{0, 2}));
@@ -280,9 +297,179 @@ TEST(ScriptCompile, StagesArePlacedAfterTheGlobalCode) {
     EXPECT_EQ(alone.code, (std::vector<int32_t>{106, 105, N, 0, 1, V, 0, 0, N, 1, 0}));
 
     CompileResult again = CompileGame(g);
-    ASSERT_EQ(again.files.size(), 3u);
-    for (size_t i = 0; i < 3; ++i)
+    ASSERT_EQ(again.files.size(), 6u);
+    for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(again.files[i].bytes, r.files[i].bytes) << "same input, same bytes";
+}
+
+// Parameters, results, locals and expression steps go to the temporaries no script of the game
+// names, a function's apart from those of every function it runs, and then to frame words after the
+// tables and before the bodies, named as ScriptWord[absolute position]; a stage's code reaches a
+// global function's the same way.
+TEST(ScriptCompile, ValuesGoToFreeTemporariesThenToFrameWords) {
+    const int32_t S = 18; // ScriptWord
+    GameSources g = Game("event main {\n  var n = 4\n  TempValue0 = Inc1(n)\n}\n");
+    g.shared = {{"shared.txt", "table T { 5 }\nfunction Inc1(x) {\n  return x + 1\n}\n"}};
+    StageSources zone;
+    zone.folder = "Zone1";
+    zone.objects = {{"Crab", {"crab.txt", "event main {\n  TempValue1 = Inc1(7)\n}\n"}}};
+    g.stages = {zone};
+    CompileResult r = CompileGame(g);
+    ASSERT_TRUE(r.ok) << Messages(r);
+    BytecodeFile global = Decode(r.files[0]), stage = Decode(r.files[2]);
+    // TempValue0 and TempValue1 are the scripts': Inc1 takes 2 and 3 (x, its result), main 4 (n)
+    std::vector<int32_t> expected = {1, 5, // table T, then Inc1: result = x, result += 1, return
+                                     1, V, 0, 3, V, 0, 2, 2, V, 0, 3, N, 1, 106, 106,
+                                     // main: n = 4, x = n, call, TempValue0 = result
+                                     1, V, 0, 4, N, 4, 1, V, 0, 2, V, 0, 4, 105, N, 0, 1, V, 0, 0, V, 0, 3,
+                                     0};
+    EXPECT_EQ(global.code, expected);
+    EXPECT_EQ(global.functionCode, std::vector<int32_t>{2});
+    EXPECT_EQ(stage.code, (std::vector<int32_t>{1, V, 0, 2, N, 7, 105, N, 0, 1, V, 0, 1, V, 0, 3, 0}))
+        << "the stage gives the global function its operand where it takes it";
+
+    // TempValue1-5 named in a comment, so two are left: a and b take them, c and the result take
+    // frame words 0 and 1; main, which runs F, gets none
+    g = Game("// TempValue1 TempValue2 TempValue3 TempValue4 TempValue5\n"
+             "function F(a, b, c) {\n  return a + b + c\n}\nevent main {\n  TempValue0 = F(1, 2, 3)\n}\n");
+    r = CompileGame(g);
+    ASSERT_TRUE(r.ok) << Messages(r);
+    expected = {0, 0, // F's frame words: c, its result
+                1, V, 1, 0, 1, S, V, 0,   6,   2, V, 1, 0, 1, S, V, 0, 7, 2, V, 1, 0,
+                1, S, V, 1, 0, 0, S, 106, 106, 1, V, 0, 6, N, 1, 1, V, 0, 7, N, 2, 1,
+                V, 1, 0, 0, S, N, 3, 105, N,   0, 1, V, 0, 0, V, 1, 0, 1, S, 0};
+    EXPECT_EQ(Decode(r.files[0]).code, expected);
+
+    // a body that calls CallFunction with a number made at run time may run anything: its own
+    // values stay in frame words
+    r = CompileGame(
+        Game("function G(v) {\n  return v\n}\n"
+             "event main {\n  var k = 2\n  CallFunction(Object.Value0)\n  Object.Value1 = k\n}\n"));
+    ASSERT_TRUE(r.ok) << Messages(r);
+    std::vector<int32_t> code = Decode(r.files[0]).code;
+    std::vector<int32_t> setK = {1, V, 1, 0, 0, S, N, 2};
+    EXPECT_NE(std::search(code.begin(), code.end(), setK.begin(), setK.end()), code.end())
+        << "k in frame word 0";
+}
+
+// The line map names each instruction's source line: one entry where the file or the line changes,
+// positions as the bytecode file's own, source paths from the game's folder.
+TEST(ScriptCompile, LineMapsTellEachInstructionsSourceLine) {
+    GameSources g = Game("");
+    g.sourceRoot = "mygame";
+    g.shared = {{"mygame/lib/shared.txt", "function H(x) {\n  return x + 1\n}\n"}};
+    g.globalObjects[0].script = {"mygame/player.txt",
+                                 "event main {\n  TempValue0 = H(2)\n\n  TempValue1 = 3\n}\n"};
+    StageSources zone;
+    zone.folder = "Zone1";
+    zone.objects = {{"Crab", {"mygame/zone1/crab.txt", "event draw {\n  DrawFrame(0)\n}\n"}}};
+    g.stages = {zone};
+    CompileResult r = CompileGame(g);
+    ASSERT_TRUE(r.ok) << Messages(r);
+    ASSERT_EQ(r.files.size(), 4u);
+    ASSERT_EQ(r.files[1].path, "Bytecode/GlobalCode.lines");
+    BytecodeFile global = Decode(r.files[0]), stage = Decode(r.files[2]);
+    LineMap map, stageMap;
+    std::string error;
+    ASSERT_TRUE(DecodeLineMap(r.files[1].bytes, map, error)) << error;
+    ASSERT_TRUE(DecodeLineMap(r.files[3].bytes, stageMap, error)) << error;
+
+    EXPECT_EQ(map.files, (std::vector<std::string>{"lib/shared.txt", "player.txt"}));
+    std::vector<std::pair<std::string, uint32_t>> seen;
+    for (size_t i = 0; i < map.entries.size(); ++i) {
+        const LineMap::Entry &e = map.entries[i];
+        seen.push_back({map.files[e.file], e.line});
+        if (i > 0) {
+            EXPECT_LT(map.entries[i - 1].codePos, e.codePos) << "ascending";
+        }
+        ASSERT_GE(e.codePos, 0);
+        ASSERT_LT(size_t(e.codePos), global.code.size());
+    }
+    // H's two lines (the return, then the closing brace's Return), then main's lines 2, 4 and 5
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, uint32_t>>{{"lib/shared.txt", 2},
+                                                                   {"lib/shared.txt", 3},
+                                                                   {"player.txt", 2},
+                                                                   {"player.txt", 4},
+                                                                   {"player.txt", 5}}));
+    EXPECT_EQ(map.entries[0].codePos, global.functionCode[0]) << "H starts with its first line";
+    EXPECT_EQ(map.entries[2].codePos, global.objectCode[0][0]) << "main starts with its first line";
+    EXPECT_EQ(FindLine(map, int64_t(global.code.size()) - 1)->line, 5u)
+        << "End() belongs to the closing brace";
+
+    // a loop's jump back belongs to the loop's line, which is what the engine names when it stops one
+    {
+        CompileResult looping = CompileGame(Game("event main {\n  while 1 {\n    TempValue0 += 1\n  }\n}\n"));
+        ASSERT_TRUE(looping.ok) << Messages(looping);
+        BytecodeFile looped = Decode(looping.files[0]);
+        LineMap loopMap;
+        ASSERT_TRUE(DecodeLineMap(looping.files[1].bytes, loopMap, error)) << error;
+        size_t loopAt = 0;
+        for (size_t i = 0; i + 1 < looped.code.size(); ++i)
+            if (looped.code[i] == 33 && looped.code[i + 1] == 0) loopAt = i; // Loop(), then End()
+        ASSERT_NE(loopAt, 0u);
+        EXPECT_EQ(FindLine(loopMap, int64_t(loopAt))->line, 2u);
+    }
+    EXPECT_EQ(FindLine(map, map.entries[0].codePos - 1), nullptr)
+        << "frame words before the code have no line";
+
+    ASSERT_EQ(stageMap.files, std::vector<std::string>{"zone1/crab.txt"});
+    ASSERT_EQ(stageMap.entries.size(), 2u);
+    EXPECT_EQ(stageMap.entries[0].codePos, int32_t(global.code.size()))
+        << "stage positions follow the global code";
+    EXPECT_EQ(stageMap.entries[0].codePos, stage.objectCode[0][1]) << "Crab's draw event";
+
+    // the disassembler puts the file and line beside each instruction and the line's text above it
+    SourceLines lines;
+    lines.map = &map;
+    lines.text = [](const std::string &file, uint32_t line) -> std::optional<std::string> {
+        if (file == "player.txt" && line == 4) return "  TempValue1 = 3";
+        return std::nullopt;
+    };
+    std::string listing = Disassemble(global, {}, lines);
+    EXPECT_NE(listing.find("; player.txt:4: TempValue1 = 3\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Set(TempValue1, 3)    ; player.txt:4\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Return()    ; lib/shared.txt:3\n"), std::string::npos) << listing;
+}
+
+TEST(ScriptBytecode, BrokenLineMapsAreRefused) {
+    LineMap map;
+    map.files = {"a.txt", "b/c.txt"};
+    map.entries = {{10, 1, 0}, {18, 7, 1}};
+    std::vector<uint8_t> good = EncodeLineMap(map);
+    std::vector<uint8_t> expectedStart = {'Q', 'L', 'I', 'N', 1, 0, 2, 0, 5, 0, 'a', '.', 't', 'x', 't'};
+    ASSERT_GE(good.size(), expectedStart.size());
+    EXPECT_EQ(std::vector<uint8_t>(good.begin(), good.begin() + long(expectedStart.size())), expectedStart);
+    EXPECT_EQ(good.size(), 4 + 2 + 2 + (2 + 5) + (2 + 7) + 4 + 2 * 12u);
+    LineMap back;
+    std::string error;
+    ASSERT_TRUE(DecodeLineMap(good, back, error)) << error;
+    EXPECT_EQ(back.files, map.files);
+    EXPECT_EQ(back.entries, map.entries);
+
+    auto with = [&](size_t at, uint8_t value) {
+        std::vector<uint8_t> b = good;
+        b[at] = value;
+        return b;
+    };
+    const size_t entries = 4 + 2 + 2 + 7 + 9; // where the entry count starts
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"empty", {}, "not a line map"},
+        {"wrong-magic", with(0, 'X'), "not a line map"},
+        {"other-version", with(4, 2), "line map version 2"},
+        {"cut-in-a-path", std::vector<uint8_t>(good.begin(), good.begin() + 12), "cut short"},
+        {"cut-in-the-entries", std::vector<uint8_t>(good.begin(), good.end() - 5), "cut short"},
+        {"count-past-the-end", with(entries + 3, 0x7F), "cut short"},
+        {"entry-names-a-missing-file", with(entries + 4 + 12 + 8, 2), "names source file 2 of 2"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_FALSE(DecodeLineMap(c.bytes, back, error)) << c.name;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+    }
 }
 
 TEST(ScriptBytecode, FileBytesAreExact) {
@@ -415,6 +602,51 @@ TEST(ScriptCompile, BadProgramsGetClearErrors) {
          "player.txt:2:30: group 260 does not exist (0 to 259)"},
         {"foreach-into-a-constant", "event main {\n  foreach 4 in type 1 {\n  }\n}",
          "player.txt:2:11: expected the variable that receives each entity, found a number"},
+        {"local-defined-twice", "event main {\n  var x = 1\n  var x = 2\n}",
+         "player.txt:3:7: 'x' is already a local variable here (from line 2)"},
+        {"local-named-like-a-built-in", "event main {\n  var Abs\n}",
+         "player.txt:2:7: 'Abs' is already a built-in function"},
+        {"parameter-named-twice", "function F(a, a) {\n}", "player.txt:1:15: parameter 'a' is named twice"},
+        {"local-as-an-index", "event main {\n  var i = 3\n  Object[i].XPos = 1\n}",
+         "player.txt:3:9: 'i' is a local variable and cannot be an index"},
+        {"expression-as-an-index", "event main {\n  Object[ArrayPos0 + 1].XPos = 1\n}",
+         "player.txt:2:20: expected ']' to close the index, found '+'"},
+        {"local-called-like-a-function", "event main {\n  var x = 1\n  x(2)\n}",
+         "player.txt:3:3: 'x' is not a function"},
+        {"script-function-given-too-few-operands", "function F(a, b) {\n}\nevent main {\n  F(1)\n}",
+         "player.txt:4:3: F(a, b) takes 2 operands, not 1"},
+        {"function-without-a-result-in-an-expression",
+         "function F {\n}\nevent main {\n  TempValue0 = F() + 1\n}", "player.txt:4:16: 'F' gives no result"},
+        {"result-in-an-event", "event main {\n  return 5\n}", "player.txt:2:10: an event gives no result"},
+        {"return-without-the-result", "function F(a) {\n  if a == 0 {\n    return\n  }\n  return a\n}",
+         "player.txt:3:5: 'F' gives a result at another return"},
+        {"recursion-with-values-in-the-frame",
+         "function Fact(n) {\n  if n <= 1 { return 1 }\n  return n * Fact(n - 1)\n}",
+         "player.txt:1:1: 'Fact' calls itself (Fact -> Fact)"},
+        {"recursion-through-another-function", "function A(n) {\n  B()\n}\nfunction B {\n  A(1)\n}",
+         "player.txt:1:1: 'A' calls itself (A -> B -> A)"},
+        {"comparisons-do-not-chain", "event main {\n  TempValue0 = 1 < 2 < 3\n}",
+         "player.txt:2:22: comparisons do not chain"},
+        {"print-has-no-result", "event main {\n  TempValue0 = print(1)\n}",
+         "player.txt:2:16: print shows values and gives no result"},
+        {"string-inside-an-expression", "event main {\n  TempValue0 = 1 + \"x\"\n}",
+         "player.txt:2:20: a string where a number is needed (operand 2 ('value') of Set)"},
+        {"constant-made-from-a-variable", "const A = TempValue0 + 1",
+         "player.txt:1:11: a constant is fixed when compiling, but 'TempValue0' is a variable"},
+        {"case-label-made-from-a-variable", "event main {\n  switch 1 {\n  case TempValue0 + 1:\n  }\n}",
+         "player.txt:3:8: a case label must be a constant number"},
+        {"expression-where-a-result-goes", "event main {\n  Abs(TempValue0 + 1)\n}",
+         "player.txt:2:7: operand 1 ('target') of Abs must be a variable: Abs stores its result there"},
+        {"built-in-without-a-single-result", "event main {\n  TempValue0 = Abs(3) + 1\n}",
+         "player.txt:2:16: Abs gives no single result to use in an expression"},
+        {"value-built-in-given-its-result-operand", "event main {\n  TempValue0 = Sin256(TempValue1, 2)\n}",
+         "player.txt:2:16: Sin256(angle) takes 1 operand, not 2"},
+        {"parentheses-nested-too-deeply",
+         "event main {\n  TempValue0 = " + std::string(300, '(') + "1" + std::string(300, ')') + "\n}",
+         "player.txt:2:271: nested too deeply (more than 256 blocks or parentheses inside one another)"},
+        {"unknown-name-once-with-its-other-uses",
+         "event main {\n  TempValue0 = SPEED\n  TempValue1 = SPEED + 1\n  TempValue2 = SPEED\n}",
+         "player.txt:2:16: unknown name 'SPEED' (also used at lines 3, 4)"},
     };
     for (const auto &c : cases) {
         CompileResult r = CompileGame(Game(c.source));
@@ -487,6 +719,23 @@ TEST(ScriptCompile, TablesThatWouldOverflowTheEngineAreErrors) {
         std::string first = FormatMessage(r.messages[0]);
         EXPECT_EQ(first.substr(0, c.expected.size()), c.expected) << c.name << "\n" << first;
     }
+}
+
+// Frames take words of the code area like code does: when they no longer fit, the message says how
+// much of the area they hold.
+TEST(ScriptCompile, FramesThatNoLongerFitTheCodeAreaAreAnError) {
+    std::string table = "table Big {";
+    for (int i = 0; i < SCRIPTDATA_COUNT - 100; ++i) table += "0,";
+    table += "}\nfunction Many {\n";
+    for (int i = 0; i < 120; ++i) table += "  var v" + std::to_string(i) + "\n";
+    table += "}\n";
+    CompileResult r = CompileGame(Game(table));
+    ASSERT_FALSE(r.ok);
+    ASSERT_EQ(r.messages.size(), 1u) << Messages(r);
+    std::string text = FormatMessage(r.messages[0]);
+    EXPECT_EQ(text.rfind("game.json: Bytecode/GlobalCode.bin: the code would end at word ", 0), 0u) << text;
+    EXPECT_NE(text.find("(112 of the words hold parameters, locals and expression steps)"), std::string::npos)
+        << text << "\n120 locals, 8 of them in temporaries";
 }
 
 TEST(ScriptCompile, WarnsWhereWritingOperandsBackLosesTheResult) {

@@ -307,15 +307,26 @@ TEST_F(StageTiled, WhatTheEngineCannotShowIsReported) {
         const char *name;
         std::function<void(json &)> change;
         std::string expected;
+        std::string absent = ""; // one error per cause: what must not follow it
     };
     const Case cases[] = {
         {"infinite-map", [](json &m) { m["infinite"] = true; }, "an infinite map has no fixed size"},
         {"large-tiles", [](json &m) { m["tilewidth"] = 32, m["tileheight"] = 32; },
          "the map's tiles are 32 x 32; the engine's are 16 x 16"},
         {"rotated-tile", [](json &m) { m["layers"][1]["data"][3] = 1u | ROTATED; },
-         "the layer 'Main' at cell (3, 0) holds a rotated tile; the engine only mirrors tiles"},
+         "the layer 'Main' holds rotated tiles at cell (3, 0); the engine only mirrors tiles"},
         {"tile-of-no-tileset", [](json &m) { m["layers"][1]["data"][0] = 40; },
-         "the layer 'Main' at cell (0, 0) holds tile 40, which no tileset of the map has"},
+         "the layer 'Main' holds tile 40, which no tileset of the map has, at cell (0, 0)\n"},
+        {"tile-of-no-tileset-in-many-cells",
+         [](json &m) {
+             for (int i = 0; i < 4; ++i) m["layers"][1]["data"][i] = 40;
+         },
+         "the layer 'Main' holds tile 40, which no tileset of the map has, at cell (0, 0) and 3 more cells\n",
+         "cell (1, 0)"},
+        {"missing-tileset-file", [](json &m) { m["tilesets"][1]["source"] = "gone.tsj"; },
+         "maps/map.tmj:562: cannot read the tileset 'gone.tsj' (maps/gone.tsj)", "no tileset of the map has"},
+        {"missing-tileset-image", [](json &m) { m["tilesets"][0]["image"] = "art/gone.png"; },
+         "cannot read the image 'art/gone.png' of the tileset", "no tileset of the map has"},
         {"compressed-layer", [](json &m) { m["layers"][2]["compression"] = "zlib"; },
          "the layer 'PathB' is compressed (zlib)"},
         {"short-layer", [](json &m) { m["layers"][1]["data"].erase(0); }, "the layer 'Main' holds 127 cells"},
@@ -344,6 +355,9 @@ TEST_F(StageTiled, WhatTheEngineCannotShowIsReported) {
         std::string err;
         EXPECT_FALSE(Build(map, &err));
         EXPECT_NE(err.find(c.expected), std::string::npos) << "expected: " << c.expected << "\nseen: " << err;
+        if (!c.absent.empty()) {
+            EXPECT_EQ(err.find(c.absent), std::string::npos) << "seen: " << err;
+        }
     }
 
     WriteText(Root() / "maps/map.tmj", "<?xml version=\"1.0\"?>\n<map/>\n");
@@ -352,7 +366,13 @@ TEST_F(StageTiled, WhatTheEngineCannotShowIsReported) {
     EXPECT_FALSE(stage::BuildStageFile("stage.json", nullptr, diag));
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("maps/map.tmj: this map is saved as XML"), std::string::npos) << err;
-    EXPECT_NE(err.find("stage.json:1: the map 'maps/map.tmj' cannot be used"), std::string::npos) << err;
+    EXPECT_EQ(err.find("cannot be used"), std::string::npos) << "the cause alone: " << err;
+    fs::remove(Root() / "maps/map.tmj");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(stage::BuildStageFile("stage.json", nullptr, diag));
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("stage.json:1: cannot read the map 'maps/map.tmj'"), std::string::npos)
+        << "a missing file is reported at the line that names it: " << err;
 }
 
 } // namespace

@@ -185,6 +185,7 @@ std::optional<AnimationSet> ImportAseprite(const std::string &path, const std::s
         return std::nullopt;
     }
     set.sheets.push_back(sheet);
+    set.sheetLines.push_back(0);
 
     // Slices: the pivot and the hitboxes.
     std::map<std::string, std::vector<SliceKey>> slices;

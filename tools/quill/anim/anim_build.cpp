@@ -50,6 +50,7 @@ struct Reader {
             std::string problem = SheetNameProblem(*name);
             if (!problem.empty()) item.Error(diag, problem);
             set.sheets.push_back(*name);
+            set.sheetLines.push_back(item.Line());
         }
         if (set.sheets.size() > ANIM_SHEET_LIMIT)
             list.Error(diag,

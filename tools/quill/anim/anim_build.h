@@ -60,6 +60,7 @@ struct Animation {
 
 struct AnimationSet {
     std::vector<std::string> sheets;
+    std::vector<int> sheetLines; // where the source names each sheet (0: not in the source)
     std::vector<Animation> animations;
     std::vector<AnimHitbox> hitboxes;
     std::vector<std::string> inputs; // files read besides the source

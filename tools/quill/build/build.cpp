@@ -40,25 +40,42 @@ struct JobResult {
     bool ok = false;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> outputs;
     std::vector<std::string> notes;
+    std::vector<FileNeed> needs;
     std::vector<std::pair<std::string, std::string>> inputs;
     std::vector<Diagnostics::Line> messages; // the job's problems, printed by the build
+    bool reportedAtEntry = false;            // the problem is already said at the entry's line
 };
 
 JobResult RunJob(const Manifest &manifest, const Entry &entry) {
     JobContext job(manifest, entry);
     JobResult r;
     r.ran = true;
-    bool done = entry.kind->run(job);
+    // A source that is not there is reported at the entry that names it, and the job does not run.
+    bool sourcesThere = true;
+    for (const std::string &source : entry.sources) {
+        if (FileReadable(source)) continue;
+        job.Depend(source); // the entry runs again once it is there
+        auto generated = GeneratedFolderOf(manifest, source);
+        job.Error("cannot read " + source +
+                  (generated ? ", which the manifest's generated folder '" + *generated +
+                                   "' should hold: has its generator run? (quill build --generated names the "
+                                   "folder the generated folders lie in)"
+                             : std::string()));
+        sourcesThere = false;
+    }
+    r.reportedAtEntry = !sourcesThere;
+    bool done = sourcesThere && entry.kind->run(job);
     r.ok = done && job.Ok();
     r.outputs = std::move(job.outputs);
     r.notes = std::move(job.notes);
+    r.needs = std::move(job.needs);
     r.inputs = std::move(job.inputs);
     r.messages = job.diag.Collected();
     return r;
 }
 
-// Facts about the whole game that no single job sees: sounds the configuration names that nothing
-// makes, and texts that overflow the engine's string store together with the credits.
+// Facts about the whole game that no single job sees: sounds that overflow the engine's sample store,
+// and texts that overflow the engine's string store together with the credits.
 // The samples the engine's sound loader takes from a WAVE file: the size of the data chunk it finds.
 size_t EngineSamples(const std::vector<uint8_t> &wav) {
     for (size_t at = 12; at + 8 <= wav.size() && at < 12 + 400; ++at)
@@ -67,8 +84,8 @@ size_t EngineSamples(const std::vector<uint8_t> &wav) {
     return 0;
 }
 
-void CheckGame(const Manifest &m, const std::map<std::string, std::string> &made,
-               const std::map<std::string, const std::vector<uint8_t> *> &bytes, Diagnostics &diag) {
+void CheckGame(const Manifest &m, const std::map<std::string, const std::vector<uint8_t> *> &bytes,
+               Diagnostics &diag) {
     // Every source read here was built by its own job already, so these parses find no new problem.
     Diagnostics again(Diagnostics::Mode::Silent);
     auto samplesOf = [&](const std::string &file) -> size_t {
@@ -79,14 +96,7 @@ void CheckGame(const Manifest &m, const std::map<std::string, std::string> &made
     if (!m.config.empty()) {
         if (auto text = ReadTextFile(m.config))
             if (auto config = config::ParseGameConfig(m.config, *text, again)) {
-                for (const auto &sound : config->sounds) {
-                    std::string path = "Data/SoundFX/" + sound.file;
-                    if (!made.count(Lower(path)))
-                        diag.Warning(m.config, 0,
-                                     "the sound '" + sound.name + "' is loaded from " + path +
-                                         ", which the manifest does not make");
-                    globalSamples += samplesOf(sound.file);
-                }
+                for (const auto &sound : config->sounds) globalSamples += samplesOf(sound.file);
             }
     }
     // The global sounds stay in the engine's sample store; each stage's own are loaded behind them.
@@ -138,13 +148,43 @@ bool Matches(const std::vector<std::string> &patterns, const std::string &path) 
 
 } // namespace
 
+std::string ChooseGeneratedRoot(const std::string &manifestPath, const std::string &outPath,
+                                const BuildOptions &options) {
+    if (!options.generatedRoot.empty()) return options.generatedRoot;
+    std::vector<std::string> roots = {
+        (fs::path(outPath).parent_path() / "generated").lexically_normal().string()};
+    roots.insert(roots.end(), options.generatedFallbacks.begin(), options.generatedFallbacks.end());
+#ifdef QUILL_BUILD_GENERATED_ROOT
+    roots.push_back(QUILL_BUILD_GENERATED_ROOT);
+#endif
+    // only the names of the generated folders: the manifest's problems are reported when it is read
+    // for the build
+    Diagnostics quiet(Diagnostics::Mode::Silent);
+    auto text = ReadTextFile(manifestPath);
+    auto doc = text ? JsonDocument::Parse(manifestPath, *text, quiet) : nullptr;
+    if (!doc) return roots[0];
+    std::vector<std::string> folders;
+    JsonNode generated = doc->Root()["generated"];
+    for (const JsonNode &g : generated.IsArray() ? generated.Elements() : std::vector<JsonNode>{generated})
+        if (g.IsString()) folders.push_back(g.Value().get<std::string>());
+    if (folders.empty()) return roots[0];
+    for (const std::string &root : roots) {
+        bool holdsAll = true;
+        std::error_code ec;
+        for (const std::string &folder : folders)
+            holdsAll = holdsAll && fs::is_directory(fs::path(root) / folder, ec);
+        if (holdsAll) {
+            if (root != roots[0]) Progress("build: the generated folders are read from " + root);
+            return root;
+        }
+    }
+    return roots[0];
+}
+
 bool BuildGame(const std::string &manifestPath, const std::string &outPath, const BuildOptions &options,
                Diagnostics &diag, BuildReport *reportOut) {
     BuildReport report;
-    std::string generatedRoot =
-        options.generatedRoot.empty()
-            ? (fs::path(outPath).parent_path() / "generated").lexically_normal().string()
-            : options.generatedRoot;
+    std::string generatedRoot = ChooseGeneratedRoot(manifestPath, outPath, options);
     auto manifest = ReadManifest(manifestPath, diag, generatedRoot);
     if (!manifest) return false;
     const Manifest &m = *manifest;
@@ -160,11 +200,13 @@ bool BuildGame(const std::string &manifestPath, const std::string &outPath, cons
         keys[i] =
             ContentHash(std::string(e.kind->ownVersion ? kVersion : ToolBinaryHash()) + "\n" + e.settings);
         std::vector<std::string> notes;
-        auto cached = options.useCache ? cache.Lookup(e.id, keys[i], &notes) : std::nullopt;
+        std::vector<FileNeed> needs;
+        auto cached = options.useCache ? cache.Lookup(e.id, keys[i], &notes, &needs) : std::nullopt;
         if (cached) {
             results[i].ok = true;
             results[i].outputs = std::move(*cached);
             results[i].notes = std::move(notes);
+            results[i].needs = std::move(needs);
             ++report.reused;
         } else {
             (e.kind->parallel ? parallel : serial).push_back(i);
@@ -207,8 +249,9 @@ bool BuildGame(const std::string &manifestPath, const std::string &outPath, cons
         for (const Diagnostics::Line &line : r.messages)
             if (printed.insert(line.text).second) diag.Add(line.error, line.text);
         if (!r.ok) {
-            diag.Error(m.path, e.line,
-                       std::string("this ") + e.kind->name + " entry could not be built (see above)");
+            if (!r.reportedAtEntry)
+                diag.Error(m.path, e.line,
+                           std::string("this ") + e.kind->name + " entry could not be built (see above)");
             ok = false;
             continue;
         }
@@ -219,6 +262,7 @@ bool BuildGame(const std::string &manifestPath, const std::string &outPath, cons
             record.key = keys[i];
             record.inputs = r.inputs;
             record.notes = r.notes;
+            record.needs = r.needs;
             cache.Store(e.id, std::move(record), r.outputs);
         }
         for (const std::string &n : r.notes) report.notes.push_back(n);
@@ -244,7 +288,17 @@ bool BuildGame(const std::string &manifestPath, const std::string &outPath, cons
     if (!ok) return false;
     std::map<std::string, const std::vector<uint8_t> *> bytesOf;
     for (const PackSource &source : sources) bytesOf[Lower(source.path)] = &source.data;
-    CheckGame(m, made, bytesOf, diag);
+    // Files the built data asks for that nothing makes: the engine would go on without them, silently.
+    std::set<std::string> warned;
+    for (const JobResult &r : results)
+        for (const FileNeed &n : r.needs) {
+            if (made.count(Lower(n.packPath))) continue;
+            std::string text =
+                n.what + " is loaded from " + n.packPath + ", which the manifest does not make";
+            if (warned.insert(n.file + ":" + std::to_string(n.line) + text).second)
+                diag.Warning(n.file, n.line, text);
+        }
+    CheckGame(m, bytesOf, diag);
     if (!diag.Ok()) return false;
 
     PackOptions packOptions;

@@ -16,11 +16,18 @@
 namespace quill::build {
 
 struct BuildOptions {
-    std::string cacheFolder;   // empty: OUT.cache beside the pack
-    bool useCache = true;      // false: run every job (the cache is still refreshed)
-    int threads = 0;           // jobs that may run side by side; 0: one per processor
-    std::string generatedRoot; // where the manifest's generated folders lie; empty: OUT's folder/generated
+    std::string cacheFolder; // empty: OUT.cache beside the pack
+    bool useCache = true;    // false: run every job (the cache is still refreshed)
+    int threads = 0;         // jobs that may run side by side; 0: one per processor
+    // Where the manifest's generated folders lie. Empty: the first of OUT's folder/generated, then the
+    // roots below, then the generated root of the build that made quill, that holds all of them.
+    std::string generatedRoot;
+    std::vector<std::string> generatedFallbacks;
 };
+
+// The folder a build reads a manifest's generated folders from, as BuildOptions describes.
+std::string ChooseGeneratedRoot(const std::string &manifestPath, const std::string &outPath,
+                                const BuildOptions &options);
 
 struct BuildReport {
     size_t jobs = 0;

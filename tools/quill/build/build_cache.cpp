@@ -14,7 +14,7 @@ namespace quill::build {
 
 namespace {
 
-constexpr int kIndexVersion = 1;
+constexpr int kIndexVersion = 2; // 2: the files each job needs others to make
 
 } // namespace
 
@@ -80,12 +80,19 @@ void BuildCache::Load() {
         if (job.contains("notes") && job["notes"].is_array())
             for (const auto &n : job["notes"])
                 if (n.is_string()) r.notes.push_back(n.get<std::string>());
+        if (job.contains("needs") && job["needs"].is_array())
+            for (const auto &n : job["needs"])
+                if (n.is_array() && n.size() == 4 && n[0].is_string() && n[1].is_number_integer() &&
+                    n[2].is_string() && n[3].is_string())
+                    r.needs.push_back({n[0].get<std::string>(), n[1].get<int>(), n[2].get<std::string>(),
+                                       n[3].get<std::string>()});
         records_[id] = std::move(r);
     }
 }
 
 std::optional<std::vector<std::pair<std::string, std::vector<uint8_t>>>>
-BuildCache::Lookup(const std::string &id, const std::string &key, std::vector<std::string> *notes) {
+BuildCache::Lookup(const std::string &id, const std::string &key, std::vector<std::string> *notes,
+                   std::vector<FileNeed> *needs) {
     Load();
     auto it = records_.find(id);
     if (it == records_.end() || it->second.key != key) return std::nullopt;
@@ -99,6 +106,7 @@ BuildCache::Lookup(const std::string &id, const std::string &key, std::vector<st
         outputs.push_back({o.path, std::move(*bytes)});
     }
     if (notes) *notes = r.notes;
+    if (needs) *needs = r.needs;
     return outputs;
 }
 
@@ -148,6 +156,8 @@ bool BuildCache::Save(const std::set<std::string> &liveIds) {
             named.insert(o.hash);
         }
         job["notes"] = r.notes;
+        job["needs"] = nlohmann::json::array();
+        for (const FileNeed &n : r.needs) job["needs"].push_back({n.file, n.line, n.packPath, n.what});
         index["jobs"][id] = job;
     }
     ok = WriteFileAtomic((fs::path(folder_) / "index.json").string(), index.dump(1) + "\n") && ok;

@@ -29,11 +29,21 @@ struct CachedOutput {
     std::string hash; // of its bytes, the name of its object file
 };
 
+// A file that something a job built asks the engine to load, and where that is written: the build
+// warns when no job makes it.
+struct FileNeed {
+    std::string file; // the source that names it
+    int line = 0;
+    std::string packPath;
+    std::string what; // "the sprite sheet 'Players/Pebble.gif'"
+};
+
 struct CacheRecord {
     std::string key;
     std::vector<std::pair<std::string, std::string>> inputs; // file, content hash
     std::vector<CachedOutput> outputs;
     std::vector<std::string> notes; // what the job reported besides its outputs (loop points)
+    std::vector<FileNeed> needs;
 };
 
 class BuildCache {
@@ -44,7 +54,8 @@ class BuildCache {
     // The outputs of a job when its record has this key and every input still has its hash;
     // nothing when any differs or an object file is gone.
     std::optional<std::vector<std::pair<std::string, std::vector<uint8_t>>>>
-    Lookup(const std::string &id, const std::string &key, std::vector<std::string> *notes);
+    Lookup(const std::string &id, const std::string &key, std::vector<std::string> *notes,
+           std::vector<FileNeed> *needs = nullptr);
 
     // Keeps a job's result (written to disk by Save).
     void Store(const std::string &id, CacheRecord record,

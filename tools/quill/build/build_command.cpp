@@ -24,9 +24,10 @@ const char *const kUsage =
     "OUT.pack.cache) keeps every job's outputs with the hashes of the files it read. --rebuild runs\n"
     "every job. Up to N jobs run side by side (default: one per processor). Any error leaves the\n"
     "previous pack as it was. The files of the folders the manifest names as \"generated\" (made by\n"
-    "a generator during the build, not kept with the sources) are read from DIR/<folder>, by\n"
-    "default from the folder \"generated\" beside OUT.pack. The manifest's format is described in\n"
-    "docs/manifest.md.\n"
+    "a generator during the build, not kept with the sources) are read from DIR/<folder>; without\n"
+    "--generated, from the folder \"generated\" beside OUT.pack when it holds them, else from the\n"
+    "generated folder of the build that made this quill (where the demo's menu art is drawn), so\n"
+    "-o can name any place. The manifest's format is described in docs/manifest.md.\n"
     "\n"
     "example: quill build content/demo/manifest.json -o build/data/Data.pack\n";
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tools/quill/build/build.h"
+#include "tools/quill/build/build_cache.h"
 #include "tools/quill/common/json_source.h"
 
 #include <memory>
@@ -84,6 +85,10 @@ class JobContext {
     void Depend(const std::string &path);
     void Output(const std::string &packPath, std::vector<uint8_t> bytes);
     void Note(const std::string &text) { notes.push_back(text); }
+    // A file the output asks the engine to load from the pack, named at file:line.
+    void Need(const std::string &file, int line, const std::string &packPath, const std::string &what) {
+        needs.push_back({file, line, packPath, what});
+    }
     // A failure whose reason is reported already.
     void Fail() { failed = true; }
     bool Ok() const { return !failed && diag.Ok(); }
@@ -106,6 +111,7 @@ class JobContext {
     std::vector<std::pair<std::string, std::string>> inputs; // file, hash
     std::vector<std::pair<std::string, std::vector<uint8_t>>> outputs;
     std::vector<std::string> notes;
+    std::vector<FileNeed> needs;
 };
 
 } // namespace quill::build

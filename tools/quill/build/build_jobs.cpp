@@ -136,6 +136,12 @@ bool BuildConfig(JobContext &job) {
     auto config = config::ParseGameConfig(source, *text, job.diag);
     if (!config) return false;
     for (const std::string &input : config->inputs) job.Depend(input);
+    for (const auto &sound : config->sounds)
+        job.Need(source, sound.line, "Data/SoundFX/" + sound.file, "the sound '" + sound.name + "'");
+    for (const auto &list : config->stageLists)
+        for (const auto &stage : list)
+            job.Need(source, stage.line, "Data/Stages/" + stage.folder + "/Act" + stage.act + ".bin",
+                     "the stage '" + stage.name + "' (folder " + stage.folder + ", act " + stage.act + ")");
     job.Output(job.entry.to, config::EncodeGameConfig(*config));
     return true;
 }
@@ -166,6 +172,18 @@ std::string StageFolder(const Manifest &m, const Entry &e, Diagnostics &diag) {
     return fs::path(e.sources[0]).parent_path().filename().string();
 }
 
+// A script the configuration, a stage source or the manifest names at file:line; a missing one is
+// reported there.
+std::optional<std::string> ReadScript(JobContext &job, const std::string &path, const std::string &namedIn,
+                                      int line, const std::string &what) {
+    if (!FileReadable(path)) {
+        job.Depend(path); // the job runs again once it is there
+        job.diag.Error(namedIn, line, "cannot read " + what + " (" + path + ")");
+        return std::nullopt;
+    }
+    return job.ReadText(path);
+}
+
 // What the script compiler needs of a stage source: its objects with their scripts, its sounds and
 // its global-objects flag, read as the stage tool reads them. Only a source that is no JSON object
 // is reported here; everything else about it is the stage job's to report.
@@ -191,7 +209,9 @@ bool StageNames(JobContext &job, const Entry &e, script::StageSources &out, cons
             object.script.path = (fs::path(scriptFolder) / item["script"].Value().get<std::string>())
                                      .lexically_normal()
                                      .string();
-            auto script = job.ReadText(object.script.path);
+            auto script = ReadScript(job, object.script.path, e.sources[0], item.Line(),
+                                     "the script '" + item["script"].Value().get<std::string>() +
+                                         "' of the object '" + object.name + "'");
             if (!script) continue;
             object.script.text = std::move(*script);
         }
@@ -240,23 +260,27 @@ bool CompileScripts(JobContext &job, script::CompileResult &result) {
             object.name = o.name;
             if (!o.script.empty()) {
                 object.script.path = (fs::path(folder) / o.script).lexically_normal().string();
-                auto script = job.ReadText(object.script.path);
+                auto script = ReadScript(job, object.script.path, job.manifest.config, o.line,
+                                         "the script '" + o.script + "' of the object '" + o.name + "'");
                 if (!script) continue;
                 object.script.text = std::move(*script);
             }
             game.globalObjects.push_back(std::move(object));
         }
-        auto readShared = [&](const std::vector<std::string> &names, std::vector<script::SourceText> &into) {
-            for (const std::string &shared : names) {
+        auto readShared = [&](const JsonNode &list, std::vector<script::SourceText> &into) {
+            for (const JsonNode &n : list.IsArray() ? list.Elements() : std::vector<JsonNode>{list}) {
+                auto shared = n.AsString(job.diag, "a shared script file");
+                if (!shared) continue;
                 script::SourceText s;
-                s.path = (fs::path(folder) / shared).lexically_normal().string();
-                auto t = job.ReadText(s.path);
+                s.path = (fs::path(folder) / *shared).lexically_normal().string();
+                auto t = ReadScript(job, s.path, job.manifest.path, n.Line(),
+                                    "the shared script '" + *shared + "'");
                 if (!t) continue;
                 s.text = std::move(*t);
                 into.push_back(std::move(s));
             }
         };
-        readShared(job.Texts("shared"), game.shared);
+        if (job.Option("shared").Exists()) readShared(job.Option("shared"), game.shared);
         // Each stage's objects, sounds and global-objects flag, as its stage source gives them.
         JsonNode stageShared = job.Option("stageShared");
         if (stageShared.Exists() && !stageShared.IsObject())
@@ -268,13 +292,8 @@ bool CompileScripts(JobContext &job, script::CompileResult &result) {
             stageSources.folder = StageFolder(job.manifest, e, job.diag);
             folders.insert(stageSources.folder);
             if (!StageNames(job, e, stageSources, folder)) continue;
-            if (stageShared.IsObject() && stageShared[stageSources.folder].Exists()) {
-                std::vector<std::string> names;
-                JsonNode list = stageShared[stageSources.folder];
-                for (const JsonNode &n : list.IsArray() ? list.Elements() : std::vector<JsonNode>{list})
-                    if (auto name = n.AsString(job.diag, "a shared script file")) names.push_back(*name);
-                readShared(names, stageSources.shared);
-            }
+            if (stageShared.IsObject() && stageShared[stageSources.folder].Exists())
+                readShared(stageShared[stageSources.folder], stageSources.shared);
             game.stages.push_back(std::move(stageSources));
         }
         if (stageShared.IsObject())
@@ -284,6 +303,7 @@ bool CompileScripts(JobContext &job, script::CompileResult &result) {
         if (!job.Ok()) return false;
     }
     DependOnSources(job, game);
+    game.sourceRoot = job.manifest.folder; // the line maps name the scripts from the manifest's folder
     result = script::CompileGame(game);
     ReportScriptMessages(job, result);
     if (!result.ok) {
@@ -297,6 +317,7 @@ bool BuildScripts(JobContext &job) {
     script::CompileResult result;
     if (!CompileScripts(job, result)) return false;
     for (auto &file : result.files) job.Output(file.path, std::move(file.bytes));
+    for (const auto &use : result.uses) job.Need(use.file, use.line, use.packPath, use.what);
     return true;
 }
 
@@ -330,6 +351,13 @@ bool BuildStage(JobContext &job) {
     auto files = stage::BuildStage(source, *text, context ? &*context : nullptr, job.diag);
     if (!files) return false;
     for (const std::string &input : files->inputs) job.Depend(input);
+    // the stage's own sounds, as the source names them
+    Diagnostics again(Diagnostics::Mode::Silent);
+    if (auto doc = JsonDocument::Parse(source, *text, again))
+        for (const JsonNode &sound : doc->Root()["sounds"].Elements())
+            if (sound.IsObject() && sound["file"].IsString() && sound["name"].IsString())
+                job.Need(source, sound.Line(), "Data/SoundFX/" + sound["file"].Value().get<std::string>(),
+                         "the sound '" + sound["name"].Value().get<std::string>() + "'");
     for (auto &[name, bytes] : files->files)
         job.Output("Data/Stages/" + folder + "/" + name, std::move(bytes));
     return true;
@@ -418,6 +446,11 @@ bool BuildAnimation(JobContext &job) {
     }
     if (!set) return false;
     for (const std::string &input : set->inputs) job.Depend(input);
+    for (size_t i = 0; i < set->sheets.size(); ++i) {
+        int line = i < set->sheetLines.size() ? set->sheetLines[i] : 0;
+        job.Need(line ? source : job.manifest.path, line ? line : job.entry.line,
+                 "Data/Sprites/" + set->sheets[i], "the sprite sheet '" + set->sheets[i] + "'");
+    }
     job.Output(job.entry.to, anim::EncodeAnimationFile(*set));
     return true;
 }

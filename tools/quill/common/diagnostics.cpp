@@ -18,6 +18,9 @@ static std::string Format(std::string_view kind, std::string_view file, int line
 
 void Diagnostics::Add(bool error, std::string text) {
     if (error) ++errorCount;
+    // a source read twice (a tileset two maps use) finds its problems twice: each is shown once, but
+    // counted each time, so a reader that compares counts still sees it failed
+    if (!shown.insert(text).second) return;
     if (mode == Mode::Print)
         std::fprintf(stderr, "%s\n", text.c_str());
     else if (mode == Mode::Collect)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,7 @@ class Diagnostics {
     Mode mode;
     int errorCount = 0;
     std::vector<Line> collected;
+    std::set<std::string> shown;
 };
 
 // Progress on stderr for long work; silenced by --quiet.

@@ -17,6 +17,13 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string &path) {
     return bytes;
 }
 
+bool FileReadable(const std::string &path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
+    return bool(in);
+}
+
 std::optional<std::string> ReadTextFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;

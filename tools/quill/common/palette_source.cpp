@@ -226,11 +226,13 @@ std::optional<std::vector<Rgb>> PaletteFromJson(const JsonNode &node, const std:
     if (node.IsString()) {
         std::string path = ResolvePath(baseDir, node.Value().get<std::string>());
         if (inputs) inputs->push_back(path);
-        colours = ReadPaletteFile(path, diag);
-        if (!colours) {
-            node.Error(diag, std::string(what) + ": cannot use the palette file '" + path + "'");
+        if (!FileReadable(path)) {
+            node.Error(diag, std::string(what) + ": cannot read the palette file '" +
+                                 node.Value().get<std::string>() + "' (" + path + ")");
             return std::nullopt;
         }
+        colours = ReadPaletteFile(path, diag); // its problems are reported at their own lines
+        if (!colours) return std::nullopt;
     } else if (node.IsArray()) {
         std::vector<Rgb> list;
         bool ok = true;

@@ -1,6 +1,8 @@
 // WAVE reading and writing, sample-rate conversion and channel mixing for the audio tools.
 #include "tools/quill/common/wav.h"
 
+#include <soxr.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -132,73 +134,29 @@ std::optional<PcmAudio> ReadWave(const std::vector<uint8_t> &file, Diagnostics &
     return audio;
 }
 
-namespace {
-
-// The interpolation kernel, a Blackman-windowed sinc, tabulated in steps of 1/kPhases of a source
-// sample over its half width.
-constexpr int kPhases = 512;
-constexpr double kZeroCrossings = 16.0; // of the sinc at the full cutoff, on each side
-
-struct Kernel {
-    double cutoff;    // of the source rate's Nyquist frequency, 0..1
-    double halfWidth; // in source samples
-    std::vector<float> table;
-
-    explicit Kernel(double cutoffIn) : cutoff(cutoffIn), halfWidth(kZeroCrossings / cutoffIn) {
-        size_t n = size_t(std::ceil(halfWidth * kPhases)) + 2;
-        table.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            double x = double(i) / kPhases;
-            double s = x == 0.0 ? 1.0 : std::sin(M_PI * cutoff * x) / (M_PI * cutoff * x);
-            double w = x >= halfWidth ? 0.0
-                                      : 0.42 + 0.5 * std::cos(M_PI * x / halfWidth) +
-                                            0.08 * std::cos(2 * M_PI * x / halfWidth);
-            table[i] = float(cutoff * s * w);
-        }
-    }
-
-    float At(double x) const {
-        x = std::fabs(x) * kPhases;
-        size_t i = size_t(x);
-        if (i + 1 >= table.size()) return 0.0f;
-        float t = float(x - double(i));
-        return table[i] + (table[i + 1] - table[i]) * t;
-    }
-};
-
-} // namespace
-
+// libsoxr at its very high quality: a linear-phase filter that keeps the pass band flat and the
+// images of a rate going down below audibility.
 PcmAudio Resample(const PcmAudio &audio, int sampleRate) {
-    if (audio.sampleRate == sampleRate || audio.channels < 1 || sampleRate < 1) {
+    if (audio.sampleRate == sampleRate || audio.channels < 1 || sampleRate < 1 || audio.sampleRate < 1) {
         PcmAudio same = audio;
         same.sampleRate = sampleRate;
         return same;
     }
-    const double step = double(audio.sampleRate) / double(sampleRate); // source samples per output sample
-    Kernel kernel(std::min(1.0, 1.0 / step) * 0.97);
     const size_t inFrames = audio.Frames();
-    const size_t outFrames = size_t(std::llround(double(inFrames) / step));
-    const int channels = audio.channels;
+    const size_t outFrames = size_t(std::llround(double(inFrames) * sampleRate / audio.sampleRate));
     PcmAudio out;
     out.sampleRate = sampleRate;
-    out.channels = channels;
-    out.samples.assign(outFrames * size_t(channels), 0.0f);
-    const long reach = long(std::ceil(kernel.halfWidth));
-    std::vector<double> sum(static_cast<size_t>(channels));
-    for (size_t j = 0; j < outFrames; ++j) {
-        double t = double(j) * step;
-        long centre = long(std::floor(t));
-        std::fill(sum.begin(), sum.end(), 0.0);
-        for (long k = centre - reach; k <= centre + reach + 1; ++k) {
-            if (k < 0 || k >= long(inFrames)) continue;
-            float w = kernel.At(t - double(k));
-            if (w == 0.0f) continue;
-            const float *frame = &audio.samples[size_t(k) * size_t(channels)];
-            for (int c = 0; c < channels; ++c) sum[size_t(c)] += double(w) * frame[c];
-        }
-        for (int c = 0; c < channels; ++c)
-            out.samples[j * size_t(channels) + size_t(c)] = float(sum[size_t(c)]);
-    }
+    out.channels = audio.channels;
+    out.samples.assign(outFrames * size_t(audio.channels), 0.0f);
+    if (inFrames == 0 || outFrames == 0) return out;
+    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
+    size_t used = 0, made = 0;
+    soxr_error_t error = soxr_oneshot(double(audio.sampleRate), double(sampleRate), unsigned(audio.channels),
+                                      audio.samples.data(), inFrames, &used, out.samples.data(), outFrames,
+                                      &made, &io, &quality, nullptr);
+    // a failure (out of memory) or a short tail leaves silence in the frames not made: the length stays
+    if (error) std::fill(out.samples.begin(), out.samples.end(), 0.0f);
     return out;
 }
 

@@ -27,7 +27,7 @@ struct PcmAudio {
 // the extensible format, any channel count and rate. Reports what it cannot read (as "name: message").
 std::optional<PcmAudio> ReadWave(const std::vector<uint8_t> &file, Diagnostics &diag, std::string_view name);
 
-// The same audio at another rate (windowed-sinc interpolation, low-passed when the rate goes down).
+// The same audio at another rate, as many frames as the rates give (libsoxr, very high quality).
 PcmAudio Resample(const PcmAudio &audio, int sampleRate);
 
 // Mono: the average of the channels. Stereo from mono: the channel twice; from more channels, the

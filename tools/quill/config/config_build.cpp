@@ -39,6 +39,7 @@ void ReadObjects(const JsonNode &list, GameConfig &config, Diagnostics &diag) {
     std::set<std::string> seen;
     for (const JsonNode &item : list.Elements()) {
         ConfigObject object;
+        object.line = item.Line();
         if (item.IsString()) {
             object.name = item.Value().get<std::string>();
         } else if (item.ExpectObject(diag, "an object")) {
@@ -100,7 +101,7 @@ void ReadSounds(const JsonNode &list, GameConfig &config, Diagnostics &diag) {
         auto file = LimitedText(item["file"], diag, "the sound's file", CONFIG_NAME_LIMIT, true);
         if (!name || !file || !CheckTypeName(item, diag, "the sound name", *name)) continue;
         if (!seen.insert(Folded(*name)).second) item.Error(diag, "the sound '" + *name + "' is listed twice");
-        config.sounds.push_back({*name, *file});
+        config.sounds.push_back({*name, *file, item.Line()});
     }
 }
 
@@ -139,6 +140,7 @@ void ReadStageLists(const JsonNode &lists, GameConfig &config, Diagnostics &diag
             }
             stage.folder = *folder;
             stage.act = *act;
+            stage.line = item.Line();
             stage.name = name->empty() ? *folder : *name;
             if (item["highlighted"].Exists()) {
                 auto flag = item["highlighted"].AsBool(diag, "'highlighted'");

@@ -46,6 +46,7 @@ inline constexpr int kStageListCapacity[STAGE_LIST_COUNT] = {64, 128, 64, 64};
 struct ConfigObject {
     std::string name;
     std::string script;
+    int line = 0; // in the source
 };
 
 struct ConfigVariable {
@@ -56,6 +57,7 @@ struct ConfigVariable {
 struct ConfigSound {
     std::string name;
     std::string file;
+    int line = 0; // in the source
 };
 
 struct ConfigStage {
@@ -63,6 +65,7 @@ struct ConfigStage {
     std::string act = "1";
     std::string name;
     bool highlighted = false;
+    int line = 0; // in the source
 };
 
 struct GameConfig {

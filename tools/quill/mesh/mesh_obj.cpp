@@ -1,8 +1,10 @@
-// Wavefront OBJ key frames to a mesh: positions, texture coordinates, normals and faces; one vertex
-// for every distinct corner, the same corners in every frame.
+// Wavefront OBJ key frames to a mesh: positions, texture coordinates, normals and faces (read by
+// tinyobjloader); one vertex for every distinct corner, the same corners in every frame.
 #include "tools/quill/mesh/mesh.h"
 
 #include "tools/quill/common/key_values.h"
+
+#include <tiny_obj_loader.h>
 
 #include <cmath>
 #include <map>
@@ -43,12 +45,15 @@ struct Frame {
     size_t polygons = 0;
 };
 
-bool ParseFrame(const ObjSource &src, Frame &frame, Diagnostics &diag) {
+// What the OBJ reader accepts without a word: numbers that are not numbers, statements short of
+// numbers, faces of fewer than three corners, corners that name nothing. Checked line by line first,
+// so each is reported where it is. The lines of the faces, in order, are noted for later messages.
+bool CheckLines(const ObjSource &src, std::vector<int> &faceLines, Diagnostics &diag) {
     int errorsBefore = diag.ErrorCount();
     std::istringstream in(src.text);
     std::string raw;
     int line = 0;
-    int group = 0;
+    size_t defined[3] = {0, 0, 0}; // positions, texture coordinates, normals before this line
     while (std::getline(in, raw)) {
         ++line;
         size_t hash = raw.find('#');
@@ -56,17 +61,18 @@ bool ParseFrame(const ObjSource &src, Frame &frame, Diagnostics &diag) {
         std::istringstream words(raw);
         std::string kind;
         if (!(words >> kind)) continue;
-        auto numbers = [&](size_t least, size_t most, std::vector<double> &out) {
+        auto numbers = [&](size_t least, size_t most) {
             std::string w;
+            size_t count = 0;
             while (words >> w) {
                 double v = 0;
                 if (!ParseNumber(w, v)) {
                     diag.Error(src.path, line, "'" + w + "' is not a number");
                     return false;
                 }
-                out.push_back(v);
+                ++count;
             }
-            if (out.size() < least || out.size() > most) {
+            if (count < least || count > most) {
                 diag.Error(src.path, line,
                            "'" + kind + "' takes " + std::to_string(least) +
                                (least == most ? "" : " to " + std::to_string(most)) + " numbers");
@@ -74,26 +80,19 @@ bool ParseFrame(const ObjSource &src, Frame &frame, Diagnostics &diag) {
             }
             return true;
         };
-        std::vector<double> n;
         if (kind == "v") {
-            if (numbers(3, 4, n)) frame.positions.push_back({n[0], n[1], -n[2]});
+            if (numbers(3, 4)) ++defined[0];
         } else if (kind == "vt") {
-            if (numbers(1, 3, n)) frame.uvs.push_back({n[0], n.size() > 1 ? 1.0 - n[1] : 1.0});
+            if (numbers(1, 3)) ++defined[1];
         } else if (kind == "vn") {
-            if (numbers(3, 3, n)) frame.normals.push_back(Normalized({n[0], n[1], -n[2]}));
-        } else if (kind == "s") {
-            std::string w;
-            words >> w;
-            double v = 0;
-            group = (w == "off" || w.empty()) ? 0 : (ParseNumber(w, v) ? int(v) : 1);
+            if (numbers(3, 3)) ++defined[2];
         } else if (kind == "f") {
-            std::vector<Corner> corners;
+            faceLines.push_back(line);
             std::string w;
+            size_t corners = 0;
             bool ok = true;
             while (ok && words >> w) {
-                Corner c;
-                c.group = group;
-                long *fields[3] = {&c.v, &c.t, &c.n};
+                ++corners;
                 size_t start = 0;
                 for (int k = 0; k < 3 && start <= w.size(); ++k) {
                     size_t slash = w.find('/', start);
@@ -107,19 +106,16 @@ bool ParseFrame(const ObjSource &src, Frame &frame, Diagnostics &diag) {
                             ok = false;
                             break;
                         }
-                        size_t count = k == 0   ? frame.positions.size()
-                                       : k == 1 ? frame.uvs.size()
-                                                : frame.normals.size();
-                        long index = v > 0 ? long(v) - 1 : long(count) + long(v); // negative: counted back
-                        if (index < 0 || size_t(index) >= count) {
+                        long index =
+                            v > 0 ? long(v) - 1 : long(defined[k]) + long(v); // negative: counted back
+                        if (index < 0 || size_t(index) >= defined[k]) {
                             const char *what[3] = {"position", "texture coordinate", "normal"};
                             diag.Error(src.path, line,
                                        "'" + w + "' names " + what[k] + " " + part + ", but only " +
-                                           std::to_string(count) + " are defined before this line");
+                                           std::to_string(defined[k]) + " are defined before this line");
                             ok = false;
                             break;
                         }
-                        *fields[k] = index;
                     } else if (k == 0) {
                         diag.Error(src.path, line, "'" + w + "' has no position index");
                         ok = false;
@@ -128,24 +124,70 @@ bool ParseFrame(const ObjSource &src, Frame &frame, Diagnostics &diag) {
                     if (slash == std::string::npos) break;
                     start = slash + 1;
                 }
+            }
+            if (ok && corners < 3) diag.Error(src.path, line, "a face needs at least three corners");
+        }
+        // o, g, usemtl, mtllib, l, p and the rest say nothing the mesh format can hold
+    }
+    return diag.ErrorCount() == errorsBefore;
+}
+
+// One key frame, read by tinyobjloader: its lists in the engine's axes (z towards the viewer is
+// negative there, texture rows from the top) and its polygons as fans of triangles.
+bool ParseFrame(const ObjSource &src, Frame &frame, Diagnostics &diag) {
+    std::vector<int> faceLines;
+    if (!CheckLines(src, faceLines, diag)) return false;
+    tinyobj::ObjReaderConfig config;
+    config.triangulate = false; // the fans below keep each polygon's first corner, as key frames need
+    config.vertex_color = false;
+    tinyobj::ObjReader reader;
+    // materials are not read: a mesh file holds no material, and a missing .mtl is no problem
+    if (!reader.ParseFromString(src.text, "", config)) {
+        std::string message = reader.Error();
+        while (!message.empty() && (message.back() == '\n' || message.back() == '.')) message.pop_back();
+        diag.Error(src.path, 0, "cannot read the OBJ: " + message);
+        return false;
+    }
+    const tinyobj::attrib_t &attrib = reader.GetAttrib();
+    for (size_t i = 0; i + 2 < attrib.vertices.size(); i += 3)
+        frame.positions.push_back(
+            {attrib.vertices[i], attrib.vertices[i + 1], -double(attrib.vertices[i + 2])});
+    for (size_t i = 0; i + 1 < attrib.texcoords.size(); i += 2)
+        frame.uvs.push_back({attrib.texcoords[i], 1.0 - double(attrib.texcoords[i + 1])});
+    for (size_t i = 0; i + 2 < attrib.normals.size(); i += 3)
+        frame.normals.push_back(
+            Normalized({attrib.normals[i], attrib.normals[i + 1], -double(attrib.normals[i + 2])}));
+    for (const tinyobj::shape_t &shape : reader.GetShapes()) {
+        const tinyobj::mesh_t &mesh = shape.mesh;
+        size_t at = 0;
+        for (size_t f = 0; f < mesh.num_face_vertices.size(); ++f) {
+            size_t count = mesh.num_face_vertices[f];
+            std::vector<Corner> corners;
+            for (size_t k = 0; k < count; ++k) {
+                const tinyobj::index_t &index = mesh.indices[at + k];
+                Corner c;
+                c.v = index.vertex_index;
+                c.t = index.texcoord_index;
+                c.n = index.normal_index;
+                c.group = f < mesh.smoothing_group_ids.size() ? int(mesh.smoothing_group_ids[f]) : 0;
+                c.face = frame.polygons;
                 corners.push_back(c);
             }
-            if (!ok) continue;
-            if (corners.size() < 3) {
-                diag.Error(src.path, line, "a face needs at least three corners");
-                continue;
-            }
-            for (Corner &c : corners) c.face = frame.polygons;
+            at += count;
+            // faces come in the order of their lines, each checked above
+            int line = frame.polygons < faceLines.size() ? faceLines[frame.polygons] : 0;
             ++frame.polygons;
             for (size_t k = 1; k + 1 < corners.size(); ++k) {
                 frame.triangles.push_back({corners[0], corners[k], corners[k + 1]});
                 frame.lineOfTriangle.push_back(line);
             }
         }
-        // o, g, usemtl, mtllib, l, p and the rest say nothing the mesh format can hold
     }
-    if (diag.ErrorCount() == errorsBefore && frame.triangles.empty()) diag.Error(src.path, 0, "no faces");
-    return diag.ErrorCount() == errorsBefore;
+    if (frame.triangles.empty()) {
+        diag.Error(src.path, 0, "no faces");
+        return false;
+    }
+    return true;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Writing and reading bytecode files.
 #include "tools/quill/script/script_bytecode.h"
 
+#include <algorithm>
+
 namespace quill::script {
 
 namespace {
@@ -128,6 +130,81 @@ bool DecodeBytecode(const std::vector<uint8_t> &bytes, BytecodeFile &file, std::
         return false;
     }
     return true;
+}
+
+std::vector<uint8_t> EncodeLineMap(const LineMap &map) {
+    std::vector<uint8_t> out = {'Q', 'L', 'I', 'N'};
+    PutU16(out, 1);
+    PutU16(out, uint32_t(map.files.size()));
+    for (const std::string &file : map.files) {
+        PutU16(out, uint32_t(file.size()));
+        out.insert(out.end(), file.begin(), file.end());
+    }
+    PutI32(out, int32_t(map.entries.size()));
+    for (const LineMap::Entry &e : map.entries) {
+        PutI32(out, e.codePos);
+        PutI32(out, int32_t(e.line));
+        PutU16(out, e.file);
+        PutU16(out, 0);
+    }
+    return out;
+}
+
+bool DecodeLineMap(const std::vector<uint8_t> &bytes, LineMap &map, std::string &error) {
+    map = {};
+    Reader in{bytes};
+    if (bytes.size() < 6 || bytes[0] != 'Q' || bytes[1] != 'L' || bytes[2] != 'I' || bytes[3] != 'N') {
+        error = "not a line map (it does not start with \"QLIN\")";
+        return false;
+    }
+    in.pos = 4;
+    if (uint32_t version = in.U16(); version != 1) {
+        error = "line map version " + std::to_string(version) + "; this quill reads version 1";
+        return false;
+    }
+    uint32_t files = in.U16();
+    for (uint32_t i = 0; i < files && in.ok; ++i) {
+        uint32_t length = in.U16();
+        if (!in.Need(length)) break;
+        map.files.emplace_back(bytes.begin() + long(in.pos), bytes.begin() + long(in.pos + length));
+        in.pos += length;
+    }
+    uint32_t entries = uint32_t(in.I32());
+    // each entry takes 12 bytes: a count past the end is a cut file, not a reason to reserve memory
+    if (in.ok && uint64_t(entries) * 12 > bytes.size() - in.pos) in.ok = false;
+    for (uint32_t i = 0; i < entries && in.ok; ++i) {
+        LineMap::Entry e;
+        e.codePos = in.I32();
+        e.line = uint32_t(in.I32());
+        e.file = uint16_t(in.U16());
+        in.U16();
+        if (in.ok && e.file >= map.files.size()) {
+            error = "entry " + std::to_string(i) + " names source file " + std::to_string(e.file) + " of " +
+                    std::to_string(map.files.size());
+            return false;
+        }
+        map.entries.push_back(e);
+    }
+    if (!in.ok) {
+        error = "the line map is cut short";
+        return false;
+    }
+    return true;
+}
+
+std::string LineMapPath(const std::string &bytecodePath) {
+    size_t dot = bytecodePath.rfind('.');
+    size_t slash = bytecodePath.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return bytecodePath + ".lines";
+    return bytecodePath.substr(0, dot) + ".lines";
+}
+
+const LineMap::Entry *FindLine(const LineMap &map, int64_t codePos) {
+    // entries ascend by position: the last one at or before it
+    auto after = std::upper_bound(map.entries.begin(), map.entries.end(), codePos,
+                                  [](int64_t pos, const LineMap::Entry &e) { return pos < e.codePos; });
+    return after == map.entries.begin() ? nullptr : &*(after - 1);
 }
 
 std::vector<int32_t> PackString(const std::string &text) {

@@ -36,6 +36,34 @@ std::vector<uint8_t> EncodeBytecode(const BytecodeFile &file);
 // a section does (a block that runs past the word count is read whole, as the loader reads it).
 bool DecodeBytecode(const std::vector<uint8_t> &bytes, BytecodeFile &file, std::string &error);
 
+// Where each instruction came from: for a bytecode file "Bytecode/<Name>.bin", the file
+// "Bytecode/<Name>.lines". Little-endian: "QLIN", u16 version 1; u16 file count, each file a u16
+// length and its path ('/' separators, relative to the game's source folder); u32 entry count, each
+// entry an i32 code position (absolute, as the .bin's positions are), a u32 line (from 1), a u16 file
+// index and a u16 0. Entries ascend by position, one where the file or the line changes, and each
+// holds up to the next one.
+struct LineMap {
+    struct Entry {
+        int32_t codePos = 0;
+        uint32_t line = 0;
+        uint16_t file = 0;
+        bool operator==(const Entry &) const = default;
+    };
+    std::vector<std::string> files;
+    std::vector<Entry> entries;
+};
+
+std::vector<uint8_t> EncodeLineMap(const LineMap &map);
+
+// False with a message for a file that is not a line map, is cut short or names a file it lacks.
+bool DecodeLineMap(const std::vector<uint8_t> &bytes, LineMap &map, std::string &error);
+
+// "Bytecode/Zone1.bin" -> "Bytecode/Zone1.lines" (any extension is replaced).
+std::string LineMapPath(const std::string &bytecodePath);
+
+// The entry that holds a code position, or null before the first one.
+const LineMap::Entry *FindLine(const LineMap &map, int64_t codePos);
+
 // Number of words a string operand's characters take: room for the terminator is always there.
 inline int32_t StringWordCount(size_t length) {
     return int32_t(length / 4 + 1);

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -23,7 +25,7 @@ namespace {
 
 const char *kUsage =
     "usage: quill script build PROJECT.json|MANIFEST.json [-o DIR] [--quiet]\n"
-    "       quill script disasm FILE [--after GLOBALCODE.bin]\n"
+    "       quill script disasm FILE [--after GLOBALCODE.bin] [--lines FILE.lines] [--sources DIR]\n"
     "\n"
     "build   compiles every script the project names and writes DIR/bytecode/globalcode.bin and\n"
     "        DIR/bytecode/<folder>.bin for each stage, in lower case as the engine opens files\n"
@@ -31,9 +33,14 @@ const char *kUsage =
     "        manifest instead (a file with \"scripts\", see docs/manifest.md), it compiles the\n"
     "        scripts exactly as `quill build` does, from the game configuration and the stage\n"
     "        sources, without building the rest of the game. Any error writes nothing; problems\n"
-    "        are printed as file:line:col: message.\n"
+    "        are printed as file:line:col: message. Beside every .bin goes its line map, .lines,\n"
+    "        which tells the source line of each instruction.\n"
     "disasm  prints a bytecode file as instructions. A stage file that uses the global objects is\n"
     "        loaded behind the global code: give that file with --after to see its positions.\n"
+    "        The line map beside the file (or --lines) puts each instruction's source file and line\n"
+    "        beside it, and the line's text above it when the sources are found: their paths are\n"
+    "        relative to the manifest's (or project's) folder, which --sources names (default: the\n"
+    "        current directory).\n"
     "\n"
     "The language and the project file are described in docs/script-language.md.\n"
     "\n"
@@ -101,12 +108,44 @@ int Build(int argc, char **argv) {
     return 0;
 }
 
+// The lines of the sources a line map names, read once each, from a folder.
+class SourceReader {
+  public:
+    explicit SourceReader(std::string folder) : folder(std::move(folder)) {}
+
+    std::optional<std::string> Line(const std::string &file, uint32_t line) {
+        auto [it, added] = files.try_emplace(file);
+        if (added)
+            if (auto text = ReadTextFile((std::filesystem::path(folder) / file).string())) {
+                size_t start = 0;
+                while (start <= text->size()) {
+                    size_t end = text->find('\n', start);
+                    if (end == std::string::npos) end = text->size();
+                    std::string l = text->substr(start, end - start);
+                    if (!l.empty() && l.back() == '\r') l.pop_back();
+                    it->second.push_back(std::move(l));
+                    start = end + 1;
+                }
+            }
+        if (line == 0 || line > it->second.size()) return std::nullopt;
+        return it->second[line - 1];
+    }
+
+  private:
+    std::string folder;
+    std::map<std::string, std::vector<std::string>> files;
+};
+
 int Disasm(int argc, char **argv) {
-    std::string path, after;
+    std::string path, after, linesPath, sources = ".";
     for (int i = 0; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--after" && i + 1 < argc)
             after = argv[++i];
+        else if (a == "--lines" && i + 1 < argc)
+            linesPath = argv[++i];
+        else if (a == "--sources" && i + 1 < argc)
+            sources = argv[++i];
         else if (!a.empty() && a[0] == '-') {
             std::fprintf(stderr, "quill script disasm: unknown option '%s'\n\n%s", a.c_str(), kUsage);
             return 2;
@@ -149,7 +188,24 @@ int Disasm(int argc, char **argv) {
         diag.Error(path, 0, error);
         return 1;
     }
-    std::fputs(Disassemble(file, base).c_str(), stdout);
+    // the line map beside the file, when there is one; one that was asked for must be there
+    LineMap map;
+    SourceLines lines;
+    bool asked = !linesPath.empty();
+    if (!asked) linesPath = LineMapPath(path);
+    if (auto mapBytes = ReadWholeFile(linesPath)) {
+        if (!DecodeLineMap(*mapBytes, map, error)) {
+            diag.Error(linesPath, 0, error);
+            return 1;
+        }
+        lines.map = &map;
+    } else if (asked) {
+        diag.Error(linesPath, 0, "cannot read the file");
+        return 1;
+    }
+    SourceReader reader(sources);
+    lines.text = [&](const std::string &file, uint32_t line) { return reader.Line(file, line); };
+    std::fputs(Disassemble(file, base, lines).c_str(), stdout);
     return 0;
 }
 

@@ -30,6 +30,9 @@ struct StageSources {
 
 struct GameSources {
     std::string configPath; // named in messages that belong to no source line
+    // The folder the line maps name source files from (the manifest's or the project file's);
+    // empty: the paths as given.
+    std::string sourceRoot;
     std::vector<std::string> globalVariables;
     std::vector<std::string> globalSounds;
     std::vector<ObjectSource> globalObjects;
@@ -45,15 +48,28 @@ struct Message {
     bool warning = false;
 };
 
+// Each bytecode file "Bytecode/<Name>.bin" comes with its line map "Bytecode/<Name>.lines", which
+// tells the source file and line of every instruction.
 struct OutputFile {
     std::string path; // relative to the data root, e.g. "Bytecode/GlobalCode.bin"
     std::vector<uint8_t> bytes;
+};
+
+// A file a script asks the engine to load (a sheet, an animation, music...), where it names it.
+struct FileUse {
+    std::string file; // the script
+    int line = 0;
+    int column = 0;
+    std::string packPath; // where the engine looks: "Data/Sprites/Players/Pebble.gif"
+    std::string what;     // for messages: "the sprite sheet 'Players/Pebble.gif'"
+    bool operator==(const FileUse &) const = default;
 };
 
 struct CompileResult {
     bool ok = false;               // no errors; files holds every output
     std::vector<OutputFile> files; // empty when there is any error
     std::vector<Message> messages; // errors and warnings in the order found
+    std::vector<FileUse> uses;     // every file the scripts load, each place once
 };
 
 CompileResult CompileGame(const GameSources &game);

@@ -42,7 +42,8 @@ struct Entry {
 
 class Lister {
   public:
-    Lister(const BytecodeFile &file, LoadBase base) : f(file), base(base) {}
+    Lister(const BytecodeFile &file, LoadBase base, const SourceLines &lines)
+        : f(file), base(base), lines(lines) {}
 
     std::string Run() {
         Header();
@@ -91,7 +92,25 @@ class Lister {
   private:
     const BytecodeFile &f;
     LoadBase base;
+    const SourceLines &lines;
+    const LineMap::Entry *shownLine = nullptr; // the source line whose text was listed last
     std::string out;
+
+    // "file:line" of the instruction at p, with the line's text above it where it starts.
+    std::string SourceOf(int64_t p) {
+        if (!lines.map) return "";
+        const LineMap::Entry *e = FindLine(*lines.map, p);
+        if (!e) return "";
+        std::string where = lines.map->files[e->file] + ":" + std::to_string(e->line);
+        if (e != shownLine && lines.text) {
+            if (auto text = lines.text(lines.map->files[e->file], e->line)) {
+                size_t first = text->find_first_not_of(" \t");
+                out += "; " + where + ": " + (first == std::string::npos ? "" : text->substr(first)) + "\n";
+            }
+        }
+        shownLine = e;
+        return where;
+    }
 
     std::optional<int32_t> Word(int64_t abs) const {
         int64_t i = abs - base.code;
@@ -231,6 +250,8 @@ class Lister {
                 continue;
             }
             std::string note = Annotate(opcode, constants, from, jumpBase);
+            std::string source = SourceOf(p);
+            if (!source.empty()) note = note.empty() ? source : source + "; " + note;
             out += Pos6(p) + "  " + line + (note.empty() ? "" : "    ; " + note) + "\n";
             p = q;
         }
@@ -293,8 +314,8 @@ std::string FormatVariable(int32_t id, int32_t mode, int32_t indexKind, int32_t 
     return name + "[" + index + "]";
 }
 
-std::string Disassemble(const BytecodeFile &file, LoadBase base) {
-    return Lister(file, base).Run();
+std::string Disassemble(const BytecodeFile &file, LoadBase base, const SourceLines &lines) {
+    return Lister(file, base, lines).Run();
 }
 
 } // namespace quill::script

@@ -43,10 +43,10 @@ struct ParseError {
 // special where the grammar expects them, so they stay usable as parts of names.
 const std::set<std::string, std::less<>> kReserved = {"if",      "else",  "while",  "switch",  "case",
                                                       "default", "break", "return", "foreach", "function",
-                                                      "event",   "const", "alias",  "table"};
+                                                      "event",   "const", "alias",  "table",   "var"};
 
-constexpr std::array<std::string_view, 16> kPunct2 = {
-    "==", "!=", "<=", ">=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "++", "--", "<<", ">>"};
+constexpr std::array<std::string_view, 18> kPunct2 = {"==", "!=", "<=", ">=", "+=", "-=", "*=", "/=", "%=",
+                                                      "&=", "|=", "^=", "++", "--", "<<", ">>", "&&", "||"};
 
 class Lexer {
   public:
@@ -90,7 +90,7 @@ class Lexer {
                         if (rest.starts_with(p)) t.text = std::string(p);
                     if (t.text.empty()) t.text = std::string(1, c);
                 }
-                if (std::string_view("{}()[],:;.+-*/%&|^<>=!").find(t.text[0]) == std::string_view::npos) {
+                if (std::string_view("{}()[],:;.+-*/%&|^<>=!~").find(t.text[0]) == std::string_view::npos) {
                     Error(t.pos, std::string("unexpected character '") + c + "'");
                     Advance();
                     continue;
@@ -217,6 +217,24 @@ std::string Describe(const Token &t) {
 const std::set<std::string, std::less<>> kAssignOps = {
     "=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="};
 
+// Binding strength of the infix operators, 0 for anything else. Bit operations bind tighter than
+// comparisons, so `flags & 4 != 0` tests the bit.
+int BinaryPrecedence(const Token &t) {
+    if (t.kind != Tok::Punct) return 0;
+    static const std::pair<const char *, int> kLevels[] = {
+        {"||", 1}, {"&&", 2}, {"==", 3}, {"!=", 3}, {"<", 3}, {"<=", 3}, {">", 3}, {">=", 3}, {"|", 4},
+        {"^", 5},  {"&", 6},  {"<<", 7}, {">>", 7}, {"+", 8}, {"-", 8},  {"*", 9}, {"/", 9},  {"%", 9}};
+    for (auto [text, level] : kLevels)
+        if (t.text == text) return level;
+    return 0;
+}
+
+constexpr int kComparisonLevel = 3;
+
+// Blocks and parentheses inside one another, at most: far past what a script needs, and short of
+// what the parser's own stack holds.
+constexpr int kMaxNesting = 256;
+
 class Parser {
   public:
     Parser(std::vector<Token> tokens, const std::string &path, std::vector<Message> &messages)
@@ -241,6 +259,19 @@ class Parser {
     const std::string &path;
     std::vector<Message> &messages;
     size_t at = 0;
+    int depth = 0; // blocks and expressions open inside one another
+
+    struct Nested {
+        Parser &p;
+        explicit Nested(Parser &p) : p(p) {
+            if (++p.depth > kMaxNesting) {
+                --p.depth;
+                p.Fail(p.Peek(), "nested too deeply (more than " + std::to_string(kMaxNesting) +
+                                     " blocks or parentheses inside one another)");
+            }
+        }
+        ~Nested() { --p.depth; }
+    };
 
     const Token &Peek(size_t ahead = 0) const { return toks[std::min(at + ahead, toks.size() - 1)]; }
     const Token &Take() {
@@ -269,10 +300,13 @@ class Parser {
         while (Peek().kind == Tok::Newline || IsPunct(";")) Take();
     }
 
-    void EndOfStatement() {
+    bool AtEndOfStatement() const {
         const Token &t = Peek();
-        if (t.kind == Tok::Newline || t.kind == Tok::End || IsPunct(";") || IsPunct("}")) return;
-        Fail(t, "expected the end of the line, found " + Describe(t));
+        return t.kind == Tok::Newline || t.kind == Tok::End || IsPunct(";") || IsPunct("}");
+    }
+
+    void EndOfStatement() {
+        if (!AtEndOfStatement()) Fail(Peek(), "expected the end of the line, found " + Describe(Peek()));
     }
 
     // Skips the rest of a line that could not be read. Braces opened on it are skipped up to their
@@ -318,7 +352,7 @@ class Parser {
             d.kind = Declaration::Kind::Const;
             d.name = Identifier("a constant name");
             Expect("=", "'=' after the constant's name");
-            d.value = ParseOperand();
+            d.value = ParseExpression();
             EndOfStatement();
         } else if (IsWord("alias")) {
             Take();
@@ -342,7 +376,7 @@ class Parser {
                 if (Peek().kind == Tok::End)
                     Fail(Peek(), "the table opened at line " + std::to_string(d.pos.line) +
                                      " is not closed ('}' is missing)");
-                d.values.push_back(ParseOperand());
+                d.values.push_back(ParseExpression());
                 if (!IsPunct(",") && !IsPunct("}") && Peek().kind != Tok::Newline)
                     Fail(Peek(), "expected ',' between table values, found " + Describe(Peek()));
             }
@@ -354,10 +388,18 @@ class Parser {
             d.name = Identifier("a function name");
             if (IsPunct("(")) {
                 Take();
-                Expect(")", "')': script functions take no operands");
+                while (!IsPunct(")")) {
+                    Parameter p;
+                    p.pos = Peek().pos;
+                    p.name = Identifier("a parameter name");
+                    d.params.push_back(p);
+                    if (IsPunct(")")) break;
+                    Expect(",", "',' or ')' in the parameter list");
+                }
+                Take();
             }
             Expect("{", "'{' to open the function");
-            Block(d.body, false, d.pos);
+            d.closePos = Block(d.body, false, d.pos);
             EndOfStatement();
         } else if (IsWord("event")) {
             Take();
@@ -374,7 +416,7 @@ class Parser {
                 Fail(which, "expected main, draw or startup after 'event', found " + Describe(which));
             Take();
             Expect("{", "'{' to open the event");
-            Block(d.body, false, d.pos);
+            d.closePos = Block(d.body, false, d.pos);
             EndOfStatement();
         } else if (t.kind == Tok::Ident && !kReserved.count(Lower(t.text))) {
             Fail(t, "expected 'event', 'function', 'const', 'alias' or 'table', found " + Describe(t) +
@@ -387,6 +429,7 @@ class Parser {
 
     // Reads statements up to and including the closing brace; the opening one is already taken.
     Pos Block(std::vector<Statement> &out, bool switchBody, Pos opened) {
+        Nested nested(*this);
         while (true) {
             SkipSeparators();
             const Token &t = Peek();
@@ -397,9 +440,10 @@ class Parser {
             }
             if (IsPunct("}")) return Take().pos;
             try {
-                out.push_back(ParseStatement(switchBody));
+                size_t before = out.size();
+                ParseStatement(switchBody, out);
                 // a case label may share its line with the first statement of the case
-                Statement::Kind k = out.back().kind;
+                Statement::Kind k = out.size() > before ? out.back().kind : Statement::Kind::Case;
                 if (k != Statement::Kind::Case && k != Statement::Kind::Default) EndOfStatement();
             } catch (const ParseError &e) {
                 Report(e);
@@ -408,7 +452,14 @@ class Parser {
         }
     }
 
-    Statement ParseStatement(bool switchBody) {
+    // The condition of an if or a while: any expression; a lone '=' is the usual slip for '=='.
+    Expr ParseCondition() {
+        Expr e = ParseExpression();
+        if (IsPunct("=")) Fail(Peek(), "'=' assigns; to compare write '=='");
+        return e;
+    }
+
+    void ParseStatement(bool switchBody, std::vector<Statement> &out) {
         const Token &t = Peek();
         Statement s;
         s.pos = t.pos;
@@ -425,14 +476,14 @@ class Parser {
             while (Peek(ahead).kind == Tok::Newline) ++ahead;
             if (IsWord("else", ahead)) {
                 at += ahead;
-                Pos elsePos = Take().pos;
+                s.elsePos = Take().pos;
                 s.hasElse = true;
                 if (IsWord("if")) {
-                    s.elseBody.push_back(ParseStatement(false));
+                    ParseStatement(false, s.elseBody);
                     s.closePos = s.elseBody.back().closePos;
                 } else {
                     Expect("{", "'{' or 'if' after 'else'");
-                    s.closePos = Block(s.elseBody, false, elsePos);
+                    s.closePos = Block(s.elseBody, false, s.elsePos);
                 }
             }
         } else if (w == "else") {
@@ -446,7 +497,7 @@ class Parser {
         } else if (w == "switch") {
             Take();
             s.kind = Statement::Kind::Switch;
-            s.value = ParseOperand();
+            s.value = ParseExpression();
             Expect("{", "'{' to open the switch block");
             s.closePos = Block(s.body, true, s.pos);
         } else if (w == "case" || w == "default") {
@@ -454,7 +505,7 @@ class Parser {
             Take();
             if (w == "case") {
                 s.kind = Statement::Kind::Case;
-                s.value = ParseOperand();
+                s.value = ParseExpression();
             } else {
                 s.kind = Statement::Kind::Default;
             }
@@ -462,7 +513,7 @@ class Parser {
         } else if (w == "foreach") {
             Take();
             s.kind = Statement::Kind::Foreach;
-            s.target = NameOperand(ParseName("the variable that receives each entity"));
+            s.target = NameExpr(ParseName("the variable that receives each entity"));
             if (!IsWord("in"))
                 Fail(Peek(), "expected 'in' after the foreach variable, found " + Describe(Peek()));
             Take();
@@ -471,7 +522,7 @@ class Parser {
             else if (!IsWord("type"))
                 Fail(Peek(), "expected 'group' or 'type' after 'in', found " + Describe(Peek()));
             Take();
-            s.value = ParseOperand();
+            s.value = ParseExpression();
             Expect("{", "'{' to open the foreach block");
             s.closePos = Block(s.body, false, s.pos);
         } else if (w == "break" || w == "return") {
@@ -481,7 +532,33 @@ class Parser {
             if (IsPunct("(") && IsPunct(")", 1)) {
                 Take();
                 Take();
+            } else if (s.kind == Statement::Kind::Return && !AtEndOfStatement()) {
+                s.value = ParseExpression();
+                s.hasValue = true;
             }
+        } else if (w == "var") {
+            Take();
+            // var a = 1, b: one local each
+            while (true) {
+                Statement v;
+                v.kind = Statement::Kind::Var;
+                v.pos = Peek().pos;
+                NameRef name;
+                name.pos = Peek().pos;
+                name.parts.push_back(Identifier("a local variable's name"));
+                if (IsPunct(".") || IsPunct("["))
+                    Fail(Peek(), "a local variable's name is one plain word, without '.' or an index");
+                v.target = NameExpr(name);
+                if (IsPunct("=")) {
+                    Take();
+                    v.value = ParseExpression();
+                    v.hasValue = true;
+                }
+                out.push_back(std::move(v));
+                if (!IsPunct(",")) break;
+                Take();
+            }
+            return;
         } else if (kReserved.count(w)) {
             Fail(t, "'" + t.text + "' cannot start a statement here");
         } else {
@@ -489,24 +566,16 @@ class Parser {
             if (IsPunct("(")) {
                 s.kind = Statement::Kind::Call;
                 s.callee = name;
-                Take();
-                if (!IsPunct(")")) {
-                    while (true) {
-                        s.args.push_back(ParseOperand());
-                        if (IsPunct(")")) break;
-                        Expect(",", "',' or ')' in the operand list");
-                    }
-                }
-                Take();
+                s.args = ParseArguments();
             } else if (Peek().kind == Tok::Punct && (Peek().text == "++" || Peek().text == "--")) {
                 s.kind = Statement::Kind::Assign;
-                s.target = NameOperand(name);
+                s.target = NameExpr(name);
                 s.op = Take().text;
             } else if (Peek().kind == Tok::Punct && kAssignOps.count(Peek().text)) {
                 s.kind = Statement::Kind::Assign;
-                s.target = NameOperand(name);
+                s.target = NameExpr(name);
                 s.op = Take().text;
-                s.value = ParseOperand();
+                s.value = ParseExpression();
             } else if (IsPunct("==")) {
                 Fail(Peek(), "'==' compares; to assign write '='");
             } else {
@@ -514,68 +583,117 @@ class Parser {
                                  Describe(Peek()));
             }
         }
-        return s;
+        out.push_back(std::move(s));
     }
 
-    Condition ParseCondition() {
-        bool paren = IsPunct("(");
-        if (paren) Take();
-        Condition c;
-        c.a = ParseOperand();
-        const Token &op = Peek();
-        static const std::pair<const char *, Compare> kCompares[] = {
-            {"==", Compare::Equal}, {">", Compare::Greater},       {">=", Compare::GreaterOrEqual},
-            {"<", Compare::Lower},  {"<=", Compare::LowerOrEqual}, {"!=", Compare::NotEqual}};
-        bool found = false;
-        for (auto [text, cmp] : kCompares)
-            if (op.kind == Tok::Punct && op.text == text) {
-                c.compare = cmp;
-                found = true;
+    // "(" [ expression { "," expression } ] ")", the "(" not yet taken.
+    std::vector<Expr> ParseArguments() {
+        std::vector<Expr> args;
+        Expect("(", "'('");
+        if (!IsPunct(")")) {
+            while (true) {
+                args.push_back(ParseExpression());
+                if (IsPunct(")")) break;
+                Expect(",", "',' or ')' in the operand list");
             }
-        if (!found) {
-            if (op.kind == Tok::Punct && op.text == "=") Fail(op, "'=' assigns; to compare write '=='");
-            Fail(op, "expected a comparison (==, !=, <, <=, >, >=), found " + Describe(op));
         }
         Take();
-        c.b = ParseOperand();
-        if (paren) Expect(")", "')' to close the condition");
-        return c;
+        return args;
     }
 
-    static Operand NameOperand(NameRef name) {
-        Operand o;
-        o.kind = Operand::Kind::Name;
-        o.pos = name.pos;
-        o.name = std::move(name);
-        return o;
+    static Expr NameExpr(NameRef name) {
+        Expr e;
+        e.kind = Expr::Kind::Name;
+        e.pos = name.pos;
+        e.name = std::move(name);
+        return e;
     }
 
-    Operand ParseOperand() {
-        const Token &t = Peek();
-        Operand o;
-        o.pos = t.pos;
-        int sign = 0;
-        if (IsPunct("-") || IsPunct("+")) {
-            sign = IsPunct("-") ? -1 : 1;
-            Take();
+    Expr ParseExpression() { return ParseBinary(1); }
+
+    Expr ParseBinary(int minLevel) {
+        Expr left = ParseUnary();
+        for (int operators = 0;; ++operators) {
+            int level = BinaryPrecedence(Peek());
+            if (level == 0 || level < minLevel) return left;
+            // each operator of a chain nests the tree one deeper, as parentheses do
+            if (operators + depth > kMaxNesting * 4)
+                Fail(Peek(),
+                     "expression too long (more than " + std::to_string(kMaxNesting * 4) + " operators)");
+            const Token &op = Take();
+            Expr node;
+            node.kind = Expr::Kind::Binary;
+            node.op = op.text;
+            node.opPos = op.pos;
+            node.pos = left.pos;
+            Expr right = ParseBinary(level + 1);
+            node.args.push_back(std::move(left));
+            node.args.push_back(std::move(right));
+            left = std::move(node);
+            if (level == kComparisonLevel && BinaryPrecedence(Peek()) == kComparisonLevel)
+                Fail(Peek(), "comparisons do not chain: write a < b && b < c");
         }
+    }
+
+    Expr ParseUnary() {
+        Nested nested(*this);
+        const Token &t = Peek();
+        if (IsPunct("-") || IsPunct("+") || IsPunct("~") || IsPunct("!")) {
+            std::string op = Take().text;
+            // a signed literal is one number, so -2147483648 is in range
+            if ((op == "-" || op == "+") && Peek().kind == Tok::Number) {
+                Expr e;
+                e.kind = Expr::Kind::Number;
+                e.pos = t.pos;
+                e.number = LiteralValue(Take(), op == "-", t.pos);
+                return e;
+            }
+            Expr operand = ParseUnary();
+            if (op == "+") {
+                operand.pos = t.pos;
+                return operand;
+            }
+            Expr e;
+            e.kind = Expr::Kind::Unary;
+            e.op = op;
+            e.pos = e.opPos = t.pos;
+            e.args.push_back(std::move(operand));
+            return e;
+        }
+        return ParsePrimary();
+    }
+
+    Expr ParsePrimary() {
         const Token &v = Peek();
+        Expr e;
+        e.pos = v.pos;
         if (v.kind == Tok::Number) {
             Take();
-            o.kind = Operand::Kind::Number;
-            o.number = LiteralValue(v, sign < 0, o.pos);
-        } else if (v.kind == Tok::String && sign == 0) {
+            e.kind = Expr::Kind::Number;
+            e.number = LiteralValue(v, false, e.pos);
+        } else if (v.kind == Tok::String) {
             Take();
-            o.kind = Operand::Kind::Text;
-            o.text = v.text;
+            e.kind = Expr::Kind::Text;
+            e.text = v.text;
         } else if (v.kind == Tok::Ident && !kReserved.count(Lower(v.text))) {
-            o = NameOperand(ParseName("a value"));
-            o.pos = t.pos;
-            o.negate = sign < 0;
+            NameRef name = ParseName("a value");
+            if (IsPunct("(")) {
+                e.kind = Expr::Kind::Call;
+                e.name = std::move(name);
+                e.args = ParseArguments();
+            } else {
+                e = NameExpr(std::move(name));
+            }
+            e.pos = v.pos;
+        } else if (IsPunct("(")) {
+            Take();
+            e = ParseExpression();
+            e.pos = v.pos;
+            Expect(")", "')' to close the parenthesis");
         } else {
             Fail(v, "expected a number, a name or a string, found " + Describe(v));
         }
-        return o;
+        return e;
     }
 
     // Decimal literals must fit a signed 32-bit number; hexadecimal ones are 32-bit patterns, so
@@ -631,12 +749,23 @@ class Parser {
         } else {
             Fail(t, "expected an index (a number, +N, -N or an ArrayPos register), found " + Describe(t));
         }
-        Expect("]", "']' to close the index");
+        if (!IsPunct("]"))
+            Fail(Peek(),
+                 "expected ']' to close the index, found " + Describe(Peek()) +
+                     " (an index is a number, a constant or an ArrayPos register, not an expression)");
+        Take();
         n.index = ix;
     }
 };
 
 } // namespace
+
+bool IsTruthValue(const Expr &e) {
+    if (e.kind == Expr::Kind::Unary) return e.op == "!";
+    if (e.kind != Expr::Kind::Binary) return false;
+    static const std::set<std::string, std::less<>> kTruth = {"==", "!=", "<", "<=", ">", ">=", "&&", "||"};
+    return kTruth.count(e.op) > 0;
+}
 
 FileSyntax ParseFile(const SourceText &source, std::vector<Message> &messages) {
     FileSyntax file;

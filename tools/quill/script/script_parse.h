@@ -34,48 +34,54 @@ struct NameRef {
     std::string Joined() const; // parts joined by '.', as written
 };
 
-struct Operand {
-    enum class Kind { Number, Text, Name } kind = Kind::Number;
-    int64_t number = 0;  // Number; may be out of 32-bit range, checked by the compiler
-    bool negate = false; // Name: "-NAME", a negated constant
-    std::string text;    // Text
-    NameRef name;        // Name
-    Pos pos;
-};
-
-enum class Compare { Equal, Greater, GreaterOrEqual, Lower, LowerOrEqual, NotEqual };
-
-struct Condition {
-    Operand a, b;
-    Compare compare = Compare::Equal;
+// An expression. A literal written with a minus sign is one Number; every other operator is a node.
+struct Expr {
+    enum class Kind { Number, Text, Name, Unary, Binary, Call } kind = Kind::Number;
+    int64_t number = 0;     // Number; may be out of 32-bit range, checked by the compiler
+    std::string text;       // Text
+    NameRef name;           // Name; Call: the function called
+    std::string op;         // Unary: "-", "+", "~", "!"; Binary: "+", "*", "<<", "==", "&&", ...
+    std::vector<Expr> args; // Unary: the operand; Binary: left and right; Call: the arguments
+    Pos pos;                // where the expression starts
+    Pos opPos;              // Unary, Binary: the operator
 };
 
 struct Statement {
-    enum class Kind { Call, Assign, If, While, Switch, Case, Default, Foreach, Break, Return } kind;
+    enum class Kind { Call, Assign, If, While, Switch, Case, Default, Foreach, Break, Return, Var } kind;
     Pos pos;
     NameRef callee;                  // Call
-    std::vector<Operand> args;       // Call
-    Operand target;                  // Assign: the variable; Foreach: the variable that receives the entity
+    std::vector<Expr> args;          // Call
+    Expr target;                     // Assign: the variable; Foreach: the variable that receives the entity;
+                                     // Var: the new local (a Name)
     std::string op;                  // Assign: "=", "+=", ..., "++", "--"
-    Operand value;                   // Assign: the right side; Switch: the tested value; Case: the label;
-                                     // Foreach: the group or type
-    Condition condition;             // If, While
+    Expr value;                      // Assign: the right side; Switch: the tested value; Case: the label;
+                                     // Foreach: the group or type; Return: the result; Var: the first value
+    bool hasValue = false;           // Return, Var: a value is given
+    Expr condition;                  // If, While
     bool foreachGroup = false;       // Foreach: over a group (true) or a type (false)
     std::vector<Statement> body;     // If (then), While, Switch (with Case/Default labels), Foreach
     std::vector<Statement> elseBody; // If
     bool hasElse = false;
+    Pos elsePos;  // If: the 'else'
     Pos closePos; // the closing brace of the (last) block
+};
+
+struct Parameter {
+    std::string name;
+    Pos pos;
 };
 
 struct Declaration {
     enum class Kind { Const, Alias, Table, Function, Event } kind;
     Pos pos;
-    std::string name;            // Const, Alias (dotted), Table, Function
-    Operand value;               // Const
-    NameRef target;              // Alias
-    std::vector<Operand> values; // Table
-    int event = 0;               // Event: 0 main, 1 draw, 2 start-up
-    std::vector<Statement> body; // Function, Event
+    std::string name;              // Const, Alias (dotted), Table, Function
+    Expr value;                    // Const
+    NameRef target;                // Alias
+    std::vector<Expr> values;      // Table
+    int event = 0;                 // Event: 0 main, 1 draw, 2 start-up
+    std::vector<Parameter> params; // Function
+    std::vector<Statement> body;   // Function, Event
+    Pos closePos;                  // Function, Event: the closing brace
 };
 
 struct FileSyntax {
@@ -86,5 +92,8 @@ struct FileSyntax {
 // Parses one file. Syntax errors go to messages; the parser then skips to the next line (or past a
 // block it cannot read) and goes on, so one run reports every line it cannot understand.
 FileSyntax ParseFile(const SourceText &source, std::vector<Message> &messages);
+
+// True when the expression is a comparison or a logical operation, whose value is 0 or 1.
+bool IsTruthValue(const Expr &e);
 
 } // namespace quill::script

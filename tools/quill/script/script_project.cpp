@@ -133,6 +133,7 @@ bool LoadProjectText(const std::string &path, const std::string &text, GameSourc
     }
     game = {};
     game.configPath = path;
+    game.sourceRoot = r.dir.string();
     r.CheckKeys(root, {"variables", "sounds", "objects", "shared", "stages"}, "the project");
     game.globalVariables = r.Names(root, "variables", "the project");
     game.globalSounds = r.Names(root, "sounds", "the project");

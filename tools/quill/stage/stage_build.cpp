@@ -247,13 +247,15 @@ void Builder::ReadTileSheets(const JsonNode &tiles) {
             auto name = item.AsString(diag_, "a tile sheet");
             if (!name) continue;
             std::string file = ResolvePath(baseDir_, *name);
-            auto defs = ReadTileSheet(file, result_.inputs, documents_, diag_);
-            if (!defs) {
-                item.Error(diag_, "the tile sheet '" + *name + "' cannot be used");
-                continue;
-            }
             std::string ext = std::filesystem::path(file).extension().string();
             for (char &c : ext) c = char(std::tolower(uint8_t(c)));
+            if (!FileReadable(file) && ext != ".tsx") {
+                result_.inputs.push_back(file);
+                item.Error(diag_, "cannot read the tile sheet '" + *name + "' (" + file + ")");
+                continue;
+            }
+            auto defs = ReadTileSheet(file, result_.inputs, documents_, diag_); // reports at its own lines
+            if (!defs) continue;
             tiles_.Add(file, std::move(*defs), ext == ".tsj" || ext == ".json");
         }
     }
@@ -263,11 +265,13 @@ const MapLayers *Builder::Map(const std::string &relative, const JsonNode &where
     std::string file = ResolvePath(baseDir_, relative);
     auto it = maps_.find(file);
     if (it != maps_.end()) return &it->second;
-    auto map = ReadTiledMap(file, tiles_, result_.inputs, documents_, diag_);
-    if (!map) {
-        where.Error(diag_, "the map '" + relative + "' cannot be used");
+    if (!FileReadable(file)) {
+        result_.inputs.push_back(file);
+        where.Error(diag_, "cannot read the map '" + relative + "' (" + file + ")");
         return nullptr;
     }
+    auto map = ReadTiledMap(file, tiles_, result_.inputs, documents_, diag_); // reports at its own lines
+    if (!map) return nullptr;
     return &maps_.emplace(file, std::move(*map)).first->second;
 }
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 namespace quill::stage {
 
@@ -91,6 +92,13 @@ struct MapTileset {
     int firstTile; // engine tile of the set's tile 0
     int count;
     std::string name;
+    bool failed = false; // reported already: the cells that use it are not reported again
+};
+
+// The cells of a layer that cannot be used, reported once per layer and cause.
+struct BadCells {
+    std::string first; // "cell (3, 4)"
+    size_t count = 0;
 };
 
 // Cuts a tileset picture: 16-pixel tiles with the set's margin and spacing.
@@ -171,9 +179,23 @@ std::optional<std::vector<TileDef>> ReadTilesetObject(const JsonNode &set, const
         std::string image = ResolvePath(baseDir, set["image"].Value().get<std::string>());
         inputs.push_back(image);
         if (imageKey) *imageKey = image;
-        auto picture = LoadSourceImage(image, diag);
-        if (!picture) {
-            set["image"].Error(diag, "the tileset '" + name + "' cannot use its image");
+        if (!FileReadable(image)) {
+            set["image"].Error(diag, "cannot read the image '" + set["image"].Value().get<std::string>() +
+                                         "' of the tileset '" + name + "' (" + image + ")");
+            return std::nullopt;
+        }
+        auto picture = LoadSourceImage(image, diag); // reports its own problems at their lines
+        if (!picture) return std::nullopt;
+        // Tiled numbers the tiles of the picture it saw; another size numbers them differently
+        int declaredW = intField("imagewidth", picture->width),
+            declaredH = intField("imageheight", picture->height);
+        if (declaredW != picture->width || declaredH != picture->height) {
+            set["image"].Error(diag, "the tileset '" + name + "' was made for a " +
+                                         std::to_string(declaredW) + " x " + std::to_string(declaredH) +
+                                         " picture, but '" + set["image"].Value().get<std::string>() +
+                                         "' is " + std::to_string(picture->width) + " x " +
+                                         std::to_string(picture->height) +
+                                         ": open the tileset in Tiled again (or restore the picture)");
             return std::nullopt;
         }
         if (set["transparentcolor"].IsString()) {
@@ -190,6 +212,12 @@ std::optional<std::vector<TileDef>> ReadTilesetObject(const JsonNode &set, const
             // An image collection: every tile has a picture of its own.
             std::string image = ResolvePath(baseDir, entry["image"].Value().get<std::string>());
             inputs.push_back(image);
+            if (!FileReadable(image)) {
+                entry["image"].Error(diag, "cannot read the tile picture '" +
+                                               entry["image"].Value().get<std::string>() + "' (" + image +
+                                               ")");
+                continue;
+            }
             auto picture = LoadSourceImage(image, diag);
             if (!picture) continue;
             if (picture->width != CELL_PIXELS || picture->height != CELL_PIXELS) {
@@ -211,7 +239,8 @@ std::optional<std::vector<TileDef>> ReadTilesetObject(const JsonNode &set, const
             tiles[size_t(*id)].where = image;
         }
         if (size_t(*id) >= tiles.size()) {
-            entry.Error(diag, "the tileset '" + name + "' has no tile " + std::to_string(*id));
+            entry.Error(diag, "the tileset '" + name + "' has no tile " + std::to_string(*id) + ": it has " +
+                                  std::to_string(tiles.size()) + (tiles.size() == 1 ? " tile" : " tiles"));
             continue;
         }
         TileDef &tile = tiles[size_t(*id)];
@@ -463,14 +492,24 @@ std::optional<MapLayers> ReadTiledMap(const std::string &path, TileRegistry &til
         if (ref["source"].IsString()) {
             key = ResolvePath(baseDir, ref["source"].Value().get<std::string>());
             name = key;
-            defs = ReadTileSheet(key, inputs, documents, diag);
+            // a tileset saved as XML is named for what it is, whether or not it is there
+            if (!FileReadable(key) && Lower(std::filesystem::path(key).extension().string()) != ".tsx") {
+                inputs.push_back(key);
+                ref["source"].Error(diag, "cannot read the tileset '" +
+                                              ref["source"].Value().get<std::string>() + "' (" + key + ")");
+            } else {
+                defs = ReadTileSheet(key, inputs, documents, diag);
+            }
         } else {
             name = ref["name"].IsString() ? ref["name"].Value().get<std::string>() : "tileset";
             defs = ReadTilesetObject(ref, baseDir, inputs, diag, &key);
             if (key.empty()) key = path + "#" + name;
         }
         if (!defs) {
-            ref.Error(diag, "the tileset '" + name + "' cannot be used");
+            // what is wrong with it is reported where it is; its cells are not reported one by one
+            MapTileset failed{uint32_t(*firstGid), 0, 0, name};
+            failed.failed = true;
+            sets.push_back(failed);
             continue;
         }
         int count = int(defs->size());
@@ -600,23 +639,27 @@ std::optional<MapLayers> ReadTiledMap(const std::string &path, TileRegistry &til
             continue;
         }
         part.cells.resize(gids.size());
+        BadCells rotated;
+        std::map<uint32_t, BadCells> unknown; // by tile id
         for (size_t i = 0; i < gids.size(); ++i) {
             uint32_t gid = gids[i];
             uint32_t id = gid & GID_MASK;
             if (id == 0) continue;
-            int cx = int(i % size_t(part.width)), cy = int(i / size_t(part.width));
-            std::string at =
-                "the layer '" + name + "' at cell (" + std::to_string(cx) + ", " + std::to_string(cy) + ")";
+            auto note = [&](BadCells &bad) {
+                if (bad.count++ == 0)
+                    bad.first = "cell (" + std::to_string(i % size_t(part.width)) + ", " +
+                                std::to_string(i / size_t(part.width)) + ")";
+            };
             if (gid & (GID_FLIP_DIAGONAL | GID_ROTATE_HEX)) {
-                layer.Error(diag, at + " holds a rotated tile; the engine only mirrors tiles");
+                note(rotated);
                 continue;
             }
             const MapTileset *owner = nullptr;
             for (const MapTileset &s : sets)
                 if (s.firstGid <= id) owner = &s;
+            if (owner && owner->failed) continue;
             if (!owner || id - owner->firstGid >= uint32_t(owner->count)) {
-                layer.Error(diag,
-                            at + " holds tile " + std::to_string(id) + ", which no tileset of the map has");
+                note(unknown[id]);
                 continue;
             }
             Cell &cell = part.cells[i];
@@ -625,6 +668,18 @@ std::optional<MapLayers> ReadTiledMap(const std::string &path, TileRegistry &til
                 uint16_t(std::min<uint32_t>(uint32_t(owner->firstTile) + id - owner->firstGid, 0xFFFF));
             cell.flip = uint8_t(((gid & GID_FLIP_X) ? 1 : 0) | ((gid & GID_FLIP_Y) ? 2 : 0));
         }
+        auto where = [](const BadCells &bad) {
+            return " at " + bad.first +
+                   (bad.count > 1
+                        ? " and " + std::to_string(bad.count - 1) + " more cell" + (bad.count > 2 ? "s" : "")
+                        : std::string());
+        };
+        if (rotated.count)
+            layer.Error(diag, "the layer '" + name + "' holds rotated tiles" + where(rotated) +
+                                  "; the engine only mirrors tiles");
+        for (const auto &[id, bad] : unknown)
+            layer.Error(diag, "the layer '" + name + "' holds tile " + std::to_string(id) +
+                                  ", which no tileset of the map has," + where(bad));
         map.parts.push_back(std::move(part));
     }
     if (diag.ErrorCount() != errorsBefore) return std::nullopt;
