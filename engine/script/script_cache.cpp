@@ -1,10 +1,11 @@
 // The decoded-instruction cache the interpreter loop runs from, with its inline forms.
 //
-// The first time an instruction runs from a code position, its operands are decoded once into a
-// record: constants keep their value, variable references keep the id with the direct access of
-// script_variables.cpp resolved (a field of the running entity, a field of the entity an index
-// register names, or a variable at a fixed place), and a form is chosen for the opcode and the
-// operands' kinds. Later runs from that position go straight to the form. The commonest forms run
+// The first time an instruction runs from a code position, it and the instructions after it are
+// decoded once into consecutive records: constants keep their value, variable references keep the id
+// with the direct access of script_variables.cpp resolved (a field of the running entity, a field of
+// the entity an index register names, or a variable at a fixed place), and a form is chosen for the
+// opcode and the operands' kinds. Later runs from that position go straight to the form, and falling
+// through to the next instruction is a step to the next record. The commonest forms run
 // inside the interpreter loop; the rest call the generic handler, which reads every variable, runs the
 // opcode as the decoding path does and stores every variable operand back in order. Instructions with
 // text operands (the text is copied on every run) or more than four operands are not kept. Loading
@@ -59,17 +60,19 @@ SCRIPT_HOT uint64_t EventContext(const ScriptCursor &c) {
 }
 const uint64_t NO_CONTEXT = ~(uint64_t)0;
 
-// The loop dispatches through the labels of its forms: a record keeps the label of the record it
-// falls through to and of the record its last jump went to, so a dispatch reads only the running
-// record. A record whose next record is not known yet keeps the label that finds it.
+// Records are laid out in runs: the record after one in the array is the record of the instruction
+// that follows it in the code, or a link record that leads there, so falling through is a step to the
+// next record and its label. A record keeps the label of its own form and of the record its last
+// jump went to. Until a jump is known, `jumpPos` is -1 and `jumpLabel` the end of the event (every
+// negative position ends it).
 struct CachedInstruction {
-    CachedInstruction *link; // the record at `next`, once known
-    CachedInstruction *jump; // the record at `jumpPos`, where the last jump from here went
-    const void *nextLabel;   // the form of `link`
+    const void *label;       // the form that runs it
     const void *jumpLabel;   // the form of `jump`
-    int32_t at;              // the instruction's own position
-    int32_t next;            // the position after the instruction
-    int32_t jumpPos;         // -1 until a jump from here is known
+    CachedInstruction *jump; // the record at `jumpPos`, where the last jump from here went
+    CachedInstruction *link; // link records: the record they lead to, once known
+    int32_t at;              // the instruction's own position; link records: where they lead
+    int32_t next;            // the position after the instruction; link records: the same as `at`
+    int32_t jumpPos;
     // What the record worked out from the jump table for the event `context`: tests, where a failed
     // test goes; switches, the lowest and highest case.
     int32_t target;
@@ -498,12 +501,20 @@ void DecodeReference(const OperandRef &r, CachedOperand &o) {
 
 // Decodes the instruction at pos into a new record without reading any variable; null when it
 // cannot be kept (text, many operands, near the end of the code, a malformed operand, a full cache).
-// What tests and switches read from the jump table is worked out for the event c; `learnNext` is the
-// label that finds the next record.
-CachedInstruction *CacheInstruction(int32_t pos, const ScriptCursor &c, const void *learnNext) {
-    if (cacheCount >= CACHE_CAPACITY || pos > SCRIPTDATA_COUNT - MAX_PLAIN_INSTRUCTION) return nullptr;
+// The labels a new record takes: its form's, the end of the event (the jump it does not know yet),
+// and for link records, the one that finds the record they lead to and the one that follows it.
+struct StartLabels {
+    void *const *shapes;
+    const void *end, *findLink, *followLink;
+};
+
+// What tests and switches read from the jump table is worked out for the event c.
+CachedInstruction *CacheInstruction(int32_t pos, const ScriptCursor &c, const StartLabels &labels) {
+    if (cacheCount >= CACHE_CAPACITY || (uint32_t)pos > (uint32_t)(SCRIPTDATA_COUNT - MAX_PLAIN_INSTRUCTION))
+        return nullptr;
     const int32_t *w = scriptData;
     int32_t opcode = w[pos];
+    if ((uint32_t)opcode >= (uint32_t)OPCODE_COUNT) return nullptr;
     int32_t count = scriptOpcodeSizes[opcode];
     if (count > CACHED_OPERANDS) return nullptr;
     CachedInstruction &ci = cacheRecords[cacheCount];
@@ -536,11 +547,11 @@ CachedInstruction *CacheInstruction(int32_t pos, const ScriptCursor &c, const vo
     ci.next = at;
     ci.link = nullptr;
     ci.jump = nullptr;
-    ci.nextLabel = learnNext;
-    ci.jumpLabel = nullptr;
+    ci.jumpLabel = labels.end;
     ci.jumpPos = -1;
     ci.jumpBack = false;
     ci.shape = ChooseShape(ci);
+    ci.label = labels.shapes[ci.shape];
     ci.jumpSlot = (uint8_t)PopJumpSlot(opcode);
     ci.context = NO_CONTEXT;
     ci.target = -1;
@@ -570,6 +581,43 @@ SCRIPT_HOT CachedInstruction *CachedAt(int32_t pos) {
     return (entry >> 16) == cacheEpoch ? &cacheRecords[entry & 0xFFFF] : nullptr;
 }
 
+// A link record in the next slot, leading to the record at pos (null: not known yet).
+void AppendLink(int32_t pos, CachedInstruction *to, const StartLabels &labels) {
+    CachedInstruction &ci = cacheRecords[cacheCount++];
+    ci = CachedInstruction{};
+    ci.at = ci.next = pos;
+    ci.jumpPos = -1;
+    ci.jumpLabel = labels.end;
+    ci.link = to;
+    ci.label = to ? labels.followLink : labels.findLink;
+}
+
+// Longest run decoded at once; a longer one goes on through a link record.
+const int32_t RUN_LENGTH = 256;
+
+// Decodes the instructions from pos on into consecutive records, up to an end instruction, one that
+// is decoded already or cannot be kept, or the run's length; a link record closes a run that does not
+// end with an end instruction. A slot is always kept free for that link.
+CachedInstruction *DecodeRun(int32_t pos, const ScriptCursor &c, const StartLabels &labels) {
+    if (cacheCount > CACHE_CAPACITY - 2) return nullptr;
+    CachedInstruction *first = CacheInstruction(pos, c, labels);
+    if (!first) return nullptr;
+    CachedInstruction *last = first;
+    for (int32_t length = 1; last->opcode != OP_END; ++length) {
+        const int32_t next = last->next;
+        CachedInstruction *known = (uint32_t)next < (uint32_t)SCRIPTDATA_COUNT ? CachedAt(next) : nullptr;
+        CachedInstruction *follower = nullptr;
+        if (!known && length < RUN_LENGTH && cacheCount <= CACHE_CAPACITY - 2)
+            follower = CacheInstruction(next, c, labels);
+        if (!follower) {
+            AppendLink(next, known, labels);
+            break;
+        }
+        last = follower;
+    }
+    return first;
+}
+
 } // namespace
 
 bool scriptCacheEnabled = true;
@@ -593,13 +641,12 @@ void ScriptCodeWordChanged(int32_t position) {
 
 namespace {
 
-// The record for the instruction at pos, decoding it into the cache on its first run; null when it
-// cannot be kept (or pos is off the code).
-SCRIPT_HOT CachedInstruction *FindCached(int32_t pos, const ScriptCursor &c, const void *learnNext) {
+// The record for the instruction at pos, decoding the run from there into the cache on its first run;
+// null when it cannot be kept (or pos is off the code).
+SCRIPT_HOT CachedInstruction *FindCached(int32_t pos, const ScriptCursor &c, const StartLabels &labels) {
     if ((uint32_t)pos >= (uint32_t)SCRIPTDATA_COUNT) return nullptr;
     CachedInstruction *ci = CachedAt(pos);
-    if (!ci && (uint32_t)scriptData[pos] < (uint32_t)OPCODE_COUNT) ci = CacheInstruction(pos, c, learnNext);
-    return ci;
+    return ci ? ci : DecodeRun(pos, c, labels);
 }
 
 } // namespace
@@ -639,12 +686,11 @@ void ProcessScript(int32_t *code, int32_t *jumpTable, uint8_t event) {
     int32_t sp = 0;
     uint8_t *self = nullptr;
     uint64_t context = EventContext(c);
-    // The record running (its form sets it from `ci`, the record dispatched to), and the record whose
-    // run led to pos when the loop has to find the record there (it learns it as its link or its
-    // jump). All belong to `epoch`.
-    CachedInstruction *cur = nullptr;
-    CachedInstruction *ci = nullptr;
-    CachedInstruction *from = nullptr;
+    // The record running, and the record whose run led to pos when the loop has to find the record
+    // there (a link record learns where it leads, any other record where it jumped). All belong to
+    // `epoch`.
+    CachedInstruction *ci;
+    CachedInstruction *from;
     bool fromFellThrough = false;
     uint32_t epoch = cacheEpoch;
 
@@ -654,6 +700,7 @@ void ProcessScript(int32_t *code, int32_t *jumpTable, uint8_t event) {
 #undef SHAPE_LABEL
     };
     static_assert(sizeof(shapes) / sizeof(shapes[0]) == SHAPE_COUNT, "one label per shape");
+    const StartLabels labels = {shapes, &&done, &&find_link, &&follow_link};
 
 #define SPILL()                                                                                              \
     do {                                                                                                     \
@@ -673,66 +720,66 @@ void ProcessScript(int32_t *code, int32_t *jumpTable, uint8_t event) {
 // has its own jump to predict.
 #define FALL_THROUGH()                                                                                       \
     do {                                                                                                     \
-        ci = cur->link;                                                                                      \
-        goto * cur->nextLabel;                                                                               \
+        ++ci;                                                                                                \
+        goto * ci->label;                                                                                    \
     } while (0)
 // A jump back to this instruction or an earlier one is a step of the budget.
 #define GO_TO(P)                                                                                             \
     do {                                                                                                     \
         const int32_t target_ = (P);                                                                         \
-        if (target_ == cur->next) FALL_THROUGH();                                                            \
-        if (target_ < 0) goto done;                                                                          \
-        if (target_ == cur->jumpPos) {                                                                       \
-            if (cur->jumpBack && --steps < 0) {                                                              \
-                pos = cur->at;                                                                               \
+        if (target_ == ci->next) FALL_THROUGH();                                                             \
+        if (target_ == ci->jumpPos) {                                                                        \
+            if (ci->jumpBack && --steps < 0) {                                                               \
+                pos = ci->at;                                                                                \
                 goto out_of_steps;                                                                           \
             }                                                                                                \
-            ci = cur->jump;                                                                                  \
-            goto * cur->jumpLabel;                                                                           \
+            const void *label_ = ci->jumpLabel;                                                              \
+            ci = ci->jump;                                                                                   \
+            goto *label_;                                                                                    \
         }                                                                                                    \
-        if (target_ <= cur->at && --steps < 0) {                                                             \
-            pos = cur->at;                                                                                   \
+        if (target_ < 0) goto done;                                                                          \
+        if (target_ <= ci->at && --steps < 0) {                                                              \
+            pos = ci->at;                                                                                    \
             goto out_of_steps;                                                                               \
         }                                                                                                    \
         pos = target_;                                                                                       \
-        from = cur;                                                                                          \
+        from = ci;                                                                                           \
         fromFellThrough = false;                                                                             \
         goto find;                                                                                           \
     } while (0)
 // The body of each form, by family.
 #define SHAPE_BODY_BINARY(OPCODE, K0, K1)                                                                    \
-    ReadForm<K0>(cur->operand[0], self, r0);                                                                 \
-    ReadForm<K1>(cur->operand[1], self, r1);                                                                 \
+    ReadForm<K0>(ci->operand[0], self, r0);                                                                  \
+    ReadForm<K1>(ci->operand[1], self, r1);                                                                  \
     r0 = Arithmetic(OPCODE, r0, r1);                                                                         \
-    StoreForm<K0>(cur->operand[0], self, r0);                                                                \
+    StoreForm<K0>(ci->operand[0], self, r0);                                                                 \
     FALL_THROUGH();
 #define SHAPE_BODY_UNARY(OPCODE, K0, K1)                                                                     \
-    ReadForm<K0>(cur->operand[0], self, r0);                                                                 \
+    ReadForm<K0>(ci->operand[0], self, r0);                                                                  \
     r0 = Arithmetic(OPCODE, r0, 0);                                                                          \
-    StoreForm<K0>(cur->operand[0], self, r0);                                                                \
+    StoreForm<K0>(ci->operand[0], self, r0);                                                                 \
     FALL_THROUGH();
 #define SHAPE_BODY_DROP(OPCODE, K0, K1)                                                                      \
     DropJumpTable(sp);                                                                                       \
     FALL_THROUGH();
 #define SHAPE_BODY_END(OPCODE, K0, K1) goto done;
 #define SHAPE_BODY_IF(OPCODE, K0, K1)                                                                        \
-    r0 = cur->operand[0].value;                                                                              \
-    ReadForm<K0>(cur->operand[1], self, r1);                                                                 \
-    ReadForm<K1>(cur->operand[2], self, r2);                                                                 \
-    GO_TO(RunIf(sp, OPCODE, r0, r1, r2, cur->next, RecordTarget{c, cur, context}));
+    r0 = ci->operand[0].value;                                                                               \
+    ReadForm<K0>(ci->operand[1], self, r1);                                                                  \
+    ReadForm<K1>(ci->operand[2], self, r2);                                                                  \
+    GO_TO(RunIf(sp, OPCODE, r0, r1, r2, ci->next, RecordTarget{c, ci, context}));
 #define SHAPE_BODY_WHILE(OPCODE, K0, K1)                                                                     \
-    r0 = cur->operand[0].value;                                                                              \
-    ReadForm<K0>(cur->operand[1], self, r1);                                                                 \
-    ReadForm<K1>(cur->operand[2], self, r2);                                                                 \
-    GO_TO(RunWhile(sp, OPCODE, r0, r1, r2, cur->next, RecordTarget{c, cur, context}));
-#define SHAPE_BODY_POP_JUMP(OPCODE, K0, K1) GO_TO(RunPopJump(sp, cur->jumpSlot, EventTarget{c}));
+    r0 = ci->operand[0].value;                                                                               \
+    ReadForm<K0>(ci->operand[1], self, r1);                                                                  \
+    ReadForm<K1>(ci->operand[2], self, r2);                                                                  \
+    GO_TO(RunWhile(sp, OPCODE, r0, r1, r2, ci->next, RecordTarget{c, ci, context}));
+#define SHAPE_BODY_POP_JUMP(OPCODE, K0, K1) GO_TO(RunPopJump(sp, ci->jumpSlot, EventTarget{c}));
 #define SHAPE_BODY_SWITCH(OPCODE, K0, K1)                                                                    \
-    r0 = cur->operand[0].value;                                                                              \
-    ReadForm<K0>(cur->operand[1], self, r1);                                                                 \
-    GO_TO(RunSwitch(sp, r0, r1, RecordSwitchTable{c, cur, context}));
+    r0 = ci->operand[0].value;                                                                               \
+    ReadForm<K0>(ci->operand[1], self, r1);                                                                  \
+    GO_TO(RunSwitch(sp, r0, r1, RecordSwitchTable{c, ci, context}));
 #define SHAPE_CODE(name, family, opcode, k0, k1)                                                             \
     shape_##name : {                                                                                         \
-        cur = ci;                                                                                            \
         SHAPE_BODY_##family(opcode, k0, k1)                                                                  \
     }
 
@@ -742,16 +789,17 @@ void ProcessScript(int32_t *code, int32_t *jumpTable, uint8_t event) {
         if ((entry >> 16) == epoch) {
             ci = &cacheRecords[entry & 0xFFFF];
             self = reinterpret_cast<uint8_t *>(&objectEntityList[objectEntityPos]);
-            goto *shapes[ci->shape];
+            goto * ci->label;
         }
     }
-    goto find; // from is null: the first record learns nothing
+    from = nullptr; // the first record learns nothing
+    goto find;
 
 find:
     // The forms reach the running entity through `self`; with the entity off the list (a script
     // moved it there) the instructions run decoded until it is back.
-    ci = useCache && (uint32_t)objectEntityPos < (uint32_t)ENTITY_COUNT ? FindCached(pos, c, &&learn_next)
-                                                                        : nullptr;
+    ci =
+        useCache && (uint32_t)objectEntityPos < (uint32_t)ENTITY_COUNT ? FindCached(pos, c, labels) : nullptr;
     if (!ci) {
         SPILL();
         int32_t target = RunDecoded(pos, c);
@@ -767,29 +815,32 @@ find:
     if (from && epoch == cacheEpoch) {
         if (fromFellThrough) {
             from->link = ci;
-            from->nextLabel = shapes[ci->shape];
+            from->label = &&follow_link;
         } else {
             from->jump = ci;
             from->jumpPos = pos;
-            from->jumpLabel = shapes[ci->shape];
+            from->jumpLabel = ci->label;
             from->jumpBack = pos <= from->at;
         }
     }
     epoch = cacheEpoch;
-    goto *shapes[ci->shape];
+    goto * ci->label;
 
-learn_next:
-    // cur fell through to a record it does not know yet.
-    pos = cur->next;
-    from = cur;
+find_link:
+    // A link record that does not know where it leads yet.
+    pos = ci->next;
+    from = ci;
     fromFellThrough = true;
     goto find;
 
+follow_link:
+    ci = ci->link;
+    goto * ci->label;
+
 shape_handler : {
-    cur = ci;
-    const int32_t at = cur->at;
+    const int32_t at = ci->at;
     SPILL();
-    const int32_t target = RunCachedGeneric(cur, &c);
+    const int32_t target = RunCachedGeneric(ci, &c);
     RELOAD();
     context = EventContext(c);
     // A handler that changed code words has emptied the cache, and every link with it; one that
