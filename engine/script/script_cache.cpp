@@ -330,11 +330,11 @@ constexpr ShapeRow shapeRows[] = {{FAMILY_HANDLER, 0, FORM_NONE, FORM_NONE},
 };
 static_assert(sizeof(shapeRows) / sizeof(shapeRows[0]) == SHAPE_COUNT, "one row per shape");
 
-uint8_t FamilyOf(int32_t opcode) {
-    if (IsArithmeticOpcode(opcode))
+constexpr uint8_t FamilyOf(int32_t opcode) {
+    if (opcode >= OP_SET && opcode <= OP_NEGATE)
         return opcode == OP_INC || opcode == OP_DEC || opcode == OP_NEGATE ? FAMILY_UNARY : FAMILY_BINARY;
-    if (IsIfOpcode(opcode)) return FAMILY_IF;
-    if (IsWhileOpcode(opcode)) return FAMILY_WHILE;
+    if (opcode >= OP_IFEQUAL && opcode <= OP_IFNOTEQUAL) return FAMILY_IF;
+    if (opcode >= OP_WHILEEQUAL && opcode <= OP_WHILENOTEQUAL) return FAMILY_WHILE;
     switch (opcode) {
         case OP_END: return FAMILY_END;
         case OP_ENDIF:
@@ -346,6 +346,28 @@ uint8_t FamilyOf(int32_t opcode) {
         default: return FAMILY_HANDLER;
     }
 }
+
+// The form for an opcode and the kinds of its operands (as in the rows), made from the rows.
+struct ShapeTable {
+    uint16_t shape[OPCODE_COUNT][FORM_A + 1][FORM_A + 1];
+};
+
+constexpr ShapeTable MakeShapeTable() {
+    ShapeTable t = {};
+    for (int32_t opcode = 0; opcode < OPCODE_COUNT; ++opcode) {
+        const uint8_t family = FamilyOf(opcode);
+        const bool byOpcode = family == FAMILY_BINARY || family == FAMILY_UNARY || family == FAMILY_IF ||
+                              family == FAMILY_WHILE;
+        for (uint32_t shape = 1; shape < SHAPE_COUNT; ++shape) {
+            const ShapeRow &row = shapeRows[shape];
+            if (row.family == family && (!byOpcode || row.opcode == opcode))
+                t.shape[opcode][row.k0][row.k1] = (uint16_t)shape;
+        }
+    }
+    return t;
+}
+
+constexpr ShapeTable shapeTable = MakeShapeTable();
 
 // Where an operand's value lives, for telling whether storing one operand can change another.
 struct Location {
@@ -435,14 +457,7 @@ uint16_t ChooseShape(const CachedInstruction &ci) {
             break;
         default: break;
     }
-    const bool byOpcode =
-        family == FAMILY_BINARY || family == FAMILY_UNARY || family == FAMILY_IF || family == FAMILY_WHILE;
-    for (uint32_t shape = 1; shape < SHAPE_COUNT; ++shape) {
-        const ShapeRow &row = shapeRows[shape];
-        if (row.family == family && (!byOpcode || row.opcode == ci.opcode) && row.k0 == k0 && row.k1 == k1)
-            return (uint16_t)shape;
-    }
-    return SHAPE_HANDLER;
+    return shapeTable.shape[ci.opcode][k0][k1];
 }
 
 // How a variable reference is kept: its kinds for reading and storing and where it lives.
