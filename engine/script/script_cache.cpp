@@ -83,6 +83,10 @@ struct CachedInstruction {
     uint8_t count;
     uint8_t jumpSlot; // the pops that jump: the table word jumped to
     bool jumpBack;    // jumpPos is at or before the instruction: a step of the budget
+    // The instruction at jumpPos only drops the jump-table entry (EndIf, EndSwitch, where failed tests,
+    // Else and Break go): a jump there drops the entry itself, and `jump` is the record after it.
+    bool jumpDrops;
+    bool isLink; // a link record
     CachedOperand operand[CACHED_OPERANDS];
 };
 
@@ -565,6 +569,8 @@ CachedInstruction *CacheInstruction(int32_t pos, const ScriptCursor &c, const St
     ci.jumpLabel = labels.end;
     ci.jumpPos = -1;
     ci.jumpBack = false;
+    ci.jumpDrops = false;
+    ci.isLink = false;
     ci.shape = ChooseShape(ci);
     ci.label = labels.shapes[ci.shape];
     ci.jumpSlot = (uint8_t)PopJumpSlot(opcode);
@@ -605,6 +611,7 @@ void AppendLink(int32_t pos, CachedInstruction *to, const StartLabels &labels) {
     ci.jumpLabel = labels.end;
     ci.link = to;
     ci.label = to ? labels.followLink : labels.findLink;
+    ci.isLink = true;
 }
 
 // Longest run decoded at once; a longer one goes on through a link record.
@@ -748,6 +755,7 @@ void ProcessScript(int32_t *code, int32_t *jumpTable, uint8_t event) {
                 pos = ci->at;                                                                                \
                 goto out_of_steps;                                                                           \
             }                                                                                                \
+            if (ci->jumpDrops) DropJumpTable(sp);                                                            \
             const void *label_ = ci->jumpLabel;                                                              \
             ci = ci->jump;                                                                                   \
             goto *label_;                                                                                    \
@@ -836,6 +844,12 @@ find:
             from->jumpPos = pos;
             from->jumpLabel = ci->label;
             from->jumpBack = pos <= from->at;
+            // A link record after the drop may still change its label; then the jump goes to the drop.
+            from->jumpDrops = ci->shape == SHAPE_DROP && !ci[1].isLink;
+            if (from->jumpDrops) {
+                from->jump = ci + 1;
+                from->jumpLabel = ci[1].label;
+            }
         }
     }
     epoch = cacheEpoch;
