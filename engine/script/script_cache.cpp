@@ -39,11 +39,10 @@ enum CachedKind : uint8_t {
 struct CachedOperand {
     uint8_t read;  // CachedKind
     uint8_t store; // CachedKind; KIND_NOTHING for constants and read-only variables
-    uint8_t reg;   // KIND_ENTITY_AT: the entry of arrayPosition
-    uint8_t mode;  // KIND_VARIABLE: the reference, its mode 0-3 (0 also for unknown modes)
-    int16_t id;
-    uint8_t indexKind; // 1: the index is an index register
-    uint8_t unused;
+    uint8_t id;    // KIND_VARIABLE: the variable, 0-240
+    // KIND_VARIABLE: the reference's mode 0-3 (0 also for unknown modes) in bits 0-1 and in bit 2
+    // whether its index is an index register; KIND_ENTITY_AT: the entry of arrayPosition.
+    uint8_t index;
     union {
         int32_t value;   // KIND_CONSTANT: the value; KIND_VARIABLE: the index value
         uint32_t offset; // the entity kinds: the field's byte offset in Entity
@@ -100,11 +99,15 @@ uint8_t cacheCovered[SCRIPTDATA_COUNT];
 int32_t cacheCount = 0;
 uint32_t cacheEpoch = 1;
 int32_t cacheCoveredFrom = SCRIPTDATA_COUNT, cacheCoveredTo = 0; // the marked span, empty when from >= to
+// 136-byte records (16-byte operands): about 3.5 MB in all.
+static_assert(sizeof(CachedOperand) == 16 && sizeof(CachedInstruction) == 136, "records keep their size");
+static_assert(sizeof(cacheRecords) + sizeof(cacheIndex) + sizeof(cacheCovered) <= 4u << 20,
+              "the cache stays within 4 MB");
 
 // ---- the generic handler ----
 
 SCRIPT_HOT OperandRef RefOf(const CachedOperand &o) {
-    return OperandRef{o.id, o.mode, o.indexKind, o.value};
+    return OperandRef{o.id, o.index & 3, (o.index >> 2) & 1, o.value};
 }
 
 SCRIPT_HOT Entity *EntityAtRegister(uint8_t reg) {
@@ -124,7 +127,7 @@ SCRIPT_HOT void ReadCachedAny(const CachedOperand &o, int32_t &slot) {
                 slot = *EntityField(objectEntityPos, (uint16_t)o.offset);
             break;
         case KIND_ENTITY_AT:
-            if (Entity *e = EntityAtRegister(o.reg))
+            if (Entity *e = EntityAtRegister(o.index))
                 slot = *reinterpret_cast<int32_t *>(reinterpret_cast<uint8_t *>(e) + o.offset);
             break;
         case KIND_VARIABLE: ReadVariable(o.id, ResolveIndex(RefOf(o)), &slot); break;
@@ -144,7 +147,7 @@ SCRIPT_HOT void StoreCachedAny(const CachedOperand &o, int32_t value) {
                 *EntityField(objectEntityPos, (uint16_t)o.offset) = (uint8_t)value;
             break;
         case KIND_ENTITY_AT:
-            if (Entity *e = EntityAtRegister(o.reg))
+            if (Entity *e = EntityAtRegister(o.index))
                 *reinterpret_cast<int32_t *>(reinterpret_cast<uint8_t *>(e) + o.offset) = value;
             break;
         case KIND_VARIABLE: StoreVariable(o.id, ResolveIndex(RefOf(o)), value); break;
@@ -178,7 +181,7 @@ template <int K> SCRIPT_HOT void ReadForm(const CachedOperand &o, uint8_t *self,
         case FORM_E: slot = *reinterpret_cast<int32_t *>(self + o.offset); break;
         case FORM_B: slot = self[o.offset]; break;
         case FORM_A: {
-            const int32_t i = scriptEng.arrayPosition[o.reg];
+            const int32_t i = scriptEng.arrayPosition[o.index];
             if ((uint32_t)i < (uint32_t)ENTITY_COUNT)
                 slot = *reinterpret_cast<int32_t *>(reinterpret_cast<uint8_t *>(&objectEntityList[i]) +
                                                     o.offset);
@@ -193,7 +196,7 @@ template <int K> SCRIPT_HOT void StoreForm(const CachedOperand &o, uint8_t *self
         case FORM_P: *o.global = value; break;
         case FORM_E: *reinterpret_cast<int32_t *>(self + o.offset) = value; break;
         case FORM_A: {
-            const int32_t i = scriptEng.arrayPosition[o.reg];
+            const int32_t i = scriptEng.arrayPosition[o.index];
             if ((uint32_t)i < (uint32_t)ENTITY_COUNT)
                 *reinterpret_cast<int32_t *>(reinterpret_cast<uint8_t *>(&objectEntityList[i]) + o.offset) =
                     value;
@@ -334,6 +337,75 @@ constexpr ShapeRow shapeRows[] = {{FAMILY_HANDLER, 0, FORM_NONE, FORM_NONE},
 };
 static_assert(sizeof(shapeRows) / sizeof(shapeRows[0]) == SHAPE_COUNT, "one row per shape");
 
+// Fused forms: the commonest pairs of an instruction and the one it falls through to in the demo's
+// scripts (counted over the golden replays), run as one form without the dispatch between them. The
+// first is straight-line (arithmetic or a drop), so it always goes on to the second. Each row names
+// both forms by their rows in the list above; the loop's pair labels are made from this list.
+#define FORM_KINDS_P FORM_P, FORM_NONE
+#define FORM_KINDS_PP FORM_P, FORM_P
+#define FORM_KINDS_PE FORM_P, FORM_E
+#define FORM_KINDS_PA FORM_P, FORM_A
+#define FORM_KINDS_EP FORM_E, FORM_P
+#define FORM_KINDS_AP FORM_A, FORM_P
+#define ROW_BINARY(OP, KK) OP##_##KK, BINARY, OP_##OP, FORM_KINDS_##KK
+#define ROW_UNARY(OP, K) OP##_##K, UNARY, OP_##OP, FORM_KINDS_##K
+#define ROW_IF(OP, KK) OP##_##KK, IF, OP_##OP, FORM_KINDS_##KK
+#define ROW_DROP DROP, DROP, 0, FORM_NONE, FORM_NONE
+#define ROW_END END, END, OP_END, FORM_NONE, FORM_NONE
+#define ROW_POP_JUMP POP_JUMP, POP_JUMP, 0, FORM_NONE, FORM_NONE
+#define SCRIPT_PAIR(X, FIRST, SECOND) X(FIRST, SECOND)
+#define SCRIPT_PAIRS(X)                                                                                      \
+    SCRIPT_PAIR(X, ROW_UNARY(INC, P), ROW_POP_JUMP)                                                          \
+    SCRIPT_PAIR(X, ROW_DROP, ROW_END)                                                                        \
+    SCRIPT_PAIR(X, ROW_BINARY(MUL, PP), ROW_BINARY(SHIFTRIGHT, PP))                                          \
+    SCRIPT_PAIR(X, ROW_BINARY(SET, PE), ROW_BINARY(SUB, PA))                                                 \
+    SCRIPT_PAIR(X, ROW_UNARY(INC, P), ROW_UNARY(INC, P))                                                     \
+    SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(SET, PE))                                                 \
+    SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(MUL, PP))                                                 \
+    SCRIPT_PAIR(X, ROW_BINARY(ADD, PP), ROW_BINARY(AND, PP))                                                 \
+    SCRIPT_PAIR(X, ROW_BINARY(SUB, PA), ROW_BINARY(SHIFTRIGHT, PP))                                          \
+    SCRIPT_PAIR(X, ROW_DROP, ROW_BINARY(SET, PP))                                                            \
+    SCRIPT_PAIR(X, ROW_BINARY(SHIFTRIGHT, PP), ROW_IF(IFLOWER, PP))                                          \
+    SCRIPT_PAIR(X, ROW_BINARY(AND, PP), ROW_IF(IFEQUAL, PP))                                                 \
+    SCRIPT_PAIR(X, ROW_BINARY(SET, PE), ROW_BINARY(SHIFTRIGHT, PP))                                          \
+    SCRIPT_PAIR(X, ROW_DROP, ROW_DROP)                                                                       \
+    SCRIPT_PAIR(X, ROW_DROP, ROW_IF(IFGREATER, PP))                                                          \
+    SCRIPT_PAIR(X, ROW_BINARY(MUL, PP), ROW_BINARY(ADD, PP))                                                 \
+    SCRIPT_PAIR(X, ROW_DROP, ROW_IF(IFGREATER, AP))                                                          \
+    SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(ADD, PP))                                                 \
+    SCRIPT_PAIR(X, ROW_BINARY(ADD, PP), ROW_BINARY(ADD, PP))                                                 \
+    SCRIPT_PAIR(X, ROW_BINARY(SHIFTRIGHT, PP), ROW_BINARY(ADD, PP))                                          \
+    SCRIPT_PAIR(X, ROW_DROP, ROW_IF(IFGREATER, EP))                                                          \
+    SCRIPT_PAIR(X, ROW_BINARY(ADD, PP), ROW_IF(IFLOWER, PP))                                                 \
+    SCRIPT_PAIR(X, ROW_DROP, ROW_IF(IFNOTEQUAL, AP))                                                         \
+    SCRIPT_PAIR(X, ROW_BINARY(SHIFTRIGHT, PP), ROW_BINARY(AND, PP))                                          \
+    SCRIPT_PAIR(X, ROW_DROP, ROW_UNARY(INC, P))
+
+struct PairRow {
+    uint16_t first, second;
+};
+
+constexpr PairRow pairRows[] = {
+#define PAIR_ROW(NA, FA, OA, A0, A1, NB, FB, OB, B0, B1) {SHAPE_##NA, SHAPE_##NB},
+    SCRIPT_PAIRS(PAIR_ROW)
+#undef PAIR_ROW
+};
+const int32_t PAIR_COUNT = (int32_t)(sizeof(pairRows) / sizeof(pairRows[0]));
+
+constexpr bool RowIs(uint16_t shape, uint8_t family, uint8_t opcode, uint8_t k0, uint8_t k1) {
+    return shapeRows[shape].family == family && shapeRows[shape].opcode == opcode &&
+           shapeRows[shape].k0 == k0 && shapeRows[shape].k1 == k1;
+}
+constexpr bool StraightLine(uint8_t family) {
+    return family == FAMILY_BINARY || family == FAMILY_UNARY || family == FAMILY_DROP;
+}
+#define PAIR_CHECK(NA, FA, OA, A0, A1, NB, FB, OB, B0, B1)                                                   \
+    static_assert(RowIs(SHAPE_##NA, FAMILY_##FA, OA, A0, A1) && RowIs(SHAPE_##NB, FAMILY_##FB, OB, B0, B1),  \
+                  "a pair names its forms as the list does");                                                \
+    static_assert(StraightLine(FAMILY_##FA), "the first of a pair always goes on to the second");
+SCRIPT_PAIRS(PAIR_CHECK)
+#undef PAIR_CHECK
+
 constexpr uint8_t FamilyOf(int32_t opcode) {
     if (opcode >= OP_SET && opcode <= OP_NEGATE)
         return opcode == OP_INC || opcode == OP_DEC || opcode == OP_NEGATE ? FAMILY_UNARY : FAMILY_BINARY;
@@ -390,7 +462,7 @@ Location LocationOf(const CachedOperand &o) {
             return {false, o.global, 0, 4, -1};
         }
         case KIND_ENTITY_U8: return {true, nullptr, o.offset, 1, -1};
-        case KIND_ENTITY_AT: return {true, nullptr, o.offset, 4, o.reg};
+        case KIND_ENTITY_AT: return {true, nullptr, o.offset, 4, o.index};
         default: return {true, nullptr, o.offset, 4, -1};
     }
 }
@@ -466,28 +538,29 @@ uint16_t ChooseShape(const CachedInstruction &ci) {
 
 // How a variable reference is kept: its kinds for reading and storing and where it lives.
 void DecodeReference(const OperandRef &r, CachedOperand &o) {
-    o.id = (int16_t)r.id;
-    o.mode = (uint8_t)(r.mode >= 1 && r.mode <= 3 ? r.mode : 0);
-    o.indexKind = r.indexKind == 1 ? 1 : 0;
+    const uint8_t mode = (uint8_t)(r.mode >= 1 && r.mode <= 3 ? r.mode : 0);
+    const uint8_t indexKind = r.indexKind == 1 ? 1 : 0;
+    o.id = (uint8_t)r.id;
+    o.index = (uint8_t)(mode | indexKind << 2);
     o.value = r.indexValue;
     o.read = o.store = KIND_VARIABLE;
     const VariableAccess &a = scriptVariableAccess.access[r.id];
     // Mode 1 names an entity or element by a constant or by an index register; an index register
     // outside 0-8 counts as the constant 0.
-    const bool constantIndex = o.mode == 1 && (o.indexKind == 0 || (uint32_t)r.indexValue >= 9u);
-    const int32_t index = o.indexKind == 0 ? r.indexValue : 0;
+    const bool constantIndex = mode == 1 && (indexKind == 0 || (uint32_t)r.indexValue >= 9u);
+    const int32_t index = indexKind == 0 ? r.indexValue : 0;
     auto kindOf = [&](uint8_t access) -> uint8_t {
         switch (access) {
             case ACCESS_GLOBAL_I32: o.global = a.global; return KIND_GLOBAL;
             case ACCESS_NONE: return KIND_NOTHING;
             case ACCESS_ENTITY_I32:
-                if (o.mode == 0) {
+                if (mode == 0) {
                     o.offset = a.offset;
                     return KIND_ENTITY_I32;
                 }
-                if (o.mode == 1 && !constantIndex) {
+                if (mode == 1 && !constantIndex) {
                     o.offset = a.offset;
-                    o.reg = (uint8_t)r.indexValue;
+                    o.index = (uint8_t)r.indexValue;
                     return KIND_ENTITY_AT;
                 }
                 if (constantIndex) {
@@ -497,7 +570,7 @@ void DecodeReference(const OperandRef &r, CachedOperand &o) {
                 }
                 return KIND_VARIABLE;
             case ACCESS_ENTITY_U8:
-                if (o.mode != 0) return KIND_VARIABLE;
+                if (mode != 0) return KIND_VARIABLE;
                 o.offset = a.offset;
                 return KIND_ENTITY_U8;
             default:
@@ -518,15 +591,17 @@ void DecodeReference(const OperandRef &r, CachedOperand &o) {
     o.store = kindOf(a.store);
 }
 
-// Decodes the instruction at pos into a new record without reading any variable; null when it
-// cannot be kept (text, many operands, near the end of the code, a malformed operand, a full cache).
-// The labels a new record takes: its form's, the end of the event (the jump it does not know yet),
-// and for link records, the one that finds the record they lead to and the one that follows it.
+// The labels a new record takes: its form's (or the pair's it starts), the end of the event (the jump
+// it does not know yet), and for link records, the one that finds the record they lead to and the one
+// that follows it.
 struct StartLabels {
     void *const *shapes;
+    void *const *pairs; // one per row of pairRows
     const void *end, *findLink, *followLink;
 };
 
+// Decodes the instruction at pos into a new record without reading any variable; null when it
+// cannot be kept (text, many operands, near the end of the code, a malformed operand, a full cache).
 // What tests and switches read from the jump table is worked out for the event c.
 CachedInstruction *CacheInstruction(int32_t pos, const ScriptCursor &c, const StartLabels &labels) {
     if (cacheCount >= CACHE_CAPACITY || (uint32_t)pos > (uint32_t)(SCRIPTDATA_COUNT - MAX_PLAIN_INSTRUCTION))
@@ -543,7 +618,6 @@ CachedInstruction *CacheInstruction(int32_t pos, const ScriptCursor &c, const St
     for (int32_t i = 0; i < count; ++i) {
         CachedOperand &o = ci.operand[i];
         o = CachedOperand{};
-        o.id = -1;
         int32_t type = w[at];
         if (type == SCRIPTOPERAND_CONSTANT) {
             o.read = KIND_CONSTANT;
@@ -619,7 +693,8 @@ const int32_t RUN_LENGTH = 256;
 
 // Decodes the instructions from pos on into consecutive records, up to an end instruction, one that
 // is decoded already or cannot be kept, or the run's length; a link record closes a run that does not
-// end with an end instruction. A slot is always kept free for that link.
+// end with an end instruction. A slot is always kept free for that link. A record followed by the
+// second form of a pair it starts runs as that pair.
 CachedInstruction *DecodeRun(int32_t pos, const ScriptCursor &c, const StartLabels &labels) {
     if (cacheCount > CACHE_CAPACITY - 2) return nullptr;
     CachedInstruction *first = CacheInstruction(pos, c, labels);
@@ -637,6 +712,10 @@ CachedInstruction *DecodeRun(int32_t pos, const ScriptCursor &c, const StartLabe
         }
         last = follower;
     }
+    for (CachedInstruction *ci = first; ci < last; ++ci)
+        for (int32_t i = 0; i < PAIR_COUNT; ++i)
+            if (pairRows[i].first == ci->shape && pairRows[i].second == ci[1].shape)
+                ci->label = labels.pairs[i];
     return first;
 }
 
@@ -722,7 +801,13 @@ void ProcessScript(int32_t *code, int32_t *jumpTable, uint8_t event) {
 #undef SHAPE_LABEL
     };
     static_assert(sizeof(shapes) / sizeof(shapes[0]) == SHAPE_COUNT, "one label per shape");
-    const StartLabels labels = {shapes, &&done, &&find_link, &&follow_link};
+    static void *const pairs[] = {
+#define PAIR_LABEL(NA, FA, OA, A0, A1, NB, FB, OB, B0, B1) &&pair_##NA##__##NB,
+        SCRIPT_PAIRS(PAIR_LABEL)
+#undef PAIR_LABEL
+    };
+    static_assert(sizeof(pairs) / sizeof(pairs[0]) == PAIR_COUNT, "one label per pair");
+    static const StartLabels labels = {shapes, pairs, &&done, &&find_link, &&follow_link};
 
 #define SPILL()                                                                                              \
     do {                                                                                                     \
@@ -745,6 +830,8 @@ void ProcessScript(int32_t *code, int32_t *jumpTable, uint8_t event) {
         ++ci;                                                                                                \
         goto * ci->label;                                                                                    \
     } while (0)
+// The first form of a pair goes on to the second without a dispatch.
+#define STEP_ON() ++ci
 // A jump back to this instruction or an earlier one is a step of the budget.
 #define GO_TO(P)                                                                                             \
     do {                                                                                                     \
@@ -770,40 +857,45 @@ void ProcessScript(int32_t *code, int32_t *jumpTable, uint8_t event) {
         fromFellThrough = false;                                                                             \
         goto find;                                                                                           \
     } while (0)
-// The body of each form, by family.
-#define SHAPE_BODY_BINARY(OPCODE, K0, K1)                                                                    \
+// The body of each form, by family. THEN ends a straight-line form: FALL_THROUGH, or STEP_ON when
+// the form is the first of a pair.
+#define SHAPE_BODY_BINARY(OPCODE, K0, K1, THEN)                                                              \
     ReadForm<K0>(ci->operand[0], self, r0);                                                                  \
     ReadForm<K1>(ci->operand[1], self, r1);                                                                  \
     r0 = Arithmetic(OPCODE, r0, r1);                                                                         \
     StoreForm<K0>(ci->operand[0], self, r0);                                                                 \
-    FALL_THROUGH();
-#define SHAPE_BODY_UNARY(OPCODE, K0, K1)                                                                     \
+    THEN();
+#define SHAPE_BODY_UNARY(OPCODE, K0, K1, THEN)                                                               \
     ReadForm<K0>(ci->operand[0], self, r0);                                                                  \
     r0 = Arithmetic(OPCODE, r0, 0);                                                                          \
     StoreForm<K0>(ci->operand[0], self, r0);                                                                 \
-    FALL_THROUGH();
-#define SHAPE_BODY_DROP(OPCODE, K0, K1)                                                                      \
+    THEN();
+#define SHAPE_BODY_DROP(OPCODE, K0, K1, THEN)                                                                \
     DropJumpTable(sp);                                                                                       \
-    FALL_THROUGH();
-#define SHAPE_BODY_END(OPCODE, K0, K1) goto done;
-#define SHAPE_BODY_IF(OPCODE, K0, K1)                                                                        \
+    THEN();
+#define SHAPE_BODY_END(OPCODE, K0, K1, THEN) goto done;
+#define SHAPE_BODY_IF(OPCODE, K0, K1, THEN)                                                                  \
     r0 = ci->operand[0].value;                                                                               \
     ReadForm<K0>(ci->operand[1], self, r1);                                                                  \
     ReadForm<K1>(ci->operand[2], self, r2);                                                                  \
     GO_TO(RunIf(sp, OPCODE, r0, r1, r2, ci->next, RecordTarget{c, ci, context}));
-#define SHAPE_BODY_WHILE(OPCODE, K0, K1)                                                                     \
+#define SHAPE_BODY_WHILE(OPCODE, K0, K1, THEN)                                                               \
     r0 = ci->operand[0].value;                                                                               \
     ReadForm<K0>(ci->operand[1], self, r1);                                                                  \
     ReadForm<K1>(ci->operand[2], self, r2);                                                                  \
     GO_TO(RunWhile(sp, OPCODE, r0, r1, r2, ci->next, RecordTarget{c, ci, context}));
-#define SHAPE_BODY_POP_JUMP(OPCODE, K0, K1) GO_TO(RunPopJump(sp, ci->jumpSlot, EventTarget{c}));
-#define SHAPE_BODY_SWITCH(OPCODE, K0, K1)                                                                    \
+#define SHAPE_BODY_POP_JUMP(OPCODE, K0, K1, THEN) GO_TO(RunPopJump(sp, ci->jumpSlot, EventTarget{c}));
+#define SHAPE_BODY_SWITCH(OPCODE, K0, K1, THEN)                                                              \
     r0 = ci->operand[0].value;                                                                               \
     ReadForm<K0>(ci->operand[1], self, r1);                                                                  \
     GO_TO(RunSwitch(sp, r0, r1, RecordSwitchTable{c, ci, context}));
 #define SHAPE_CODE(name, family, opcode, k0, k1)                                                             \
     shape_##name : {                                                                                         \
-        SHAPE_BODY_##family(opcode, k0, k1)                                                                  \
+        SHAPE_BODY_##family(opcode, k0, k1, FALL_THROUGH)                                                    \
+    }
+#define PAIR_CODE(NA, FA, OA, A0, A1, NB, FB, OB, B0, B1)                                                    \
+    pair_##NA##__##NB : {                                                                                    \
+        SHAPE_BODY_##FA(OA, A0, A1, STEP_ON) SHAPE_BODY_##FB(OB, B0, B1, FALL_THROUGH)                       \
     }
 
     // The event's first record, when it is known.
@@ -889,6 +981,7 @@ shape_handler : {
 }
 
     SCRIPT_SHAPES(SHAPE_CODE)
+    SCRIPT_PAIRS(PAIR_CODE)
 
 out_of_steps:
     SPILL();
@@ -900,6 +993,7 @@ done:
         scriptBudget = left < 0 ? 0 : left;
     }
 
+#undef PAIR_CODE
 #undef SHAPE_CODE
 #undef SHAPE_BODY_SWITCH
 #undef SHAPE_BODY_POP_JUMP
@@ -910,6 +1004,7 @@ done:
 #undef SHAPE_BODY_UNARY
 #undef SHAPE_BODY_BINARY
 #undef GO_TO
+#undef STEP_ON
 #undef FALL_THROUGH
 #undef RELOAD
 #undef SPILL
