@@ -688,13 +688,21 @@ void AppendLink(int32_t pos, CachedInstruction *to, const StartLabels &labels) {
     ci.isLink = true;
 }
 
+// Whether the instruction after this one is run by falling through to it: not after an end, a return,
+// a switch or a pop that jumps (Else, Loop, Break), whose next instructions are reached by jumps, if at
+// all, and decoded when first jumped to.
+bool GoesOn(int32_t opcode) {
+    const uint8_t family = FamilyOf(opcode);
+    return opcode != OP_END && opcode != OP_RETURN && family != FAMILY_POP_JUMP && family != FAMILY_SWITCH;
+}
+
 // Longest run decoded at once; a longer one goes on through a link record.
 const int32_t RUN_LENGTH = 256;
 
-// Decodes the instructions from pos on into consecutive records, up to an end instruction, one that
-// is decoded already or cannot be kept, or the run's length; a link record closes a run that does not
-// end with an end instruction. A slot is always kept free for that link. A record followed by the
-// second form of a pair it starts runs as that pair.
+// Decodes the instructions from pos on into consecutive records, up to one whose next instruction is
+// not run by falling through, one that is decoded already or cannot be kept, or the run's length; a
+// link record closes a run that does not end with an end instruction. A slot is always kept free for that
+// link. A record followed by the second form of a pair it starts runs as that pair.
 CachedInstruction *DecodeRun(int32_t pos, const ScriptCursor &c, const StartLabels &labels) {
     if (cacheCount > CACHE_CAPACITY - 2) return nullptr;
     CachedInstruction *first = CacheInstruction(pos, c, labels);
@@ -704,7 +712,7 @@ CachedInstruction *DecodeRun(int32_t pos, const ScriptCursor &c, const StartLabe
         const int32_t next = last->next;
         CachedInstruction *known = (uint32_t)next < (uint32_t)SCRIPTDATA_COUNT ? CachedAt(next) : nullptr;
         CachedInstruction *follower = nullptr;
-        if (!known && length < RUN_LENGTH && cacheCount <= CACHE_CAPACITY - 2)
+        if (!known && GoesOn(last->opcode) && length < RUN_LENGTH && cacheCount <= CACHE_CAPACITY - 2)
             follower = CacheInstruction(next, c, labels);
         if (!follower) {
             AppendLink(next, known, labels);
