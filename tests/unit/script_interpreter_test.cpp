@@ -119,6 +119,55 @@ TEST_P(ScriptInterpreter, StoreBackWalksOperandsInOrderAndRecomputesIndices) {
     EXPECT_EQ(scriptEng.tempValue[0], 3);
 }
 
+// The second operand is written back even when it names the field the first one stored through
+// another reference (an index register, a fixed entity number), and so undoes that store.
+TEST_P(ScriptInterpreter, SecondOperandNamingTheStoredFieldAnotherWayIsWrittenBack) {
+    struct Case {
+        const char *name;
+        Operand first, second;
+        int32_t runningX, otherX; // entity 3 (running, and ArrayPos0) and entity 5 (ArrayPos1) after
+    } cases[] = {
+        {"register-and-running", VarAt(VAR_OBJECT_XPOS, 0), Var(VAR_OBJECT_XPOS), 10, 50},
+        {"running-and-fixed-number", Var(VAR_OBJECT_XPOS), Var(VAR_OBJECT_XPOS, 3), 10, 50},
+        {"fixed-number-and-register", Var(VAR_OBJECT_XPOS, 3), VarAt(VAR_OBJECT_XPOS, 0), 10, 50},
+        {"other-field-same-entity", VarAt(VAR_OBJECT_XPOS, 0), Var(VAR_OBJECT_YPOS), 14, 50},
+        {"same-field-other-entity", VarAt(VAR_OBJECT_XPOS, 1), Var(VAR_OBJECT_XPOS), 10, 60},
+    };
+    for (const Case &c : cases) {
+        ResetScriptState();
+        scriptEng.arrayPosition[0] = 3;
+        scriptEng.arrayPosition[1] = 5;
+        objectEntityList[3].xPos = 10;
+        objectEntityList[3].yPos = 4;
+        objectEntityList[5].xPos = 50;
+        Block b;
+        b.Op(OP_ADD, {c.first, c.second});
+        b.End();
+        RunMain(b, 1, 3);
+        EXPECT_EQ(objectEntityList[3].xPos, c.runningX) << c.name;
+        EXPECT_EQ(objectEntityList[5].xPos, c.otherX) << c.name;
+    }
+}
+
+// Off the entity list, field references of the running entity read and store nothing; back on it they
+// name the new entity. The second run starts from what the first one left in the cache.
+TEST_P(ScriptInterpreter, RunningEntityMovedOffTheListAndBack) {
+    Block b;
+    b.Op(OP_SET, {Var(VAR_STAGE_ENTITYPOS), C(-1)});
+    b.Op(OP_SET, {Var(VAR_OBJECT_XPOS), C(5)});
+    b.Op(OP_INC, {Var(VAR_TEMPVALUE0)});
+    b.Op(OP_SET, {Var(VAR_STAGE_ENTITYPOS), C(4)});
+    b.Op(OP_SET, {Var(VAR_OBJECT_XPOS), C(7)});
+    b.End();
+    RunMain(b, 1, 2);
+    objectEntityPos = 2;
+    ProcessScript(objectScriptList[1].mainScript, objectScriptList[1].mainJumpTable, EVENT_MAIN);
+    EXPECT_EQ(objectEntityPos, 4);
+    EXPECT_EQ(scriptEng.tempValue[0], 2);
+    EXPECT_EQ(objectEntityList[4].xPos, 7);
+    EXPECT_EQ(objectEntityList[2].xPos, 0);
+}
+
 TEST_P(ScriptInterpreter, VariableIdsAbove240ReadAndStoreNothing) {
     Block b;
     b.Op(OP_SET, {Var(VAR_TEMPVALUE0), C(42)});    // operand slot 1 now holds 42
