@@ -156,7 +156,7 @@ SCRIPT_HOT void StoreCachedAny(const CachedOperand &o, int32_t value) {
 }
 
 // Any opcode: read the operands, run the opcode as the decoding path does, store back.
-int32_t RunCachedGeneric(const CachedInstruction *ci, ScriptCursor *c) {
+SCRIPT_HOT int32_t RunCachedGeneric(const CachedInstruction *ci, ScriptCursor *c) {
     int32_t *op = scriptEng.operands;
     for (int32_t i = 0; i < ci->count; ++i) ReadCachedAny(ci->operand[i], op[i]);
     c->at = ci->at;

@@ -266,6 +266,12 @@ SCRIPT_COLD StepResult Return(ScriptCursor &c) {
 StepResult ExecuteOpcode(int32_t opcode, ScriptCursor &c) {
     int32_t *op = scriptEng.operands;
     StepResult step = storeTable.stores[opcode] ? STEP_STORE : STEP_NEXT;
+    // Everything but the arithmetic, the checks, the control flow and the calls is a function of
+    // script_functions.cpp (the opcodes from End to EndSwitch come first).
+    if (opcode > OP_ENDSWITCH && opcode != OP_CALLFUNCTION && opcode != OP_RETURN) {
+        RunScriptFunction(opcode, c.event);
+        return step;
+    }
     if (IsArithmeticOpcode(opcode)) {
         op[0] = Arithmetic(opcode, op[0], op[1]);
         return step;
@@ -306,7 +312,7 @@ StepResult ExecuteOpcode(int32_t opcode, ScriptCursor &c) {
         case OP_FOREACHOFTYPE: return ForEachOfType(c);
         case OP_CALLFUNCTION: return CallFunction(c);
         case OP_RETURN: return Return(c);
-        default: RunScriptFunction(opcode, c.event); break;
+        default: break;
     }
     return step;
 }
