@@ -5,12 +5,12 @@
 // with the direct access of script_variables.cpp resolved (a field of the running entity, a field of
 // the entity an index register names, or a variable at a fixed place), and a form is chosen for the
 // opcode and the operands' kinds. Later runs from that position go straight to the form, and falling
-// through to the next instruction is a step to the next record. The commonest forms run
-// inside the interpreter loop; the rest call the generic handler, which reads every variable, runs the
-// opcode as the decoding path does and stores every variable operand back in order. Instructions with
-// text operands (the text is copied on every run) or more than four operands are not kept. Loading
-// and clearing code empties the cache; a script store into a code word that a record was decoded
-// from empties it too, so a record never outlives the words it came from.
+// through to the next instruction is a step to the next record. The commonest forms run inside the
+// interpreter loop; the rest run the generic handler, which reads every variable, runs the opcode as
+// the decoding path does and stores every variable operand back in order. Instructions with text
+// operands (the text is copied on every run) or more than four operands are not kept. Loading and
+// clearing code empties the cache; a script store into a code word that a record was decoded from
+// empties it too, so a record never outlives the words it came from.
 //
 // While the loop runs its own forms it keeps in locals what every instruction touches: the running
 // entity's record, operand slots 0 to 2 of the register file and the jump-table stack position. They
@@ -31,7 +31,7 @@ enum CachedKind : uint8_t {
     KIND_GLOBAL,     // a 32-bit variable at a fixed place, `global`
     KIND_ENTITY_I32, // a 32-bit field of the running entity at byte `offset`
     KIND_ENTITY_U8,  // a byte field of the running entity: reads unsigned, stores the low 8 bits
-    KIND_ENTITY_AT,  // a 32-bit field of the entity index register `reg` names
+    KIND_ENTITY_AT,  // a 32-bit field of the entity that index register `index` names
     KIND_VARIABLE,   // any other reference: the full read and store
     KIND_COUNT
 };
@@ -99,8 +99,8 @@ uint8_t cacheCovered[SCRIPTDATA_COUNT];
 int32_t cacheCount = 0;
 uint32_t cacheEpoch = 1;
 int32_t cacheCoveredFrom = SCRIPTDATA_COUNT, cacheCoveredTo = 0; // the marked span, empty when from >= to
-// 136-byte records (16-byte operands): about 3.5 MB in all.
-static_assert(sizeof(CachedOperand) == 16 && sizeof(CachedInstruction) == 136, "records keep their size");
+// Records of 136 bytes (16-byte operands; less with 32-bit pointers): about 3.5 MB in all.
+static_assert(sizeof(CachedOperand) <= 16 && sizeof(CachedInstruction) <= 136, "records keep their size");
 static_assert(sizeof(cacheRecords) + sizeof(cacheIndex) + sizeof(cacheCovered) <= 4u << 20,
               "the cache stays within 4 MB");
 
