@@ -37,7 +37,8 @@ enum VariableAccessKind : uint8_t {
     ACCESS_OTHER,      // ReadScriptVariable / StoreScriptVariable
     ACCESS_ENTITY_I32, // 32-bit field at `offset` of entity `index`
     ACCESS_ENTITY_U8,  // byte field at `offset`: reads unsigned, stores the low 8 bits
-    ACCESS_GLOBAL_I32  // the 32-bit global at `global`; the index is ignored
+    ACCESS_GLOBAL_I32, // the 32-bit global at `global`; the index is ignored
+    ACCESS_NONE        // stores only: a read-only variable, the store does nothing
 };
 
 struct VariableAccess {
@@ -52,6 +53,11 @@ struct VariableAccessTable {
 };
 
 extern const VariableAccessTable scriptVariableAccess;
+
+// For an array variable whose elements are read and stored as plain 32-bit words (Global, the
+// deformation and parallax tables, the 3D buffers, SaveRAM...): sets *known and returns element
+// `index`, or null when the index is outside the array. Other ids clear *known.
+int32_t *PlainArrayElement(int32_t id, int32_t index, bool *known);
 
 inline uint8_t *EntityField(int32_t index, uint16_t offset) {
     return reinterpret_cast<uint8_t *>(&objectEntityList[index]) + offset;
@@ -85,6 +91,7 @@ inline void StoreVariable(int32_t id, int32_t index, int32_t value) {
             if ((uint32_t)index < (uint32_t)ENTITY_COUNT) *EntityField(index, a.offset) = (uint8_t)value;
             return;
         case ACCESS_GLOBAL_I32: *a.global = value; return;
+        case ACCESS_NONE: return;
         default: StoreScriptVariable(id, index, value); return;
     }
 }

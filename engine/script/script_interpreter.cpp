@@ -203,7 +203,7 @@ SCRIPT_COLD StepResult ForEachInGroup(ScriptCursor &c) {
         const TypeGroup *g = &objectTypeGroupList[group];
         if (*counter < g->listSize && *counter < ENTITY_COUNT) {
             op[2] = (int16_t)g->entityRefs[*counter];
-            return PushJumpTable(k) ? STEP_STORE : STEP_END;
+            return PushJumpTable(jumpTableStackPos, k) ? STEP_STORE : STEP_END;
         }
         EndForeach(counter);
     }
@@ -228,7 +228,7 @@ SCRIPT_COLD StepResult ForEachOfType(ScriptCursor &c) {
         *counter = e;
         if (e < limit) {
             op[2] = e;
-            return PushJumpTable(k) ? STEP_STORE : STEP_END;
+            return PushJumpTable(jumpTableStackPos, k) ? STEP_STORE : STEP_END;
         }
         EndForeach(counter);
     }
@@ -266,16 +266,22 @@ SCRIPT_COLD StepResult Return(ScriptCursor &c) {
 StepResult ExecuteOpcode(int32_t opcode, ScriptCursor &c) {
     int32_t *op = scriptEng.operands;
     StepResult step = storeTable.stores[opcode] ? STEP_STORE : STEP_NEXT;
+    // Everything but the arithmetic, the checks, the control flow and the calls is a function of
+    // script_functions.cpp (the opcodes from End to EndSwitch come first).
+    if (opcode > OP_ENDSWITCH && opcode != OP_CALLFUNCTION && opcode != OP_RETURN) {
+        RunScriptFunction(opcode, c.event);
+        return step;
+    }
     if (IsArithmeticOpcode(opcode)) {
         op[0] = Arithmetic(opcode, op[0], op[1]);
         return step;
     }
     if (IsIfOpcode(opcode)) {
-        c.pos = RunIf(c, opcode, op[0], op[1], op[2], c.pos);
+        c.pos = RunIf(jumpTableStackPos, opcode, op[0], op[1], op[2], c.pos, EventTarget{c});
         return c.pos < 0 ? STEP_END : step;
     }
     if (IsWhileOpcode(opcode)) {
-        c.pos = RunWhile(c, opcode, op[0], op[1], op[2], c.pos);
+        c.pos = RunWhile(jumpTableStackPos, opcode, op[0], op[1], op[2], c.pos, EventTarget{c});
         return c.pos < 0 ? STEP_END : step;
     }
     switch (opcode) {
@@ -287,24 +293,26 @@ StepResult ExecuteOpcode(int32_t opcode, ScriptCursor &c) {
         case OP_ELSE:
         case OP_LOOP:
         case OP_BREAK:
-            c.pos = RunPopJump(c, PopJumpSlot(opcode));
+            c.pos = RunPopJump(jumpTableStackPos, PopJumpSlot(opcode), EventTarget{c});
             if (c.pos < 0) return STEP_END;
             break;
         case OP_ENDIF:
-        case OP_ENDSWITCH: DropJumpTable(); break;
+        case OP_ENDSWITCH: DropJumpTable(jumpTableStackPos); break;
         case OP_NEXT: {
             int32_t k;
-            if (!PopJumpTable(&k) || foreachStackPos <= 0) return STEP_END;
+            if (!PopJumpTable(jumpTableStackPos, &k) || foreachStackPos <= 0) return STEP_END;
             --foreachStackPos;
             c.pos = JumpTarget(c.codeStart, c.jumpTable, k, 0);
             break;
         }
-        case OP_SWITCH: return RunSwitch(c, op[0], op[1]) ? STEP_NEXT : STEP_END;
+        case OP_SWITCH:
+            c.pos = RunSwitch(jumpTableStackPos, op[0], op[1], EventSwitchTable{c, op[0]});
+            return c.pos < 0 ? STEP_END : STEP_NEXT;
         case OP_FOREACHINGROUP: return ForEachInGroup(c);
         case OP_FOREACHOFTYPE: return ForEachOfType(c);
         case OP_CALLFUNCTION: return CallFunction(c);
         case OP_RETURN: return Return(c);
-        default: RunScriptFunction(opcode, c.event); break;
+        default: break;
     }
     return step;
 }

@@ -136,21 +136,23 @@ SCRIPT_HOT int32_t JumpTarget(int32_t codeStart, int32_t jumpTable, int32_t k, i
     return Wrap((int64_t)codeStart + target);
 }
 
-SCRIPT_HOT bool PushJumpTable(int32_t k) {
-    if (jumpTableStackPos < 0 || jumpTableStackPos >= SCRIPT_STACK_SIZE - 1) return false;
-    jumpTableStack[++jumpTableStackPos] = k;
+// The stack position `sp` is jumpTableStackPos, or the interpreter loop's copy of it while it runs
+// its own forms.
+SCRIPT_HOT bool PushJumpTable(int32_t &sp, int32_t k) {
+    if ((uint32_t)sp >= (uint32_t)SCRIPT_STACK_SIZE - 1) return false;
+    jumpTableStack[++sp] = k;
     return true;
 }
 
-SCRIPT_HOT bool PopJumpTable(int32_t *k) {
-    if (jumpTableStackPos <= 0 || jumpTableStackPos >= SCRIPT_STACK_SIZE) return false;
-    *k = jumpTableStack[jumpTableStackPos--];
+SCRIPT_HOT bool PopJumpTable(int32_t &sp, int32_t *k) {
+    if (sp <= 0 || sp >= SCRIPT_STACK_SIZE) return false;
+    *k = jumpTableStack[sp--];
     return true;
 }
 
 // EndIf and EndSwitch only drop the entry; with nothing open they have nothing to drop.
-SCRIPT_HOT void DropJumpTable() {
-    if (jumpTableStackPos > 0) --jumpTableStackPos;
+SCRIPT_HOT void DropJumpTable(int32_t &sp) {
+    if (sp > 0) --sp;
 }
 
 // The table word Else (T[1], the end of the block), Loop (T[0], the while test) and Break (T[3], the
@@ -159,41 +161,63 @@ SCRIPT_HOT int32_t PopJumpSlot(int32_t opcode) {
     return opcode == OP_ELSE ? 1 : opcode == OP_BREAK ? 3 : 0;
 }
 
+// The table word an if test goes to when it fails (T[0]) and a while test when it fails (T[1]).
+const int32_t IF_FAIL_SLOT = 0, WHILE_EXIT_SLOT = 1;
+
 // The control flow of the if and while tests and of the pops that jump. Each returns the position to
-// go on from (`next` is the one after the instruction), or -1 to end the event.
+// go on from (`next` is the one after the instruction), or -1 to end the event. `target(k, x)` is
+// JumpTarget(C, J, k, x) of the running event; the cache passes one that knows its answer already.
 
 // If: push k; when the test fails, go to T[0].
-SCRIPT_HOT int32_t RunIf(const ScriptCursor &c, int32_t opcode, int32_t k, int32_t a, int32_t b,
-                         int32_t next) {
-    if (!PushJumpTable(k)) return -1;
-    return Compare(opcode, a, b) ? next : JumpTarget(c.codeStart, c.jumpTable, k, 0);
+template <typename Target>
+SCRIPT_HOT int32_t RunIf(int32_t &sp, int32_t opcode, int32_t k, int32_t a, int32_t b, int32_t next,
+                         Target target) {
+    if (!PushJumpTable(sp, k)) return -1;
+    return Compare(opcode, a, b) ? next : target(k, IF_FAIL_SLOT);
 }
 
 // While: when the test passes, push k and enter; otherwise go to T[1] without pushing.
-SCRIPT_HOT int32_t RunWhile(const ScriptCursor &c, int32_t opcode, int32_t k, int32_t a, int32_t b,
-                            int32_t next) {
-    if (!Compare(opcode, a, b)) return JumpTarget(c.codeStart, c.jumpTable, k, 1);
-    return PushJumpTable(k) ? next : -1;
+template <typename Target>
+SCRIPT_HOT int32_t RunWhile(int32_t &sp, int32_t opcode, int32_t k, int32_t a, int32_t b, int32_t next,
+                            Target target) {
+    if (!Compare(opcode, a, b)) return target(k, WHILE_EXIT_SLOT);
+    return PushJumpTable(sp, k) ? next : -1;
 }
 
 // Else, Loop and Break: pop k and go to T[slot].
-SCRIPT_HOT int32_t RunPopJump(const ScriptCursor &c, int32_t slot) {
+template <typename Target> SCRIPT_HOT int32_t RunPopJump(int32_t &sp, int32_t slot, Target target) {
     int32_t k;
-    if (!PopJumpTable(&k)) return -1;
-    return JumpTarget(c.codeStart, c.jumpTable, k, slot);
+    if (!PopJumpTable(sp, &k)) return -1;
+    return target(k, slot);
 }
 
-// Switch (k, v): push k; outside [T[0], T[1]] go to T[2], else to T[4 + v - T[0]]. Returns false when
-// the event must end.
-SCRIPT_HOT bool RunSwitch(ScriptCursor &c, int32_t k, int32_t v) {
+// Switch (k, v): push k; outside [T[0], T[1]] go to T[2], else to T[4 + v - T[0]]. Returns the
+// position to go on from, or -1 to end the event. `table` reads the entry's words: Bound(x, &word)
+// T[0] and T[1], false when off the table; Target(x) as `target` above.
+template <typename Table>
+SCRIPT_HOT int32_t RunSwitch(int32_t &sp, int32_t k, int32_t v, const Table &table) {
     int32_t low, high;
-    if (!PushJumpTable(k) || !TableWord(c.jumpTable, k, 0, &low) || !TableWord(c.jumpTable, k, 1, &high))
-        return false;
+    if (!PushJumpTable(sp, k) || !table.Bound(0, &low) || !table.Bound(1, &high)) return -1;
     int64_t entry = v < low || v > high ? 2 : 4 + (int64_t)v - low;
-    if (entry >= JUMPTABLE_COUNT) return false;
-    c.pos = JumpTarget(c.codeStart, c.jumpTable, k, (int32_t)entry);
-    return true;
+    if (entry >= JUMPTABLE_COUNT) return -1;
+    return table.Target((int32_t)entry);
 }
+
+// The table targets of the running event, for the functions above.
+struct EventTarget {
+    const ScriptCursor &c;
+    SCRIPT_HOT int32_t operator()(int32_t k, int32_t x) const {
+        return JumpTarget(c.codeStart, c.jumpTable, k, x);
+    }
+};
+
+// The words of switch entry k of the running event.
+struct EventSwitchTable {
+    const ScriptCursor &c;
+    int32_t k;
+    SCRIPT_HOT bool Bound(int32_t x, int32_t *word) const { return TableWord(c.jumpTable, k, x, word); }
+    SCRIPT_HOT int32_t Target(int32_t x) const { return JumpTarget(c.codeStart, c.jumpTable, k, x); }
+};
 
 // ---- shared by the two paths ----
 

@@ -228,8 +228,11 @@ constexpr VariableAccess EntityU8(uint16_t offset) {
 constexpr VariableAccess Global(int32_t *global) {
     return {ACCESS_GLOBAL_I32, ACCESS_GLOBAL_I32, 0, global};
 }
-constexpr VariableAccess ReadOnlyGlobal(int32_t *global) {
+constexpr VariableAccess GlobalStoredByCall(int32_t *global) { // a store does more than write it
     return {ACCESS_GLOBAL_I32, ACCESS_OTHER, 0, global};
+}
+constexpr VariableAccess ConstantGlobal(int32_t *global) { // stores are ignored
+    return {ACCESS_GLOBAL_I32, ACCESS_NONE, 0, global};
 }
 
 constexpr VariableAccessTable MakeAccessTable() {
@@ -287,37 +290,54 @@ constexpr VariableAccessTable MakeAccessTable() {
     t.access[VAR_STAGE_NEWXBOUNDARY2] = Global(&newXBoundary2);
     t.access[VAR_STAGE_NEWYBOUNDARY1] = Global(&newYBoundary1);
     t.access[VAR_STAGE_NEWYBOUNDARY2] = Global(&newYBoundary2);
-    t.access[VAR_STAGE_CURXBOUNDARY1] = ReadOnlyGlobal(&curXBoundary1); // stores also move the target
-    t.access[VAR_STAGE_CURXBOUNDARY2] = ReadOnlyGlobal(&curXBoundary2);
-    t.access[VAR_STAGE_CURYBOUNDARY1] = ReadOnlyGlobal(&curYBoundary1);
-    t.access[VAR_STAGE_CURYBOUNDARY2] = ReadOnlyGlobal(&curYBoundary2);
+    t.access[VAR_STAGE_CURXBOUNDARY1] = GlobalStoredByCall(&curXBoundary1); // stores also move the target
+    t.access[VAR_STAGE_CURXBOUNDARY2] = GlobalStoredByCall(&curXBoundary2);
+    t.access[VAR_STAGE_CURYBOUNDARY1] = GlobalStoredByCall(&curYBoundary1);
+    t.access[VAR_STAGE_CURYBOUNDARY2] = GlobalStoredByCall(&curYBoundary2);
     t.access[VAR_STAGE_WATERLEVEL] = Global(&waterLevel);
     t.access[VAR_STAGE_PLAYERLISTPOS] = Global(&playerMenuNum);
     t.access[VAR_STAGE_ENTITYPOS] = Global(&objectEntityPos);
     t.access[VAR_CAMERA_TARGET] = Global(&cameraTarget);
     t.access[VAR_CAMERA_XPOS] = Global(&cameraXPos);
     t.access[VAR_CAMERA_YPOS] = Global(&cameraYPos);
-    t.access[VAR_SCREEN_CENTERX] = ReadOnlyGlobal(&SCREEN_CENTER);
-    t.access[VAR_SCREEN_XSIZE] = ReadOnlyGlobal(&SCREEN_XSIZE);
+    t.access[VAR_SCREEN_CENTERX] = ConstantGlobal(&SCREEN_CENTER);
+    t.access[VAR_SCREEN_XSIZE] = ConstantGlobal(&SCREEN_XSIZE);
     t.access[VAR_SCREEN_XOFFSET] = Global(&xScrollOffset);
     t.access[VAR_SCREEN_YOFFSET] = Global(&yScrollOffset);
     t.access[VAR_SCREEN_SHAKEX] = Global(&screenShakeX);
     t.access[VAR_SCREEN_SHAKEY] = Global(&screenShakeY);
     t.access[VAR_SCREEN_ADJUSTCAMERAY] = Global(&cameraAdjustY);
-    t.access[VAR_MUSIC_VOLUME] = ReadOnlyGlobal(&musicVolume); // stores go through the music volume call
-    t.access[VAR_MUSIC_CURRENTTRACK] = ReadOnlyGlobal(&currentMusicTrack);
-    t.access[VAR_SCENE3D_VERTEXCOUNT] = ReadOnlyGlobal(&numVertices); // stores are cut to the buffer
-    t.access[VAR_SCENE3D_FACECOUNT] = ReadOnlyGlobal(&numFaces);
+    t.access[VAR_MUSIC_VOLUME] = GlobalStoredByCall(&musicVolume); // stores go through the music volume call
+    t.access[VAR_MUSIC_CURRENTTRACK] = ConstantGlobal(&currentMusicTrack);
+    t.access[VAR_SCENE3D_VERTEXCOUNT] = GlobalStoredByCall(&numVertices); // stores are cut to the buffer
+    t.access[VAR_SCENE3D_FACECOUNT] = GlobalStoredByCall(&numFaces);
     t.access[VAR_SCENE3D_PROJECTIONX] = Global(&projectionX);
     t.access[VAR_SCENE3D_PROJECTIONY] = Global(&projectionY);
     t.access[VAR_ENGINE_MESSAGE] = Global(&gameMessage);
-    t.access[VAR_ENGINE_SFXVOLUME] = ReadOnlyGlobal(&gameSFXVolume); // stores also set the mixer
-    t.access[VAR_ENGINE_BGMVOLUME] = ReadOnlyGlobal(&gameBGMVolume);
+    t.access[VAR_ENGINE_SFXVOLUME] = GlobalStoredByCall(&gameSFXVolume); // stores also set the mixer
+    t.access[VAR_ENGINE_BGMVOLUME] = GlobalStoredByCall(&gameBGMVolume);
     t.access[VAR_ENGINE_PLATFORMID] = Global(&gamePlatformID);
     return t;
 }
 
 } // namespace
+
+int32_t *PlainArrayElement(int32_t id, int32_t index, bool *known) {
+    // The arrays whose stores do more than write the word: code words tell the cache, the layer's
+    // angle and wave offsets are cut.
+    switch (id) {
+        case VAR_SCRIPTWORD:
+        case VAR_TILELAYER_ANGLE:
+        case VAR_TILELAYER_DEFORMATIONOFFSET:
+        case VAR_TILELAYER_DEFORMATIONOFFSETW: *known = false; return nullptr;
+        default: break;
+    }
+    int32_t *element = ArrayElement(id, index);
+    // ArrayElement answers null for every id it does not know, whatever the index; index 0 of every
+    // array it knows is inside it.
+    *known = element != nullptr || ArrayElement(id, 0) != nullptr;
+    return element;
+}
 
 // Built at compile time, so it is in place before any script can run.
 extern constexpr VariableAccessTable scriptVariableAccess = MakeAccessTable();

@@ -120,6 +120,55 @@ TEST_P(ScriptInterpreter, StoreBackWalksOperandsInOrderAndRecomputesIndices) {
     EXPECT_EQ(scriptEng.tempValue[0], 3);
 }
 
+// The second operand is written back even when it names the field the first one stored through
+// another reference (an index register, a fixed entity number), and so undoes that store.
+TEST_P(ScriptInterpreter, SecondOperandNamingTheStoredFieldAnotherWayIsWrittenBack) {
+    struct Case {
+        const char *name;
+        Operand first, second;
+        int32_t runningX, otherX; // entity 3 (running, and ArrayPos0) and entity 5 (ArrayPos1) after
+    } cases[] = {
+        {"register-and-running", VarAt(VAR_OBJECT_XPOS, 0), Var(VAR_OBJECT_XPOS), 10, 50},
+        {"running-and-fixed-number", Var(VAR_OBJECT_XPOS), Var(VAR_OBJECT_XPOS, 3), 10, 50},
+        {"fixed-number-and-register", Var(VAR_OBJECT_XPOS, 3), VarAt(VAR_OBJECT_XPOS, 0), 10, 50},
+        {"other-field-same-entity", VarAt(VAR_OBJECT_XPOS, 0), Var(VAR_OBJECT_YPOS), 14, 50},
+        {"same-field-other-entity", VarAt(VAR_OBJECT_XPOS, 1), Var(VAR_OBJECT_XPOS), 10, 60},
+    };
+    for (const Case &c : cases) {
+        ResetScriptState();
+        scriptEng.arrayPosition[0] = 3;
+        scriptEng.arrayPosition[1] = 5;
+        objectEntityList[3].xPos = 10;
+        objectEntityList[3].yPos = 4;
+        objectEntityList[5].xPos = 50;
+        Block b;
+        b.Op(OP_ADD, {c.first, c.second});
+        b.End();
+        RunMain(b, 1, 3);
+        EXPECT_EQ(objectEntityList[3].xPos, c.runningX) << c.name;
+        EXPECT_EQ(objectEntityList[5].xPos, c.otherX) << c.name;
+    }
+}
+
+// Off the entity list, field references of the running entity read and store nothing; back on it they
+// name the new entity. The second run starts from what the first one left in the cache.
+TEST_P(ScriptInterpreter, RunningEntityMovedOffTheListAndBack) {
+    Block b;
+    b.Op(OP_SET, {Var(VAR_STAGE_ENTITYPOS), C(-1)});
+    b.Op(OP_SET, {Var(VAR_OBJECT_XPOS), C(5)});
+    b.Op(OP_INC, {Var(VAR_TEMPVALUE0)});
+    b.Op(OP_SET, {Var(VAR_STAGE_ENTITYPOS), C(4)});
+    b.Op(OP_SET, {Var(VAR_OBJECT_XPOS), C(7)});
+    b.End();
+    RunMain(b, 1, 2);
+    objectEntityPos = 2;
+    ProcessScript(objectScriptList[1].mainScript, objectScriptList[1].mainJumpTable, EVENT_MAIN);
+    EXPECT_EQ(objectEntityPos, 4);
+    EXPECT_EQ(scriptEng.tempValue[0], 2);
+    EXPECT_EQ(objectEntityList[4].xPos, 7);
+    EXPECT_EQ(objectEntityList[2].xPos, 0);
+}
+
 TEST_P(ScriptInterpreter, VariableIdsAbove240ReadAndStoreNothing) {
     Block b;
     b.Op(OP_SET, {Var(VAR_TEMPVALUE0), C(42)});    // operand slot 1 now holds 42
@@ -787,7 +836,8 @@ TEST_P(ScriptInterpreter, ProgramsLongerThanTheCacheRunWhole) {
 }
 
 // Random code over the script engine's own state, run once through the cache and once decoded
-// from the same start: both must leave every entity, register, stack and code word alike.
+// from the same start: after every event both must leave every entity, register (the operand slots
+// too, which the cache keeps in locals while it runs its own forms), stack and code word alike.
 TEST(ScriptCache, CachedAndDecodedRunsAgreeOnRandomCode) {
     std::mt19937 rng(1234);
     auto pick = [&](int32_t n) { return (int32_t)(rng() % (uint32_t)n); };
@@ -842,21 +892,29 @@ TEST(ScriptCache, CachedAndDecodedRunsAgreeOnRandomCode) {
         return b;
     };
 #undef PICK
+    // What an event leaves behind.
+    struct State {
+        Entity entities[64];
+        ScriptEngine eng;
+        int32_t globals[GLOBALVAR_COUNT];
+        int32_t code[4096];
+        int32_t positions[5];
+        int32_t foreach[16];
+        int32_t jumpTables[64];
+        int32_t functions[64];
+        char text[SCRIPT_TEXT_SIZE];
+    };
+    const int32_t EVENTS = 4;
+    static State after[2][EVENTS];
     for (int32_t program = 0; program < 2000; ++program) {
         Program p;
         p.types.push_back(TypeScripts{randomBlock(6 + pick(30)), std::nullopt, std::nullopt});
         p.functions = {randomBlock(4 + pick(8))};
-        struct State {
-            Entity entities[64];
-            ScriptEngine eng;
-            int32_t globals[GLOBALVAR_COUNT];
-            int32_t code[4096];
-            int32_t positions[5];
-            int32_t foreach[16];
-        } after[2];
+        memset(after, 0, sizeof(after));
         for (int32_t run = 0; run < 2; ++run) {
             scriptCacheEnabled = run == 0;
             ResetScriptState();
+            memset(scriptText, 0, sizeof(scriptText)); // what the other run's texts left after the terminator
             for (int32_t e = 0; e < 64; ++e) {
                 objectEntityList[e].type = (uint8_t)(e % 4);
                 objectEntityList[e].xPos = e * 0x18000;
@@ -866,31 +924,40 @@ TEST(ScriptCache, CachedAndDecodedRunsAgreeOnRandomCode) {
             objectTypeGroupList[2].entityRefs[1] = 9;
             p.Load(1);
             scriptBudget = 3000;
-            for (int32_t e = 0; e < 4; ++e) {
+            for (int32_t e = 0; e < EVENTS; ++e) {
                 objectEntityPos = e * 5;
                 ProcessScript(objectScriptList[1].mainScript, objectScriptList[1].mainJumpTable, EVENT_MAIN);
+                State &st = after[run][e];
+                memcpy(st.entities, objectEntityList, sizeof(st.entities));
+                st.eng = scriptEng;
+                memcpy(st.globals, globalVariables, sizeof(st.globals));
+                memcpy(st.code, scriptData, sizeof(st.code));
+                int32_t positions[5] = {jumpTableStackPos, functionStackPos, foreachStackPos, objectEntityPos,
+                                        scriptBudget};
+                memcpy(st.positions, positions, sizeof(positions));
+                memcpy(st.foreach, foreachStack, sizeof(st.foreach));
+                memcpy(st.jumpTables, jumpTableStack, sizeof(st.jumpTables));
+                memcpy(st.functions, functionStack, sizeof(st.functions));
+                memcpy(st.text, scriptText, sizeof(st.text));
             }
-            State &st = after[run];
-            memcpy(st.entities, objectEntityList, sizeof(st.entities));
-            st.eng = scriptEng;
-            memcpy(st.globals, globalVariables, sizeof(st.globals));
-            memcpy(st.code, scriptData, sizeof(st.code));
-            int32_t positions[5] = {jumpTableStackPos, functionStackPos, foreachStackPos, objectEntityPos,
-                                    scriptBudget};
-            memcpy(st.positions, positions, sizeof(positions));
-            memcpy(st.foreach, foreachStack, sizeof(st.foreach));
         }
         scriptCacheEnabled = true;
-        ASSERT_EQ(memcmp(after[0].entities, after[1].entities, sizeof(after[0].entities)), 0)
-            << "program " << program;
-        ASSERT_EQ(memcmp(&after[0].eng, &after[1].eng, sizeof(ScriptEngine)), 0) << "program " << program;
-        ASSERT_EQ(memcmp(after[0].globals, after[1].globals, sizeof(after[0].globals)), 0)
-            << "program " << program;
-        ASSERT_EQ(memcmp(after[0].code, after[1].code, sizeof(after[0].code)), 0) << "program " << program;
-        ASSERT_EQ(memcmp(after[0].positions, after[1].positions, sizeof(after[0].positions)), 0)
-            << "program " << program;
-        ASSERT_EQ(memcmp(after[0].foreach, after[1].foreach, sizeof(after[0].foreach)), 0)
-            << "program " << program;
+        for (int32_t e = 0; e < EVENTS; ++e) {
+            const State &a = after[0][e], &b = after[1][e];
+            const char *differs = memcmp(a.entities, b.entities, sizeof(a.entities))      ? "entities"
+                                  : memcmp(&a.eng, &b.eng, sizeof(ScriptEngine))          ? "register file"
+                                  : memcmp(a.globals, b.globals, sizeof(a.globals))       ? "globals"
+                                  : memcmp(a.code, b.code, sizeof(a.code))                ? "code words"
+                                  : memcmp(a.positions, b.positions, sizeof(a.positions)) ? "stack positions"
+                                  : memcmp(a.foreach, b.foreach, sizeof(a.foreach))       ? "foreach stack"
+                                  : memcmp(a.jumpTables, b.jumpTables, sizeof(a.jumpTables))
+                                      ? "jump-table stack"
+                                  : memcmp(a.functions, b.functions, sizeof(a.functions)) ? "function stack"
+                                  : memcmp(a.text, b.text, sizeof(a.text))                ? "text"
+                                                                                          : nullptr;
+            ASSERT_TRUE(differs == nullptr)
+                << differs << " differ: program " << program << ", after event " << e;
+        }
     }
 }
 
