@@ -2,6 +2,7 @@
 // over generated inputs: the scaled samplers (a column table, a per-line colour cache and, where the
 // processor has it, a byte-shuffle path that only applies from about scale 1 up) and the vector
 // palette rows of the blits on sprites wider than the 16-pixel groups they work in.
+#include "engine/collision/collision.h"
 #include "engine/math/maths.h"
 #include "engine/render/soft/soft.h"
 #include "engine/stage/stage.h"
@@ -298,6 +299,82 @@ TEST_F(PerfFastPaths, FloorMatchesThePerPixelRule) {
                                   << int(layer.heightInChunks) << " chunks, angle " << layer.floorAngle
                                   << " height " << layer.floorY << " at " << layer.floorX << ","
                                   << layer.floorZ;
+    }
+}
+
+TEST_F(PerfFastPaths, VerticalScrollMatchesThePerPixelRule) {
+    // Columns are drawn in blocks of a layer tile column: screens whose width and scroll leave partial
+    // blocks at both edges, columns of different parallax entries and large deformations (so neighbours
+    // read far-apart tile rows), layers short enough that a column wraps round them, every mirroring,
+    // both planes, tiles past the store and chunks past the mapping table.
+    const struct { int width, stride; } screens[] = {{424, 432}, {320, 320}, {100, 112}, {17, 32}, {1, 16}};
+    for (int i = 0; i < TILE_GFX_SIZE; ++i) tileGfx[i] = (rng() % 4 == 0) ? 0 : uint8_t(rng());
+    for (int ct = 0; ct < CHUNKTILE_COUNT; ++ct) {
+        tile128x128.tileGfxOffset[ct] = (rng() % 50 == 0) ? TILE_GFX_SIZE : int32_t(rng() % TILE_COUNT) * 256;
+        tile128x128.tileFlip[ct] = uint8_t(rng() % 4);
+        tile128x128.tilePlane[ct] = uint8_t(rng() % 2);
+    }
+    TileLayer &layer = stageLayouts[0];
+    activeTileLayers[0] = 0;
+    for (int n = 0; n < 100; ++n) {
+        const auto &screen = screens[n % 5];
+        SetScreenRenderSize(screen.width, screen.stride);
+        const int width = 1 + int(rng() % 4), height = 1 + int(rng() % 6), W = width * 128, H = height * 128;
+        layer.widthInChunks = uint8_t(width);
+        layer.heightInChunks = uint8_t(height);
+        layer.layerKind = LAYER_VSCROLL;
+        layer.waveOffset = int(rng() % 256);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                layer.chunkMap[y * 256 + x] =
+                    (rng() % 30 == 0) ? uint16_t(CHUNK_COUNT + 1) : uint16_t(rng() % 64);
+        }
+        const int entries = 1 + int(rng() % 4);
+        for (int col = 0; col < W; ++col) layer.scrollIndexMap[col] = uint8_t(n % 3 ? rng() % entries : 0);
+        for (int e = 1; e < 4; ++e) {
+            vParallax.scrollPixel[e] = int(rng() % uint32_t(H));
+            vParallax.waveEnabled[e] = uint8_t(rng() % 2);
+        }
+        const int amplitude = n % 4 == 0 ? 0 : int(rng() % 120);
+        for (int i = 0; i < 256; ++i)
+            bgDeformationData0[i] = amplitude ? int(rng() % (2 * amplitude + 1)) - amplitude : 0;
+        for (int i = 256; i < DEFORMATION_SIZE; ++i) bgDeformationData0[i] = bgDeformationData0[i - 256];
+        xScrollOffset = int(rng() % 2000) - 500;
+        yScrollOffset = int(rng() % uint32_t(H));
+        tLayerMidPoint = uint8_t(rng() % 2);
+        const int plane = tLayerMidPoint == 0 ? 1 : 0;
+        lastYSize = -1;
+
+        std::vector<uint16_t> expected = NoisyFrame();
+        const uint16_t *pal = gfxPalette16_Data[gfxPaletteLineBuffer[0]];
+        const int start = (xScrollOffset + layer.waveOffset) & 255;
+        for (int c = 0; c < SCREEN_XSIZE; ++c) {
+            const int column = ((xScrollOffset + c) % W + W) % W;
+            const int e = layer.scrollIndexMap[column];
+            int y = e == 0 ? yScrollOffset : vParallax.scrollPixel[e];
+            if (e == 0 || vParallax.waveEnabled[e] == 1) y += bgDeformationData0[(start + c) % 256];
+            if (y < 0) y += H;
+            if (y >= H) y -= H;
+            for (int s = 0; s < 240; ++s) {
+                const int row = (y + s) % H;
+                const int chunk = layer.chunkMap[(row >> 7) * 256 + (column >> 7)];
+                if (chunk >= CHUNK_COUNT) continue;
+                const int ct = chunk * 64 + ((row >> 4) & 7) * 8 + ((column >> 4) & 7);
+                if (tile128x128.tilePlane[ct] != plane || tile128x128.tileGfxOffset[ct] > TILE_GFX_SIZE - 256)
+                    continue;
+                int tx = column & 15, ty = row & 15;
+                if (tile128x128.tileFlip[ct] & 1) tx = 15 - tx;
+                if (tile128x128.tileFlip[ct] & 2) ty = 15 - ty;
+                const uint8_t index = tileGfx[tile128x128.tileGfxOffset[ct] + ty * 16 + tx];
+                if (index) expected[size_t(s * GFX_LINESIZE + c)] = pal[index];
+            }
+        }
+        DrawVLineScrollLayer(0);
+        const std::string difference = FirstDifference(expected);
+        ASSERT_EQ(difference, "") << "case " << n << ": screen " << screen.width << ", " << width << "x"
+                                  << height << " chunks, scroll " << xScrollOffset << "," << yScrollOffset
+                                  << " amplitude " << amplitude << " plane " << plane;
+        ASSERT_EQ(gfxPalette16, pal) << "case " << n << ": the bank of line 0 is left active";
     }
 }
 
