@@ -16,8 +16,9 @@
 
 namespace {
 
-// The blended blits (a select instead of a branch, the additive and alpha blends eight pixels at a time)
-// and the 3D floor (a span per line, a cell cache) are compared with their rules the same way.
+// The blended blits (a select instead of a branch, the additive and alpha blends eight pixels at a time),
+// the 3D floor (a span per line, a cell cache, eight pixels at a time) and the vertical line scroll
+// (blocks of a tile column, tiles turned on their side) are compared with their rules the same way.
 class PerfFastPaths : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -268,7 +269,8 @@ TEST_F(PerfFastPaths, FloorMatchesThePerPixelRule) {
         layer.widthInChunks = uint8_t(1 + rng() % 40);
         layer.heightInChunks = uint8_t(1 + rng() % 40);
         layer.floorAngle = int32_t(rng() % 512);
-        layer.floorY = int32_t(rng() % (300 << 16));
+        // every tenth from any height up to the largest, where a pixel steps 2^24 along the plane
+        layer.floorY = n % 10 == 9 ? int32_t(rng() % 0x7FFFFFFFu) : int32_t(rng() % (300 << 16));
         layer.floorX = int32_t(rng() % (5000u << 16)) - (400 << 16);
         layer.floorZ = int32_t(rng() % (5000u << 16)) - (400 << 16);
         std::vector<uint16_t> expected = NoisyFrame();
