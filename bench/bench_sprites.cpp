@@ -79,12 +79,15 @@ struct SpriteScene {
             }
         }
         gfxDataPosition = SHEET_COUNT * kSprite * kSprite;
+        // as a loader would, so the blits may keep converted copies of them
+        for (int k = 0; k < SHEET_COUNT; ++k) SheetPixelsWritten(k);
         SDL_Color colours[256];
         for (int i = 0; i < 256; ++i) {
             colours[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 255};
             gfxPalette16_Data[0][i] = uint16_t(((colours[i].r >> 3) << 11) | ((colours[i].g >> 3) << 6) |
                                                ((colours[i].b >> 3) << 1) | 1);
         }
+        PaletteBankWritten(0);
         screen = SDL_CreateRGBSurfaceWithFormat(0, kScreenW, kScreenH, 16, SDL_PIXELFORMAT_RGBA5551);
         screen565 = SDL_CreateRGBSurfaceWithFormat(0, kScreenW, kScreenH, 16, SDL_PIXELFORMAT_RGB565);
         for (int k = 0; k < SHEET_COUNT; ++k) {

@@ -173,6 +173,13 @@ void LoadStageGIFFile(int32_t scope);
 void LoadPalette(const char *fileName, int32_t bank, int32_t destIndex, int32_t startIndex, int32_t endIndex);
 void Copy16x16Tile(int32_t dest, int32_t src);
 
+// Sprite cache upkeep. The plain and mirrored blits keep copies of sheet rectangles already looked up
+// in a palette bank; every writer of a bank's colours or of a surface's pixels says so here (the
+// palette procedures and the loaders above do). A surface whose pixels were never announced is drawn
+// without copies.
+void SheetPixelsWritten(int32_t slot); // the slot's pixels, as its record describes them, are (re)written
+void PaletteBankWritten(int32_t bank); // colours of bank 0..7 changed
+
 // Sprite primitives; everything is clipped to GFX_LINESIZE x 240.
 void DrawSprite(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sprX, int32_t sprY,
                 int32_t surface);

@@ -1,0 +1,368 @@
+// The sprite cache: sheet rectangles already looked up in one palette bank, with the opaque stretch of
+// each of their rows, so that the plain and mirrored blits copy colours instead of looking every pixel up.
+//
+// An entry is keyed by the rectangle (its first byte in graphicData, the sheet's stride, its size), the
+// bank and left-right mirroring (its colours are kept in screen order; top-bottom mirroring is only the
+// order of its rows), and stamped with the generation of graphicData and of the bank it was made from.
+// Every write to a bank's colours advances that bank's generation, every load or move of sheet pixels
+// the generation of graphicData, so an entry made before a write never matches again. Only surfaces whose
+// pixels were announced by SheetPixelsWritten are cached, so sheets written by other means are drawn as
+// they always were.
+//
+// A row is drawn by copying its opaque stretch when nothing in it is transparent (most rows of most
+// sprites), else by merging the stretch with the old pixels under the mask of the sheet's zero indices.
+// A draw whose visible lines use more than one bank, or a rectangle too small, too large or not yet
+// cached while it is cut by the screen's edges, is left to the caller; an uncut rectangle that is not
+// cached is converted first (about what drawing it the plain way costs) and then drawn from the copy.
+//
+// Storage is static: a ring of 16-bit units holding each entry's row stretches and colours, written in
+// order and overwritten when it comes round (an entry is alive while the ring has not come round to it),
+// and a table of 256 sets of 4 entries.
+#include "engine/render/soft/palette_rows_internal.h"
+#include "engine/render/soft/sprite_cache_internal.h"
+
+#include <string.h>
+
+enum {
+    SPRITE_POOL_UNITS = 1 << 16, // 128 KB of row stretches and colours
+    SPRITE_SET_BITS = 8,
+    SPRITE_SETS = 1 << SPRITE_SET_BITS,
+    SPRITE_WAYS = 4,
+    SPRITE_MAX_SIDE = 256,
+    SPRITE_MIN_PIXELS = 64,                   // below this the lookup costs what it saves
+    SPRITE_MAX_UNITS = SPRITE_POOL_UNITS / 8, // no entry takes more than an eighth of the ring
+};
+
+static const uint32_t STRETCH_SOLID = 0x80000000u; // no transparent pixel in a row's stretch
+
+struct SpriteEntry {
+    uint64_t key;   // 0: empty
+    uint64_t stamp; // generation of graphicData << 32 | generation of the bank
+    uint64_t start; // ring position of its row stretches, a 32-bit word a row; its colours follow
+};
+
+// What a loader last wrote into a surface slot; a slot is cached only while its record still says so.
+struct SheetPixels {
+    bool written;
+    int32_t dataPosition;
+    int32_t width;
+    int32_t height;
+};
+
+// Generations: live for the whole run.
+static uint32_t graphicDataGeneration = 1;
+static uint32_t paletteBankGeneration[PALETTE_BANK_COUNT];
+static SheetPixels sheetPixels[SURFACE_COUNT];
+
+// The cache itself.
+alignas(16) static uint16_t spritePool[SPRITE_POOL_UNITS];
+static uint64_t spritePoolHead; // ring position of the next unit written
+static SpriteEntry spriteEntries[SPRITE_SETS][SPRITE_WAYS];
+
+void PaletteBankWritten(int32_t bank) {
+    ++paletteBankGeneration[bank & (PALETTE_BANK_COUNT - 1)];
+}
+
+void SheetPixelsWritten(int32_t slot) {
+    ++graphicDataGeneration;
+    if (slot < 0 || slot >= SURFACE_COUNT) return;
+    const GraphicsSurface &s = gfxSurface[slot];
+    sheetPixels[slot] = {true, s.dataPosition, s.width, s.height};
+}
+
+void SheetPixelsLost(int32_t slot) {
+    ++graphicDataGeneration;
+    if (slot >= 0 && slot < SURFACE_COUNT) sheetPixels[slot].written = false;
+}
+
+void SheetStoreMoved(int32_t slot, int32_t position, int32_t size) {
+    SheetPixelsLost(slot);
+    for (int32_t i = 0; i < SURFACE_COUNT; ++i) {
+        if (sheetPixels[i].dataPosition > position) sheetPixels[i].dataPosition -= size;
+    }
+}
+
+void SheetStoreCleared() {
+    ++graphicDataGeneration;
+    for (int32_t i = 0; i < SURFACE_COUNT; ++i) sheetPixels[i].written = false;
+}
+
+static inline bool EntryAlive(const SpriteEntry &e) {
+    return e.key != 0 && spritePoolHead - e.start <= SPRITE_POOL_UNITS;
+}
+
+// Claims n units of the ring; an entry never wraps round its end.
+static uint64_t ClaimUnits(int32_t n) {
+    const uint64_t at = spritePoolHead % SPRITE_POOL_UNITS;
+    if (at + (uint64_t)n > SPRITE_POOL_UNITS) spritePoolHead += SPRITE_POOL_UNITS - at;
+    const uint64_t start = spritePoolHead;
+    spritePoolHead += (uint64_t)(n + 7) & ~(uint64_t)7; // entries start 16-byte aligned
+    return start;
+}
+
+// Whether the n line banks from `first` on are all the same; n >= 1.
+static inline bool SameBank(int32_t first, int32_t n) {
+    const uint8_t *lines = gfxPaletteLineBuffer + first;
+#if defined(__SSE2__)
+    // first + n <= 240, so whole 16-byte groups stay inside the 256 line banks.
+    const __m128i bank = _mm_set1_epi8((char)lines[0]);
+    for (int32_t i = 0; i < n; i += 16) {
+        const uint32_t same =
+            (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(lines + i)), bank));
+        const uint32_t wanted = n - i >= 16 ? 0xFFFFu : (1u << (n - i)) - 1;
+        if ((same & wanted) != wanted) return false;
+    }
+    return true;
+#else
+    for (int32_t i = 1; i < n; ++i) {
+        if (lines[i] != lines[0]) return false;
+    }
+    return true;
+#endif
+}
+
+// ---- the rows of an entry ----
+
+// The opaque stretch of a sheet row: its first and one past its last non-zero index, both 0 when there
+// is none, and whether every index between them is non-zero.
+static void RowStretch(const uint8_t *row, int32_t w, int32_t *first, int32_t *end, bool *solid) {
+    int32_t lo = w, hi = 0, opaque = 0, i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= w; i += 16) {
+        const uint32_t set = ~(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(
+                                 _mm_loadu_si128((const __m128i *)(row + i)), _mm_setzero_si128())) &
+                             0xFFFFu;
+        if (!set) continue;
+        if (lo == w) lo = i + __builtin_ctz(set);
+        hi = i + 32 - __builtin_clz(set);
+        opaque += __builtin_popcount(set);
+    }
+#endif
+    for (; i < w; ++i) {
+        if (!row[i]) continue;
+        if (lo == w) lo = i;
+        hi = i + 1;
+        ++opaque;
+    }
+    if (opaque == 0) lo = hi = 0;
+    *first = lo;
+    *end = hi;
+    *solid = opaque == hi - lo;
+}
+
+// A row's stretch in screen order: its first column in bits 0-8, one past its last in bits 16-24 (both 0
+// for a row with nothing to draw), and STRETCH_SOLID when no pixel between them is transparent.
+static inline uint32_t StretchWord(int32_t first, int32_t end, bool solid) {
+    return (uint32_t)first | (uint32_t)end << 16 | (solid ? STRETCH_SOLID : 0);
+}
+
+// Converts a sheet rectangle: colours in screen order (read right to left when MIRROR) and each row's
+// stretch.
+template <bool MIRROR>
+static void FillEntry(uint16_t *stretches, uint16_t *colours, const uint8_t *sheet, intptr_t stride,
+                      int32_t w, int32_t h, const uint16_t *pal) {
+    for (int32_t r = 0; r < h; ++r, sheet += stride, colours += w) {
+        int32_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 8 <= w; i += 8)
+            _mm_storeu_si128((__m128i *)(colours + i),
+                             PaletteColours8<MIRROR>(MIRROR ? sheet + w - 1 - i : sheet + i, pal));
+#endif
+        for (; i < w; ++i) colours[i] = pal[sheet[MIRROR ? w - 1 - i : i]];
+        int32_t first, end;
+        bool solid;
+        RowStretch(sheet, w, &first, &end, &solid);
+        if (MIRROR && end > first) {
+            const int32_t mirroredFirst = w - end;
+            end = w - first;
+            first = mirroredFirst;
+        }
+        const uint32_t word = StretchWord(first, end, solid);
+        memcpy(stretches + 2 * r, &word, 4);
+    }
+}
+
+// n >= 1 colours copied over the frame.
+static inline void CopyStretch(uint16_t *dst, const uint16_t *src, int32_t n) {
+#if defined(__SSE2__)
+    if (n >= 8) {
+        // The last eight go last, overlapping the groups before them where n is not a multiple of 8.
+        const __m128i last = _mm_loadu_si128((const __m128i *)(src + n - 8));
+        for (int32_t i = 0; i < n - 8; i += 8) {
+            __m128i v = _mm_loadu_si128((const __m128i *)(src + i));
+            // Hidden from the optimiser, which would otherwise turn the loop into a string copy whose
+            // start-up costs more than these short stretches.
+            __asm__("" : "+x"(v));
+            _mm_storeu_si128((__m128i *)(dst + i), v);
+        }
+        _mm_storeu_si128((__m128i *)(dst + n - 8), last);
+        return;
+    }
+    if (n >= 4) {
+        uint64_t a, b;
+        memcpy(&a, src, 8);
+        memcpy(&b, src + n - 4, 8);
+        memcpy(dst, &a, 8);
+        memcpy(dst + n - 4, &b, 8);
+        return;
+    }
+    dst[0] = src[0];
+    if (n > 1) dst[1] = src[1];
+    if (n > 2) dst[2] = src[2];
+#else
+    memcpy(dst, src, (size_t)n * 2);
+#endif
+}
+
+// n >= 1 colours over the frame where the sheet's index is non-zero; the index of pixel i is idx[i], or
+// idx[-i] when MIRROR.
+template <bool MIRROR>
+static inline void MergeStretch(uint16_t *dst, const uint16_t *src, const uint8_t *idx, int32_t n) {
+#if defined(__SSE2__)
+    if (n >= 8) {
+        // The last eight overlap the groups before them; their old pixels are read before those groups
+        // are stored, so the merge of the overlap is made from the same old pixels twice.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i lastOld = _mm_loadu_si128((const __m128i *)(dst + n - 8));
+        int32_t i = 0;
+        for (; i < n - 8; i += 8) {
+            const __m128i clear = _mm_cmpeq_epi8(PixelIndices8<MIRROR>(MIRROR ? idx - i : idx + i), zero);
+            MergePixels8(dst + i, _mm_loadu_si128((const __m128i *)(src + i)),
+                         _mm_unpacklo_epi8(clear, clear));
+        }
+        const __m128i clear =
+            _mm_cmpeq_epi8(PixelIndices8<MIRROR>(MIRROR ? idx - (n - 8) : idx + (n - 8)), zero);
+        const __m128i clear16 = _mm_unpacklo_epi8(clear, clear);
+        _mm_storeu_si128(
+            (__m128i *)(dst + n - 8),
+            _mm_or_si128(_mm_and_si128(clear16, lastOld),
+                         _mm_andnot_si128(clear16, _mm_loadu_si128((const __m128i *)(src + n - 8)))));
+        return;
+    }
+#endif
+    for (int32_t i = 0; i < n; ++i) {
+        if (idx[MIRROR ? -i : i]) dst[i] = src[i];
+    }
+}
+
+// The rows of an entry to draw, from the first visible one on.
+struct EntryRows {
+    const uint16_t *stretch; // stretch word of the row drawn first (two units)
+    const uint16_t *colours; // colours of the row drawn first
+    const uint8_t *sheet;    // sheet byte of its first column (its last column when MIRROR)
+    intptr_t stretchStep, colourStep, sheetStep; // to the row drawn next, upwards when mirrored top-bottom
+    uint16_t *dst;                               // frame pixel of column `left` on the first visible line
+    int32_t lines;
+    int32_t left, right; // visible columns; whole rows when CLIPPED is false
+};
+
+template <bool MIRROR, bool CLIPPED> static void DrawEntryRows(EntryRows e) {
+    const intptr_t stride = GFX_LINESIZE;
+    for (int32_t j = e.lines; j > 0; --j, e.stretch += e.stretchStep, e.colours += e.colourStep,
+                 e.sheet += e.sheetStep, e.dst += stride) {
+        uint32_t word;
+        memcpy(&word, e.stretch, 4);
+        int32_t a = (int32_t)(word & 0x1FF), b = (int32_t)((word >> 16) & 0x1FF);
+        if (CLIPPED) {
+            if (a < e.left) a = e.left;
+            if (b > e.right) b = e.right;
+        }
+        if (a >= b) continue;
+        uint16_t *d = e.dst + (a - e.left);
+        if (word & STRETCH_SOLID)
+            CopyStretch(d, e.colours + a, b - a);
+        else
+            MergeStretch<MIRROR>(d, e.colours + a, MIRROR ? e.sheet - a : e.sheet + a, b - a);
+    }
+}
+
+// The visible part of an entry whose data starts at `data`; `sheet` is the rectangle's first byte.
+static void DrawEntry(const uint16_t *data, const uint8_t *sheet, intptr_t stride, int32_t w, int32_t h,
+                      bool mirror, bool flipY, int32_t x, int32_t y, int32_t visibleW, int32_t visibleH,
+                      int32_t skipX, int32_t skipY) {
+    const int32_t r = flipY ? h - 1 - skipY : skipY, step = flipY ? -1 : 1;
+    EntryRows e;
+    e.stretch = data + 2 * r;
+    e.colours = data + 2 * h + (intptr_t)r * w;
+    e.sheet = sheet + (intptr_t)r * stride + (mirror ? w - 1 : 0);
+    e.stretchStep = 2 * step;
+    e.colourStep = (intptr_t)step * w;
+    e.sheetStep = (intptr_t)step * stride;
+    e.dst = frameBuffer + (intptr_t)y * GFX_LINESIZE + x;
+    e.lines = visibleH;
+    e.left = skipX;
+    e.right = skipX + visibleW;
+    const bool clipped = visibleW != w;
+    if (mirror) {
+        if (clipped)
+            DrawEntryRows<true, true>(e);
+        else
+            DrawEntryRows<true, false>(e);
+    } else {
+        if (clipped)
+            DrawEntryRows<false, true>(e);
+        else
+            DrawEntryRows<false, false>(e);
+    }
+}
+
+static inline uint64_t EntryKey(int32_t offset, int32_t stride, int32_t w, int32_t h, int32_t bank,
+                                bool mirror) {
+    return (uint64_t)offset | (uint64_t)stride << 21 | (uint64_t)(w - 1) << 37 | (uint64_t)(h - 1) << 45 |
+           (uint64_t)bank << 53 | (uint64_t)mirror << 56;
+}
+
+bool DrawSpriteFromCache(int32_t surface, const uint8_t *sheet, int32_t width, int32_t height,
+                         int32_t direction, int32_t x, int32_t y, int32_t w, int32_t h, int32_t skipX,
+                         int32_t skipY) {
+    if (width > SPRITE_MAX_SIDE || height > SPRITE_MAX_SIDE || width * height < SPRITE_MIN_PIXELS)
+        return false;
+    const int32_t units = 2 * height + width * height;
+    if (units > SPRITE_MAX_UNITS) return false;
+    const GraphicsSurface &s = gfxSurface[surface];
+    const SheetPixels &p = sheetPixels[surface];
+    if (!p.written || p.dataPosition != s.dataPosition || p.width != s.width || p.height != s.height ||
+        s.width >= 65536)
+        return false;
+    if (!SameBank(y, h)) return false;
+    const int32_t bank = gfxPaletteLineBuffer[y] & (PALETTE_BANK_COUNT - 1);
+    const bool mirror = direction & 1, flipY = direction & 2;
+
+    const uint64_t key = EntryKey((int32_t)(sheet - graphicData), s.width, width, height, bank, mirror);
+    const uint64_t stamp = (uint64_t)graphicDataGeneration << 32 | paletteBankGeneration[bank];
+    SpriteEntry *set = spriteEntries[(key * 0x9E3779B97F4A7C15ull) >> (64 - SPRITE_SET_BITS)];
+    SpriteEntry *entry = nullptr;
+    for (int32_t k = 0; k < SPRITE_WAYS; ++k) {
+        if (set[k].key == key && set[k].stamp == stamp && EntryAlive(set[k])) {
+            entry = &set[k];
+            break;
+        }
+    }
+    const uint16_t *pal = gfxPalette16_Data[bank];
+    if (!entry) {
+        // Only a whole rectangle is converted: a cut one would convert pixels it never shows.
+        if (w != width || h != height) return false;
+        // The way to reuse: one holding a stale copy of this rectangle, else an empty or dead one,
+        // else the oldest.
+        entry = &set[0];
+        for (int32_t k = 0; k < SPRITE_WAYS; ++k) {
+            if (set[k].key == key || !EntryAlive(set[k])) {
+                entry = &set[k];
+                break;
+            }
+            if (set[k].start < entry->start) entry = &set[k];
+        }
+        entry->key = key;
+        entry->stamp = stamp;
+        entry->start = ClaimUnits(units);
+        uint16_t *data = spritePool + entry->start % SPRITE_POOL_UNITS;
+        if (mirror)
+            FillEntry<true>(data, data + 2 * height, sheet, s.width, width, height, pal);
+        else
+            FillEntry<false>(data, data + 2 * height, sheet, s.width, width, height, pal);
+    }
+    DrawEntry(spritePool + entry->start % SPRITE_POOL_UNITS, sheet, s.width, width, height, mirror, flipY, x,
+              y, w, h, skipX, skipY);
+    gfxPalette16 = const_cast<uint16_t *>(pal);
+    return true;
+}
