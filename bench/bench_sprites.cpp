@@ -87,7 +87,7 @@ struct SpriteScene {
             gfxPalette16_Data[0][i] = uint16_t(((colours[i].r >> 3) << 11) | ((colours[i].g >> 3) << 6) |
                                                ((colours[i].b >> 3) << 1) | 1);
         }
-        PaletteBankWritten(0);
+        PaletteEntriesWritten(0, 0, PALETTE_SIZE);
         screen = SDL_CreateRGBSurfaceWithFormat(0, kScreenW, kScreenH, 16, SDL_PIXELFORMAT_RGBA5551);
         screen565 = SDL_CreateRGBSurfaceWithFormat(0, kScreenW, kScreenH, 16, SDL_PIXELFORMAT_RGB565);
         for (int k = 0; k < SHEET_COUNT; ++k) {

@@ -193,8 +193,11 @@ TEST_F(PerfFastPaths, CachedBlitsMatchThePerPixelRule) {
     // few rectangles drawn again and again (the first uncut draw of each converts it), cut by every edge,
     // mirrored every way, on lines of one bank or of several, with palette colours and sheet pixels
     // changed between draws by the engine's own writers. Rectangles past 256 pixels a side and ones
-    // smaller than the cache takes are among them.
+    // smaller than the cache takes are among them. Each band of 24 sheet lines uses one group of 16
+    // palette entries, so most rectangles use a few groups and a write to the others keeps their copies.
     RandomSheet(300, 280);
+    for (int i = 0; i < 300 * 280; ++i)
+        graphicData[i] = graphicData[i] ? uint8_t(((i / 300 / 24) % 16) * 16 + graphicData[i] % 16) : 0;
     SheetPixelsWritten(0);
     struct Rect {
         int sprX, sprY, w, h;
@@ -270,7 +273,7 @@ class SpriteCacheWriters : public PerfFastPaths {
     void SetUp() override {
         PerfFastPaths::SetUp();
         files.Write("Data/Sprites/Pad.gif", fixture::EncodeGif(24, 20, Noise(24 * 20)));
-        files.Write("Data/Sprites/Sheet.gif", fixture::EncodeGif(24, 20, Noise(24 * 20)));
+        files.Write("Data/Sprites/Sheet.gif", fixture::EncodeGif(24, 20, Noise(24 * 20, true)));
         files.Write("Data/Sprites/Other.gif", fixture::EncodeGif(24, 20, Noise(24 * 20)));
         fixture::Bytes pal;
         for (int i = 0; i < 256 * 3; ++i) pal.U8(uint32_t(rng() & 0xFF));
@@ -282,10 +285,29 @@ class SpriteCacheWriters : public PerfFastPaths {
         SetActivePalette(0, 0, 256);
     }
 
-    fixture::ByteVector Noise(size_t count) {
+    // Random indices, a third of them 0; with `fewGroups` only 1..20 and 224..239, so the sheet uses
+    // three groups of 16 palette entries (0, 1 and 14) and writes elsewhere must not matter.
+    fixture::ByteVector Noise(size_t count, bool fewGroups = false) {
         fixture::ByteVector v(count);
-        for (auto &b : v) b = (rng() % 3 == 0) ? 0 : uint8_t(1 + rng() % 255);
+        for (auto &b : v) {
+            const uint32_t r = rng();
+            b = (r % 3 == 0) ? 0
+                : fewGroups  ? uint8_t(r % 2 ? 1 + r / 6 % 20 : 224 + r / 6 % 16)
+                             : uint8_t(1 + r % 255);
+        }
         return v;
+    }
+
+    // An index from `least` to `most` that the rectangle the cases draw shows.
+    int UsedIndex(int least = 1, int most = 255) const {
+        const GraphicsSurface &s = gfxSurface[sheet];
+        for (int j = 0; j < 12; ++j) {
+            for (int i = 0; i < 16; ++i) {
+                const uint8_t index = graphicData[s.dataPosition + (3 + j) * s.width + 2 + i];
+                if (index >= least && index <= most) return index;
+            }
+        }
+        return least;
     }
 
     fixture::LooseFiles files;
@@ -310,14 +332,42 @@ TEST_F(SpriteCacheWriters, EveryWriterReachesTheNextDraw) {
              for (int i = 1; i < 256; i += 2) SetPaletteEntry(uint8_t(i), uint8_t(i), 9, 200);
              return t.sheet;
          }},
+        {"one-used-entry-packed",
+         [](SpriteCacheWriters &t) {
+             SetPaletteEntryPacked(0, uint8_t(t.UsedIndex()), 0x00FF00);
+             return t.sheet;
+         }},
+        {"one-used-entry-of-a-high-group",
+         [](SpriteCacheWriters &t) {
+             SetPaletteEntryPacked(0, uint8_t(t.UsedIndex(224)), 0x00FF00);
+             return t.sheet;
+         }},
+        {"entries-the-sheet-does-not-use",
+         [](SpriteCacheWriters &t) {
+             for (int i = 32; i < 224; ++i) SetPaletteEntryPacked(0, uint8_t(i), 0x0000FF);
+             SetPaletteEntryPacked(0, 250, 0x0000FF);
+             return t.sheet;
+         }},
         {"bank-copied-over",
          [](SpriteCacheWriters &t) {
              CopyPalette(4, 0, 0, 0, 255);
              return t.sheet;
          }},
+        {"copy-wrapping-past-entry-255-onto-a-used-entry",
+         [](SpriteCacheWriters &t) {
+             // entries 250 .. 255 and round to 0 .. used (the sheet's indices are at most 20 there)
+             CopyPalette(2, 0, 0, 250, uint8_t(t.UsedIndex(1, 20) + 7));
+             return t.sheet;
+         }},
         {"bank-rotated",
          [](SpriteCacheWriters &t) {
              RotatePalette(0, 0, 255, 1);
+             return t.sheet;
+         }},
+        {"rotation-with-its-start-past-its-end",
+         [](SpriteCacheWriters &t) {
+             // writes only its end entry, with the start entry's colour
+             RotatePalette(0, 100, uint8_t(t.UsedIndex(1, 20)), 0);
              return t.sheet;
          }},
         {"limited-fade-into-the-bank",

@@ -178,7 +178,8 @@ void Copy16x16Tile(int32_t dest, int32_t src);
 // palette procedures and the loaders above do). A surface whose pixels were never announced is drawn
 // without copies.
 void SheetPixelsWritten(int32_t slot); // the slot's pixels, as its record describes them, are (re)written
-void PaletteBankWritten(int32_t bank); // colours of bank 0..7 changed
+// entries first .. first + count - 1 of bank 0..7 (wrapping past 255) changed
+void PaletteEntriesWritten(int32_t bank, int32_t first, int32_t count);
 
 // Sprite primitives; everything is clipped to GFX_LINESIZE x 240.
 void DrawSprite(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sprX, int32_t sprY,

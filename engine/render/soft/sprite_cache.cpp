@@ -3,11 +3,12 @@
 //
 // An entry is keyed by the rectangle (its first byte in graphicData, the sheet's stride, its size), the
 // bank and left-right mirroring (its colours are kept in screen order; top-bottom mirroring is only the
-// order of its rows), and stamped with the generation of graphicData and of the bank it was made from.
-// Every write to a bank's colours advances that bank's generation, every load or move of sheet pixels
-// the generation of graphicData, so an entry made before a write never matches again. Only surfaces whose
-// pixels were announced by SheetPixelsWritten are cached, so sheets written by other means are drawn as
-// they always were.
+// order of its rows), and stamped with the generation of graphicData and the palette clock it was made
+// at. Every load or move of sheet pixels advances the generation of graphicData, and every write to a
+// bank's colours stamps the groups of 16 entries it touched with the clock, so an entry never matches
+// again once its sheet moved or a colour it uses may have changed. Only surfaces whose pixels were
+// announced by SheetPixelsWritten are cached, so sheets written by other means are drawn as they
+// always were.
 //
 // A row is drawn by copying its opaque stretch when nothing in it is transparent (most rows of most
 // sprites), else by merging the stretch with the old pixels under the mask of the sheet's zero indices.
@@ -36,9 +37,11 @@ enum {
 static const uint32_t STRETCH_SOLID = 0x80000000u; // no transparent pixel in a row's stretch
 
 struct SpriteEntry {
-    uint64_t key;   // 0: empty
-    uint64_t stamp; // generation of graphicData << 32 | generation of the bank
-    uint64_t start; // ring position of its row stretches, a 32-bit word a row; its colours follow
+    uint64_t key;    // 0: empty
+    uint64_t start;  // ring position of its row stretches, a 32-bit word a row; its colours follow
+    uint32_t sheets; // graphicDataGeneration when it was made
+    uint32_t made;   // paletteClock when it was made
+    uint32_t groups; // the groups of 16 palette entries its pixels use (bit g: entries 16g .. 16g + 15)
 };
 
 // What a loader last wrote into a surface slot; a slot is cached only while its record still says so.
@@ -49,9 +52,14 @@ struct SheetPixels {
     int32_t height;
 };
 
-// Generations: live for the whole run.
+// Generations: live for the whole run. A palette write stamps the groups of 16 entries it touches with
+// the clock, so a copy stays good while none of the groups its pixels use was written after it was made
+// (palette cycling, which scripts do every few frames, touches a few entries that most sprites never
+// use). The clock stays below 2^31, so the stamps compare as signed 32-bit lanes.
+enum { PALETTE_GROUPS = 16, PALETTE_CLOCK_LIMIT = 0x7FFFFFFF };
 static uint32_t graphicDataGeneration = 1;
-static uint32_t paletteBankGeneration[PALETTE_BANK_COUNT];
+static uint32_t paletteClock = 1;
+alignas(16) static uint32_t paletteGroupWritten[PALETTE_BANK_COUNT][PALETTE_GROUPS];
 static SheetPixels sheetPixels[SURFACE_COUNT];
 
 // The cache itself.
@@ -59,8 +67,39 @@ alignas(16) static uint16_t spritePool[SPRITE_POOL_UNITS];
 static uint64_t spritePoolHead; // ring position of the next unit written
 static SpriteEntry spriteEntries[SPRITE_SETS][SPRITE_WAYS];
 
-void PaletteBankWritten(int32_t bank) {
-    ++paletteBankGeneration[bank & (PALETTE_BANK_COUNT - 1)];
+void PaletteEntriesWritten(int32_t bank, int32_t first, int32_t count) {
+    if (count <= 0) return;
+    if (paletteClock == PALETTE_CLOCK_LIMIT) {
+        // Before the stamps could wrap round: every copy is dropped and the clock starts again.
+        ++graphicDataGeneration;
+        memset(paletteGroupWritten, 0, sizeof(paletteGroupWritten));
+        paletteClock = 1;
+    }
+    const uint32_t now = ++paletteClock;
+    uint32_t *groups = paletteGroupWritten[bank & (PALETTE_BANK_COUNT - 1)];
+    if (count > PALETTE_SIZE) count = PALETTE_SIZE;
+    first &= PALETTE_SIZE - 1;
+    // entries from first on, wrapping past 255 as CopyPalette does
+    for (int32_t g = first >> 4, last = (first + count - 1) >> 4; g <= last; ++g) groups[g & 15] = now;
+}
+
+// Whether none of `groups` of the bank was written after clock value `made`.
+static inline bool PaletteGroupsUnchanged(int32_t bank, uint32_t groups, uint32_t made) {
+    const uint32_t *stamps = paletteGroupWritten[bank];
+#if defined(__SSE2__)
+    const __m128i when = _mm_set1_epi32((int32_t)made);
+    const __m128i *v = (const __m128i *)stamps;
+    const __m128i newer = _mm_packs_epi16(_mm_packs_epi32(_mm_cmpgt_epi32(_mm_load_si128(v), when),
+                                                          _mm_cmpgt_epi32(_mm_load_si128(v + 1), when)),
+                                          _mm_packs_epi32(_mm_cmpgt_epi32(_mm_load_si128(v + 2), when),
+                                                          _mm_cmpgt_epi32(_mm_load_si128(v + 3), when)));
+    return ((uint32_t)_mm_movemask_epi8(newer) & groups) == 0;
+#else
+    for (int32_t g = 0; g < PALETTE_GROUPS; ++g) {
+        if (((groups >> g) & 1) && stamps[g] > made) return false;
+    }
+    return true;
+#endif
 }
 
 void SheetPixelsWritten(int32_t slot) {
@@ -156,12 +195,21 @@ static inline uint32_t StretchWord(int32_t first, int32_t end, bool solid) {
     return (uint32_t)first | (uint32_t)end << 16 | (solid ? STRETCH_SOLID : 0);
 }
 
+// The groups of 16 palette entries the non-zero indices of a row use, as a bit mask.
+static inline uint32_t IndexGroups(const uint8_t *row, int32_t w) {
+    uint32_t groups = 0;
+    for (int32_t i = 0; i < w; ++i) groups |= (uint32_t)(row[i] != 0) << (row[i] >> 4);
+    return groups;
+}
+
 // Converts a sheet rectangle: colours in screen order (read right to left when MIRROR) and each row's
-// stretch.
+// stretch. Returns the palette groups its pixels use.
 template <bool MIRROR>
-static void FillEntry(uint16_t *stretches, uint16_t *colours, const uint8_t *sheet, intptr_t stride,
-                      int32_t w, int32_t h, const uint16_t *pal) {
+static uint32_t FillEntry(uint16_t *stretches, uint16_t *colours, const uint8_t *sheet, intptr_t stride,
+                          int32_t w, int32_t h, const uint16_t *pal) {
+    uint32_t groups = 0;
     for (int32_t r = 0; r < h; ++r, sheet += stride, colours += w) {
+        groups |= IndexGroups(sheet, w);
         int32_t i = 0;
 #if defined(__SSE2__)
         for (; i + 8 <= w; i += 8)
@@ -180,6 +228,7 @@ static void FillEntry(uint16_t *stretches, uint16_t *colours, const uint8_t *she
         const uint32_t word = StretchWord(first, end, solid);
         memcpy(stretches + 2 * r, &word, 4);
     }
+    return groups;
 }
 
 // n >= 1 colours copied over the frame.
@@ -329,11 +378,11 @@ bool DrawSpriteFromCache(int32_t surface, const uint8_t *sheet, int32_t width, i
     const bool mirror = direction & 1, flipY = direction & 2;
 
     const uint64_t key = EntryKey((int32_t)(sheet - graphicData), s.width, width, height, bank, mirror);
-    const uint64_t stamp = (uint64_t)graphicDataGeneration << 32 | paletteBankGeneration[bank];
     SpriteEntry *set = spriteEntries[(key * 0x9E3779B97F4A7C15ull) >> (64 - SPRITE_SET_BITS)];
     SpriteEntry *entry = nullptr;
     for (int32_t k = 0; k < SPRITE_WAYS; ++k) {
-        if (set[k].key == key && set[k].stamp == stamp && EntryAlive(set[k])) {
+        if (set[k].key == key && set[k].sheets == graphicDataGeneration && EntryAlive(set[k]) &&
+            PaletteGroupsUnchanged(bank, set[k].groups, set[k].made)) {
             entry = &set[k];
             break;
         }
@@ -353,13 +402,13 @@ bool DrawSpriteFromCache(int32_t surface, const uint8_t *sheet, int32_t width, i
             if (set[k].start < entry->start) entry = &set[k];
         }
         entry->key = key;
-        entry->stamp = stamp;
+        entry->sheets = graphicDataGeneration;
+        entry->made = paletteClock;
         entry->start = ClaimUnits(units);
         uint16_t *data = spritePool + entry->start % SPRITE_POOL_UNITS;
-        if (mirror)
-            FillEntry<true>(data, data + 2 * height, sheet, s.width, width, height, pal);
-        else
-            FillEntry<false>(data, data + 2 * height, sheet, s.width, width, height, pal);
+        entry->groups = mirror
+                            ? FillEntry<true>(data, data + 2 * height, sheet, s.width, width, height, pal)
+                            : FillEntry<false>(data, data + 2 * height, sheet, s.width, width, height, pal);
     }
     DrawEntry(spritePool + entry->start % SPRITE_POOL_UNITS, sheet, s.width, width, height, mirror, flipY, x,
               y, w, h, skipX, skipY);

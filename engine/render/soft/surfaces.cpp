@@ -372,7 +372,7 @@ void LoadStageGIFFile(int32_t scope) {
         gfxPalette[i].b = rgb[2];
         gfxPalette16[i] = (uint16_t)(((rgb[0] >> 3) << 11) | ((rgb[1] >> 3) << 6) | ((rgb[2] >> 3) << 1) | 1);
     }
-    PaletteBankWritten(ActivePaletteBank());
+    PaletteEntriesWritten(ActivePaletteBank(), 128, 128);
     if (ReadU8() != 0x2C) {
         CloseFile();
         return;
@@ -421,7 +421,14 @@ void LoadPalette(const char *fileName, int32_t bank, int32_t destIndex, int32_t 
             gfxPalette[index].b = rgb[2];
         }
     }
-    PaletteBankWritten(bank >= 1 && bank < PALETTE_BANK_COUNT ? bank : ActivePaletteBank());
+    // the entries the loop above may have written, cut to the bank as it cuts them
+    int32_t first = destIndex, count = endIndex - startIndex;
+    if (first < 0) {
+        count += first;
+        first = 0;
+    }
+    if (count > PALETTE_SIZE - first) count = PALETTE_SIZE - first;
+    PaletteEntriesWritten(bank >= 1 && bank < PALETTE_BANK_COUNT ? bank : ActivePaletteBank(), first, count);
     CloseFile();
 }
 
