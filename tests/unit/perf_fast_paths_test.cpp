@@ -285,14 +285,14 @@ class SpriteCacheWriters : public PerfFastPaths {
         SetActivePalette(0, 0, 256);
     }
 
-    // Random indices, a third of them 0; with `fewGroups` only 1..20 and 224..239, so the sheet uses
-    // three groups of 16 palette entries (0, 1 and 14) and writes elsewhere must not matter.
+    // Random indices, a third of them 0; with `fewGroups` only 1..20 and 48..63, so the sheet uses three
+    // groups of 16 palette entries (0, 1 and 3) and writes past them must not matter.
     fixture::ByteVector Noise(size_t count, bool fewGroups = false) {
         fixture::ByteVector v(count);
         for (auto &b : v) {
             const uint32_t r = rng();
             b = (r % 3 == 0) ? 0
-                : fewGroups  ? uint8_t(r % 2 ? 1 + r / 6 % 20 : 224 + r / 6 % 16)
+                : fewGroups  ? uint8_t(r % 2 ? 1 + r / 6 % 20 : 48 + r / 6 % 16)
                              : uint8_t(1 + r % 255);
         }
         return v;
@@ -339,13 +339,12 @@ TEST_F(SpriteCacheWriters, EveryWriterReachesTheNextDraw) {
          }},
         {"one-used-entry-of-a-high-group",
          [](SpriteCacheWriters &t) {
-             SetPaletteEntryPacked(0, uint8_t(t.UsedIndex(224)), 0x00FF00);
+             SetPaletteEntryPacked(0, uint8_t(t.UsedIndex(48)), 0x00FF00);
              return t.sheet;
          }},
         {"entries-the-sheet-does-not-use",
          [](SpriteCacheWriters &t) {
-             for (int i = 32; i < 224; ++i) SetPaletteEntryPacked(0, uint8_t(i), 0x0000FF);
-             SetPaletteEntryPacked(0, 250, 0x0000FF);
+             for (int i = 64; i < 256; ++i) SetPaletteEntryPacked(0, uint8_t(i), 0x0000FF);
              return t.sheet;
          }},
         {"bank-copied-over",

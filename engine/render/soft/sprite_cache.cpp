@@ -14,7 +14,7 @@
 // sprites), else by merging the stretch with the old pixels under the mask of the sheet's zero indices.
 // A draw whose visible lines use more than one bank, or a rectangle too small, too large or not yet
 // cached while it is cut by the screen's edges, is left to the caller; an uncut rectangle that is not
-// cached is converted first (about what drawing it the plain way costs) and then drawn from the copy.
+// cached is drawn the plain way, keeping what that looks up, for little more than the plain way costs.
 //
 // Storage is static: a ring of 16-bit units holding each entry's row stretches and colours, written in
 // order and overwritten when it comes round (an entry is alive while the ring has not come round to it),
@@ -41,7 +41,9 @@ struct SpriteEntry {
     uint64_t start;  // ring position of its row stretches, a 32-bit word a row; its colours follow
     uint32_t sheets; // graphicDataGeneration when it was made
     uint32_t made;   // paletteClock when it was made
-    uint32_t groups; // the groups of 16 palette entries its pixels use (bit g: entries 16g .. 16g + 15)
+    uint16_t groups; // the groups of 16 palette entries its pixels use (bit g: entries 16g .. 16g + 15)
+    uint8_t kept;    // 0: the rectangle was only seen, nothing is kept yet
+    uint8_t used;    // drawn from since it was made
 };
 
 // What a loader last wrote into a surface slot; a slot is cached only while its record still says so.
@@ -162,73 +164,120 @@ static inline bool SameBank(int32_t first, int32_t n) {
 
 // ---- the rows of an entry ----
 
-// The opaque stretch of a sheet row: its first and one past its last non-zero index, both 0 when there
-// is none, and whether every index between them is non-zero.
-static void RowStretch(const uint8_t *row, int32_t w, int32_t *first, int32_t *end, bool *solid) {
-    int32_t lo = w, hi = 0, opaque = 0, i = 0;
-#if defined(__SSE2__)
-    for (; i + 16 <= w; i += 16) {
-        const uint32_t set = ~(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(
-                                 _mm_loadu_si128((const __m128i *)(row + i)), _mm_setzero_si128())) &
-                             0xFFFFu;
-        if (!set) continue;
-        if (lo == w) lo = i + __builtin_ctz(set);
-        hi = i + 32 - __builtin_clz(set);
-        opaque += __builtin_popcount(set);
-    }
-#endif
-    for (; i < w; ++i) {
-        if (!row[i]) continue;
-        if (lo == w) lo = i;
-        hi = i + 1;
-        ++opaque;
-    }
-    if (opaque == 0) lo = hi = 0;
-    *first = lo;
-    *end = hi;
-    *solid = opaque == hi - lo;
-}
-
 // A row's stretch in screen order: its first column in bits 0-8, one past its last in bits 16-24 (both 0
 // for a row with nothing to draw), and STRETCH_SOLID when no pixel between them is transparent.
 static inline uint32_t StretchWord(int32_t first, int32_t end, bool solid) {
     return (uint32_t)first | (uint32_t)end << 16 | (solid ? STRETCH_SOLID : 0);
 }
 
-// The groups of 16 palette entries the non-zero indices of a row use, as a bit mask.
-static inline uint32_t IndexGroups(const uint8_t *row, int32_t w) {
-    uint32_t groups = 0;
-    for (int32_t i = 0; i < w; ++i) groups |= (uint32_t)(row[i] != 0) << (row[i] >> 4);
-    return groups;
+static inline int32_t BitCount64(uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return (int32_t)((v * 0x0101010101010101ull) >> 56);
 }
 
-// Converts a sheet rectangle: colours in screen order (read right to left when MIRROR) and each row's
-// stretch. Returns the palette groups its pixels use.
-template <bool MIRROR>
-static uint32_t FillEntry(uint16_t *stretches, uint16_t *colours, const uint8_t *sheet, intptr_t stride,
-                          int32_t w, int32_t h, const uint16_t *pal) {
-    uint32_t groups = 0;
-    for (int32_t r = 0; r < h; ++r, sheet += stride, colours += w) {
-        groups |= IndexGroups(sheet, w);
+// The stretch word of a row up to 64 wide from the bits of its opaque pixels (bit i: pixel i).
+static inline uint32_t StretchOfBits(uint64_t bits) {
+    if (!bits) return StretchWord(0, 0, false);
+    const int32_t first = __builtin_ctzll(bits), end = 64 - __builtin_clzll(bits);
+    const uint64_t run = bits >> first; // solid when its ones are one run from bit 0
+    return StretchWord(first, end, (run & (run + 1)) == 0);
+}
+
+// The same for a wider row, its bits in `words` words of 64.
+static uint32_t StretchOfBits(const uint64_t *bits, int32_t words) {
+    int32_t first = -1, end = 0, opaque = 0;
+    for (int32_t k = 0; k < words; ++k) {
+        if (!bits[k]) continue;
+        if (first < 0) first = k * 64 + __builtin_ctzll(bits[k]);
+        end = k * 64 + 64 - __builtin_clzll(bits[k]);
+        opaque += BitCount64(bits[k]);
+    }
+    if (first < 0) return StretchWord(0, 0, false);
+    return StretchWord(first, end, opaque == end - first);
+}
+
+// The palette groups from the one of index `low` to the one of index `high`: all the groups the
+// rectangle's pixels could use (a sprite's colours mostly lie in one stretch of its palette).
+static inline uint32_t GroupsBetween(uint32_t low, uint32_t high) {
+    if (low > high) return 0; // nothing opaque
+    return ((2u << (high >> 4)) - 1) & ~((1u << (low >> 4)) - 1);
+}
+
+// Draws a whole rectangle the plain way (each row's colours looked up in the bank and merged over the
+// frame, screen row (flipY ? h - 1 - r : r) for sheet row r) and keeps what it looked up: the colours in
+// screen order (the sheet read right to left when MIRROR), each row's stretch, and, returned, the
+// palette groups its pixels use. About what drawing it the plain way costs. WIDE when w > 64.
+template <bool MIRROR, bool WIDE>
+static uint32_t DrawAndKeep(uint16_t *stretches, uint16_t *colours, const uint8_t *sheet, intptr_t stride,
+                            int32_t w, int32_t h, bool flipY, uint16_t *dst, const uint16_t *pal) {
+    const intptr_t lineStep = flipY ? -(intptr_t)GFX_LINESIZE : GFX_LINESIZE;
+    if (flipY) dst += (intptr_t)(h - 1) * GFX_LINESIZE;
+    uint32_t low = 255, high = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lowest = _mm_set1_epi8((char)0xFF), highest = zero;
+#endif
+    for (int32_t r = 0; r < h; ++r, sheet += stride, colours += w, stretches += 2, dst += lineStep) {
+        // the opaque pixels of the row: bit i % 64 of word i / 64 for pixel i
+        uint64_t bits[WIDE ? SPRITE_MAX_SIDE / 64 : 1] = {0};
         int32_t i = 0;
 #if defined(__SSE2__)
-        for (; i + 8 <= w; i += 8)
-            _mm_storeu_si128((__m128i *)(colours + i),
-                             PaletteColours8<MIRROR>(MIRROR ? sheet + w - 1 - i : sheet + i, pal));
-#endif
-        for (; i < w; ++i) colours[i] = pal[sheet[MIRROR ? w - 1 - i : i]];
-        int32_t first, end;
-        bool solid;
-        RowStretch(sheet, w, &first, &end, &solid);
-        if (MIRROR && end > first) {
-            const int32_t mirroredFirst = w - end;
-            end = w - first;
-            first = mirroredFirst;
+        for (; i + 16 <= w; i += 16) {
+            const uint8_t *src = MIRROR ? sheet + w - 1 - i : sheet + i;
+            const __m128i indices =
+                MIRROR ? _mm_unpacklo_epi64(PixelIndices8<true>(src), PixelIndices8<true>(src - 8))
+                       : _mm_loadu_si128((const __m128i *)src);
+            const __m128i clear = _mm_cmpeq_epi8(indices, zero);
+            const __m128i c0 = PaletteColours8<MIRROR>(src, pal);
+            const __m128i c1 = PaletteColours8<MIRROR>(MIRROR ? src - 8 : src + 8, pal);
+            _mm_storeu_si128((__m128i *)(colours + i), c0);
+            _mm_storeu_si128((__m128i *)(colours + i + 8), c1);
+            MergePixels8(dst + i, c0, _mm_unpacklo_epi8(clear, clear));
+            MergePixels8(dst + i + 8, c1, _mm_unpackhi_epi8(clear, clear));
+            bits[WIDE ? i >> 6 : 0] |= (uint64_t)(~_mm_movemask_epi8(clear) & 0xFFFF) << (i & 63);
+            lowest = _mm_min_epu8(lowest, _mm_or_si128(indices, clear)); // a 0 counts as 255 here
+            highest = _mm_max_epu8(highest, indices);
         }
-        const uint32_t word = StretchWord(first, end, solid);
-        memcpy(stretches + 2 * r, &word, 4);
+        if (i + 8 <= w) {
+            const uint8_t *src = MIRROR ? sheet + w - 1 - i : sheet + i;
+            const __m128i indices = PixelIndices8<MIRROR>(src);
+            const __m128i clear = _mm_cmpeq_epi8(indices, zero);
+            const __m128i c = PaletteColours8<MIRROR>(src, pal);
+            _mm_storeu_si128((__m128i *)(colours + i), c);
+            MergePixels8(dst + i, c, _mm_unpacklo_epi8(clear, clear));
+            bits[WIDE ? i >> 6 : 0] |= (uint64_t)(~_mm_movemask_epi8(clear) & 0xFF) << (i & 63);
+            // the upper eight lanes of a group of eight hold index 0, so 255 for the lowest and 0 for
+            // the highest: neither moves
+            lowest = _mm_min_epu8(lowest, _mm_or_si128(indices, clear));
+            highest = _mm_max_epu8(highest, indices);
+            i += 8;
+        }
+#endif
+        for (; i < w; ++i) {
+            const uint8_t index = sheet[MIRROR ? w - 1 - i : i];
+            colours[i] = pal[index];
+            if (!index) continue;
+            dst[i] = colours[i];
+            bits[WIDE ? i >> 6 : 0] |= 1ull << (i & 63);
+            if (index < low) low = index;
+            if (index > high) high = index;
+        }
+        const uint32_t word = WIDE ? StretchOfBits(bits, (w + 63) >> 6) : StretchOfBits(bits[0]);
+        memcpy(stretches, &word, 4);
     }
-    return groups;
+#if defined(__SSE2__)
+    // a lane never reached still holds 255 and 0
+    alignas(16) uint8_t lows[16], highs[16];
+    _mm_store_si128((__m128i *)lows, lowest);
+    _mm_store_si128((__m128i *)highs, highest);
+    for (int32_t k = 0; k < 16; ++k) {
+        if (lows[k] < low) low = lows[k];
+        if (highs[k] > high) high = highs[k];
+    }
+#endif
+    return GroupsBetween(low, high);
 }
 
 // n >= 1 colours copied over the frame.
@@ -379,39 +428,64 @@ bool DrawSpriteFromCache(int32_t surface, const uint8_t *sheet, int32_t width, i
 
     const uint64_t key = EntryKey((int32_t)(sheet - graphicData), s.width, width, height, bank, mirror);
     SpriteEntry *set = spriteEntries[(key * 0x9E3779B97F4A7C15ull) >> (64 - SPRITE_SET_BITS)];
-    SpriteEntry *entry = nullptr;
+    const uint16_t *pal = gfxPalette16_Data[bank];
+    SpriteEntry *hit = nullptr;
     for (int32_t k = 0; k < SPRITE_WAYS; ++k) {
-        if (set[k].key == key && set[k].sheets == graphicDataGeneration && EntryAlive(set[k]) &&
-            PaletteGroupsUnchanged(bank, set[k].groups, set[k].made)) {
-            entry = &set[k];
+        if (set[k].key == key && set[k].kept && set[k].sheets == graphicDataGeneration &&
+            EntryAlive(set[k]) && PaletteGroupsUnchanged(bank, set[k].groups, set[k].made)) {
+            hit = &set[k];
             break;
         }
     }
-    const uint16_t *pal = gfxPalette16_Data[bank];
+    if (hit) {
+        hit->used = 1;
+        DrawEntry(spritePool + hit->start % SPRITE_POOL_UNITS, sheet, s.width, width, height, mirror, flipY,
+                  x, y, w, h, skipX, skipY);
+        gfxPalette16 = const_cast<uint16_t *>(pal);
+        return true;
+    }
+    SpriteEntry *entry = nullptr;
+    for (int32_t k = 0; k < SPRITE_WAYS && !entry; ++k) {
+        if (set[k].key == key) entry = &set[k];
+    }
+    // Not kept, or kept from before a change. Drawing while keeping costs about half as much again as
+    // the plain way, so a rectangle is kept from the second time it is seen on (one drawn once costs no
+    // more than before), and a copy that went stale before it was ever drawn from is not made again at
+    // once (colours that change faster than they are drawn cost at most every other time).
     if (!entry) {
-        // Only a whole rectangle is converted: a cut one would convert pixels it never shows.
-        if (w != width || h != height) return false;
-        // The way to reuse: one holding a stale copy of this rectangle, else an empty or dead one,
-        // else the oldest.
+        // A way for it: an empty or dead one, else the oldest.
         entry = &set[0];
         for (int32_t k = 0; k < SPRITE_WAYS; ++k) {
-            if (set[k].key == key || !EntryAlive(set[k])) {
+            if (!set[k].kept || !EntryAlive(set[k])) {
                 entry = &set[k];
                 break;
             }
             if (set[k].start < entry->start) entry = &set[k];
         }
         entry->key = key;
-        entry->sheets = graphicDataGeneration;
-        entry->made = paletteClock;
-        entry->start = ClaimUnits(units);
-        uint16_t *data = spritePool + entry->start % SPRITE_POOL_UNITS;
-        entry->groups = mirror
-                            ? FillEntry<true>(data, data + 2 * height, sheet, s.width, width, height, pal)
-                            : FillEntry<false>(data, data + 2 * height, sheet, s.width, width, height, pal);
+        entry->kept = 0;
+        return false;
     }
-    DrawEntry(spritePool + entry->start % SPRITE_POOL_UNITS, sheet, s.width, width, height, mirror, flipY, x,
-              y, w, h, skipX, skipY);
+    if (entry->kept && !entry->used) {
+        entry->kept = 0;
+        return false;
+    }
+    // Only a whole rectangle is converted: a cut one would convert pixels it never shows.
+    if (w != width || h != height) return false;
+    // A stale copy is remade where it lies (the same size, and likely still in the processor's cache).
+    if (!entry->kept || !EntryAlive(*entry)) entry->start = ClaimUnits(units);
+    entry->kept = 1;
+    entry->used = 0;
+    entry->sheets = graphicDataGeneration;
+    entry->made = paletteClock;
+    uint16_t *data = spritePool + entry->start % SPRITE_POOL_UNITS;
+    uint16_t *dst = frameBuffer + (intptr_t)y * GFX_LINESIZE + x;
+    static uint32_t (*const drawAndKeep[4])(uint16_t *, uint16_t *, const uint8_t *, intptr_t, int32_t,
+                                            int32_t, bool, uint16_t *, const uint16_t *) = {
+        DrawAndKeep<false, false>, DrawAndKeep<false, true>, DrawAndKeep<true, false>,
+        DrawAndKeep<true, true>};
+    entry->groups = (uint16_t)drawAndKeep[(mirror ? 2 : 0) + (width > 64 ? 1 : 0)](
+        data, data + 2 * height, sheet, s.width, width, height, flipY, dst, pal);
     gfxPalette16 = const_cast<uint16_t *>(pal);
     return true;
 }
