@@ -240,7 +240,8 @@ TEST_F(PerfFastPaths, CachedBlitsMatchThePerPixelRule) {
                 << "case " << n << ": the bank of the last line drawn is left active";
         }
         const uint8_t bank = uint8_t(rng() % 8), index = uint8_t(rng());
-        switch (rng() % 12) {
+        // now and then, so that copies live long enough to be drawn from, cut or whole, many times
+        switch (rng() % 40) {
             case 0: SetPaletteEntryPacked(bank, index, int32_t(rng())); break;
             case 1:
                 RotatePalette(bank, index, uint8_t(std::min(255, index + int(rng() % 40))),
@@ -266,8 +267,8 @@ TEST_F(PerfFastPaths, CachedBlitsMatchThePerPixelRule) {
 }
 
 // What every writer of the palettes and the sheets must do to the blits' converted copies. Each case
-// loads its sheets through the loaders, draws a rectangle (which converts it), changes something, and
-// draws the same rectangle again, compared with the drawing rules both times.
+// loads its sheets through the loaders, draws a rectangle every way (the second sighting of each
+// mirroring keeps a copy), changes something, and draws it again, compared with the drawing rules.
 class SpriteCacheWriters : public PerfFastPaths {
   public:
     void SetUp() override {
@@ -416,7 +417,9 @@ TEST_F(SpriteCacheWriters, EveryWriterReachesTheNextDraw) {
          }},
         {"removal-moves-the-sheet-onto-a-kept-rectangle",
          [](SpriteCacheWriters &t) {
-             DrawSprite(40, 50, 16, 12, 2, 3, 0); // the same rectangle of the sheet before it, kept
+             // the same rectangle of the sheet before it, kept (from its second sighting on)
+             DrawSprite(40, 50, 16, 12, 2, 3, 0);
+             DrawSprite(40, 50, 16, 12, 2, 3, 0);
              RemoveGraphicsFile("Data/Sprites/Pad.gif", -1);
              return t.sheet;
          }},
@@ -434,6 +437,7 @@ TEST_F(SpriteCacheWriters, EveryWriterReachesTheNextDraw) {
              const GraphicsSurface kept = gfxSurface[t.sheet];
              ClearGraphicsData();
              gfxSurface[t.sheet] = kept;
+             DrawSprite(40, 50, 16, 12, 2, 3, t.sheet);
              DrawSprite(40, 50, 16, 12, 2, 3, t.sheet);
              for (int i = 0; i < kept.width * kept.height; ++i) graphicData[kept.dataPosition + i] ^= 0x5A;
              return t.sheet;
