@@ -1,7 +1,8 @@
 // The renderer's fast paths against plain per-pixel versions written straight from the drawing rules,
 // over generated inputs: the scaled samplers (a column table, a per-line colour cache and, where the
-// processor has it, a byte-shuffle path that only applies from about scale 1 up) and the vector
-// palette rows of the blits on sprites wider than the 16-pixel groups they work in.
+// processor has it, a byte-shuffle path that only applies from about scale 1 up), the vector palette
+// rows of the blits on sprites wider than the 16-pixel groups they work in, and the blits drawn from
+// the sprite cache's copies with every writer that must make a copy stale.
 #include "engine/collision/collision.h"
 #include "engine/io/io.h"
 #include "engine/math/maths.h"

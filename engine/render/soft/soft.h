@@ -7,7 +7,10 @@
 // Design. Every primitive clips to GFX_LINESIZE x 240 first and then walks whole lines, looking the
 // line's palette bank up once per line; straight blits are one template per ink so each inner loop is
 // specialised, layers go tile by tile (one chunk-map and chunk-tile lookup per 16 pixels, a copy loop
-// per mirroring). Data that comes from files or scripts never reaches outside a table: a sheet
+// per mirroring). The plain and mirrored blits keep copies of sheet rectangles already looked up in a
+// bank (sprite_cache.cpp), so every writer of palette colours or sheet pixels reports its writes
+// (PaletteEntriesWritten, SheetPixelsWritten); surfaces no loader announced are never cached. Data
+// that comes from files or scripts never reaches outside a table: a sheet
 // rectangle that would leave graphicData draws nothing, chunk numbers past the mapping table and cells
 // past the 4096-pixel floor plane are not drawn, deformation indices past a table fold back by its
 // 256-entry period, the GIF decoder stops at the first code that does not fit its table or picture.
