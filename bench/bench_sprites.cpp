@@ -35,6 +35,7 @@ constexpr int kScaledPixels = kScaledSize * kScaledSize;
 constexpr int kScreenW = 424, kScreenH = 240, kLine = 432;
 constexpr int kBox = 64;             // the box a turned and scaled sprite is drawn in by the peers
 constexpr uint16_t kKey565 = 0x0001; // a near-black that no colour of the sprites' palette maps to
+constexpr int kUncached = 2;         // the sheet with holes again, in a surface no loader announced
 
 enum SheetKind { HOLEY, SOLID, SHEET_COUNT };
 
@@ -78,13 +79,19 @@ struct SpriteScene {
                 graphicData[s.dataPosition + i] = inside ? uint8_t(1 + rng() % 255) : 0;
             }
         }
-        gfxDataPosition = SHEET_COUNT * kSprite * kSprite;
+        // as a loader would, so the blits may keep converted copies of them
+        for (int k = 0; k < SHEET_COUNT; ++k) SheetPixelsWritten(k);
+        gfxSurface[kUncached] = gfxSurface[HOLEY];
+        gfxSurface[kUncached].dataPosition = kUncached * kSprite * kSprite;
+        std::memcpy(graphicData + kUncached * kSprite * kSprite, graphicData, kSprite * kSprite);
+        gfxDataPosition = (kUncached + 1) * kSprite * kSprite;
         SDL_Color colours[256];
         for (int i = 0; i < 256; ++i) {
             colours[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 255};
             gfxPalette16_Data[0][i] = uint16_t(((colours[i].r >> 3) << 11) | ((colours[i].g >> 3) << 6) |
                                                ((colours[i].b >> 3) << 1) | 1);
         }
+        PaletteEntriesWritten(0, 0, PALETTE_SIZE);
         screen = SDL_CreateRGBSurfaceWithFormat(0, kScreenW, kScreenH, 16, SDL_PIXELFORMAT_RGBA5551);
         screen565 = SDL_CreateRGBSurfaceWithFormat(0, kScreenW, kScreenH, 16, SDL_PIXELFORMAT_RGB565);
         for (int k = 0; k < SHEET_COUNT; ++k) {
@@ -210,6 +217,15 @@ struct Primitive {
 void Plain(int x, int y, int) {
     DrawSprite(x, y, kSprite, kSprite, 0, 0, HOLEY);
 }
+// The blit without its cache, and the blit that finds its copy stale every time (a colour it uses was
+// written since): beside the cached one, what a draw costs the first time.
+void PlainUncached(int x, int y, int) {
+    DrawSprite(x, y, kSprite, kSprite, 0, 0, kUncached);
+}
+void PlainMiss(int x, int y, int) {
+    PaletteEntriesWritten(0, 0, PALETTE_SIZE);
+    DrawSprite(x, y, kSprite, kSprite, 0, 0, HOLEY);
+}
 void PlainSolid(int x, int y, int) {
     DrawSprite(x, y, kSprite, kSprite, 0, 0, SOLID);
 }
@@ -256,6 +272,8 @@ const Primitive kPrimitives[] = {
     {"plain", Plain, PEER_KEYED, 1},
     {"plain-rle-holey", Plain, PEER_RLE_HOLEY, 1},
     {"plain-rle-solid", PlainSolid, PEER_RLE_SOLID, 1},
+    {"plain-uncached", PlainUncached, PEER_RLE_HOLEY, 1},
+    {"plain-cache-miss", PlainMiss, PEER_RLE_HOLEY, 1},
     {"mirrored", [](int x, int y, int) { DrawSpriteFlipped(x, y, kSprite, kSprite, 0, 0, 3, 0); }, PEER_KEYED,
      1},
     {"half", Half, PEER_PIX_OVER, 1},

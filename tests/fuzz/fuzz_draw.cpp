@@ -47,6 +47,9 @@ bool SetUpOnce() {
     for (int32_t i = 0; i < 32 * 32; ++i)
         graphicData[GRAPHIC_DATA_SIZE - 32 * 32 + i] = (uint8_t)((i * 11) % 5 ? i : 0);
     gfxDataPosition = 64 * 64;
+    // announced as the loaders announce them, so the blits' converted copies are fuzzed too
+    SheetPixelsWritten(0);
+    SheetPixelsWritten(1);
     SetupTextMenu(&gameMenu[0], 0);
     AddTextMenuEntry(&gameMenu[0], "FUZZ");
     AddTextMenuEntry(&gameMenu[0], "DRAW 0123");

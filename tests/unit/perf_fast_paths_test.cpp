@@ -1,22 +1,28 @@
 // The renderer's fast paths against plain per-pixel versions written straight from the drawing rules,
 // over generated inputs: the scaled samplers (a column table, a per-line colour cache and, where the
-// processor has it, a byte-shuffle path that only applies from about scale 1 up) and the vector
-// palette rows of the blits on sprites wider than the 16-pixel groups they work in.
+// processor has it, a byte-shuffle path that only applies from about scale 1 up), the vector palette
+// rows of the blits on sprites wider than the 16-pixel groups they work in, and the blits drawn from
+// the sprite cache's copies with every writer that must make a copy stale.
+#include "engine/collision/collision.h"
+#include "engine/io/io.h"
 #include "engine/math/maths.h"
 #include "engine/render/soft/soft.h"
 #include "engine/stage/stage.h"
+#include "tests/support/fixture_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The blended blits (a select instead of a branch, the additive and alpha blends eight pixels at a time)
-// and the 3D floor (a span per line, a cell cache) are compared with their rules the same way.
+// The blended blits (a select instead of a branch, the additive and alpha blends eight pixels at a time),
+// the 3D floor (a span per line, a cell cache, eight pixels at a time) and the vertical line scroll
+// (blocks of a tile column, tiles turned on their side) are compared with their rules the same way.
 class PerfFastPaths : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -51,6 +57,7 @@ class PerfFastPaths : public ::testing::Test {
         return std::vector<uint16_t>(frameBuffer, frameBuffer + FRAMEBUFFER_SIZE);
     }
 
+  public:
     std::mt19937 rng;
 };
 
@@ -108,6 +115,23 @@ std::string FirstDifference(const std::vector<uint16_t> &expected) {
     return "";
 }
 
+// The plain or mirrored blit of sheet rectangle (sprX, sprY, w, h) of `surface` at (x, y), pixel by pixel
+// as the drawing rules give it.
+void ReferenceBlit(std::vector<uint16_t> &fb, int x, int y, int w, int h, int sprX, int sprY, int direction,
+                   int surface) {
+    const GraphicsSurface &s = gfxSurface[surface];
+    for (int j = 0; j < h; ++j) {
+        for (int i = 0; i < w; ++i) {
+            const int px = x + i, py = y + j;
+            if (px < 0 || px >= GFX_LINESIZE || py < 0 || py >= 240) continue;
+            const int col = (direction & 1) ? w - 1 - i : i, row = (direction & 2) ? h - 1 - j : j;
+            const uint8_t index = graphicData[s.dataPosition + (sprY + row) * s.width + sprX + col];
+            if (index)
+                fb[size_t(py * GFX_LINESIZE + px)] = gfxPalette16_Data[gfxPaletteLineBuffer[py]][index];
+        }
+    }
+}
+
 TEST_F(PerfFastPaths, ScaledSamplersMatchThePerPixelRule) {
     // Scales below 512 leave gaps between the columns a group of eight reads, so the shuffle path must
     // step aside for them; widths past a group and partial last groups take the edges of every path.
@@ -158,20 +182,289 @@ TEST_F(PerfFastPaths, WideBlitsMatchThePerPixelRule) {
             DrawSprite(x, y, w, h, 0, 0, 0);
         else
             DrawSpriteFlipped(x, y, w, h, 0, 0, direction, 0);
-        for (int j = 0; j < h; ++j) {
-            for (int i = 0; i < w; ++i) {
-                const int px = x + i, py = y + j;
-                if (px < 0 || px >= GFX_LINESIZE || py < 0 || py >= 240) continue;
-                const int col = (direction & 1) ? w - 1 - i : i, row = (direction & 2) ? h - 1 - j : j;
-                const uint8_t index = graphicData[row * 96 + col];
-                if (index)
-                    expected[size_t(py * GFX_LINESIZE + px)] =
-                        gfxPalette16_Data[gfxPaletteLineBuffer[py]][index];
-            }
-        }
+        ReferenceBlit(expected, x, y, w, h, 0, 0, direction, 0);
         const std::string difference = FirstDifference(expected);
         ASSERT_EQ(difference, "") << "case " << n << ": " << w << "x" << h << " at " << x << "," << y
                                   << " dir " << direction;
+    }
+}
+
+TEST_F(PerfFastPaths, CachedBlitsMatchThePerPixelRule) {
+    // A sheet announced as a loader announces it, so the blits keep converted copies of its rectangles: a
+    // few rectangles drawn again and again (the first uncut draw of each converts it), cut by every edge,
+    // mirrored every way, on lines of one bank or of several, with palette colours and sheet pixels
+    // changed between draws by the engine's own writers. Rectangles past 256 pixels a side and ones
+    // smaller than the cache takes are among them. Each band of 24 sheet lines uses one group of 16
+    // palette entries, so most rectangles use a few groups and a write to the others keeps their copies.
+    RandomSheet(300, 280);
+    for (int i = 0; i < 300 * 280; ++i)
+        graphicData[i] = graphicData[i] ? uint8_t(((i / 300 / 24) % 16) * 16 + graphicData[i] % 16) : 0;
+    SheetPixelsWritten(0);
+    struct Rect {
+        int sprX, sprY, w, h;
+    } rects[12];
+    for (int k = 0; k < 12; ++k) {
+        const int w = k == 0   ? 300
+                      : k == 1 ? 7
+                               : 1 + int(rng() % 64),
+                  h = k == 0   ? 9
+                      : k == 1 ? 5
+                               : 1 + int(rng() % 64);
+        rects[k] = {int(rng() % uint32_t(301 - w)), int(rng() % uint32_t(281 - h)), w, h};
+    }
+    for (int i = 0; i < 256; ++i) gfxPalette[i] = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+    for (int n = 0; n < 1500; ++n) {
+        const Rect &r = rects[rng() % 12];
+        const bool cut = rng() % 4 == 0;
+        const int x =
+            cut ? int(rng() % uint32_t(432 + r.w)) - r.w : int(rng() % uint32_t(433 - std::min(r.w, 432)));
+        const int y =
+            cut ? int(rng() % uint32_t(240 + r.h)) - r.h : int(rng() % uint32_t(241 - std::min(r.h, 240)));
+        const int direction = int(rng() % 4);
+        if (n % 5 == 0) {
+            for (int line = 0; line < 256; ++line) gfxPaletteLineBuffer[line] = uint8_t(rng() % 8);
+        } else {
+            SetActivePalette(uint8_t(rng() % 8), 0, 256);
+        }
+        std::vector<uint16_t> expected = NoisyFrame();
+        if (direction == 0 && n % 2)
+            DrawSprite(x, y, r.w, r.h, r.sprX, r.sprY, 0);
+        else
+            DrawSpriteFlipped(x, y, r.w, r.h, r.sprX, r.sprY, direction, 0);
+        ReferenceBlit(expected, x, y, r.w, r.h, r.sprX, r.sprY, direction, 0);
+        const std::string difference = FirstDifference(expected);
+        ASSERT_EQ(difference, "") << "case " << n << ": " << r.w << "x" << r.h << " from " << r.sprX << ","
+                                  << r.sprY << " at " << x << "," << y << " dir " << direction;
+        const int lastLine = std::min(y + r.h, 240) - 1;
+        if (lastLine >= 0 && lastLine >= y && x < GFX_LINESIZE && x + r.w > 0) {
+            ASSERT_EQ(gfxPalette16, gfxPalette16_Data[gfxPaletteLineBuffer[lastLine]])
+                << "case " << n << ": the bank of the last line drawn is left active";
+        }
+        const uint8_t bank = uint8_t(rng() % 8), index = uint8_t(rng());
+        // now and then, so that copies live long enough to be drawn from, cut or whole, many times
+        switch (rng() % 40) {
+            case 0: SetPaletteEntryPacked(bank, index, int32_t(rng())); break;
+            case 1:
+                RotatePalette(bank, index, uint8_t(std::min(255, index + int(rng() % 40))),
+                              uint8_t(rng() % 2));
+                break;
+            case 2: CopyPalette(uint8_t(rng() % 8), uint8_t(rng()), bank, index, uint8_t(rng())); break;
+            case 3:
+                SetLimitedFade(bank, 200, 40, 90, int(rng() % 256), index, index + int(rng() % 60));
+                break;
+            case 4: {
+                // new pixels in part of the sheet, announced as a loader would
+                const int x0 = int(rng() % 300), y0 = int(rng() % 280);
+                for (int j = y0; j < std::min(y0 + 30, 280); ++j) {
+                    for (int i = x0; i < std::min(x0 + 30, 300); ++i)
+                        graphicData[j * 300 + i] = (rng() % 3 == 0) ? 0 : uint8_t(rng());
+                }
+                SheetPixelsWritten(0);
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+// What every writer of the palettes and the sheets must do to the blits' converted copies. Each case
+// loads its sheets through the loaders, draws a rectangle every way (the second sighting of each
+// mirroring keeps a copy), changes something, and draws it again, compared with the drawing rules.
+class SpriteCacheWriters : public PerfFastPaths {
+  public:
+    void SetUp() override {
+        PerfFastPaths::SetUp();
+        files.Write("Data/Sprites/Pad.gif", fixture::EncodeGif(24, 20, Noise(24 * 20)));
+        files.Write("Data/Sprites/Sheet.gif", fixture::EncodeGif(24, 20, Noise(24 * 20, true)));
+        files.Write("Data/Sprites/Other.gif", fixture::EncodeGif(24, 20, Noise(24 * 20)));
+        fixture::Bytes pal;
+        for (int i = 0; i < 256 * 3; ++i) pal.U8(uint32_t(rng() & 0xFF));
+        files.Write("Data/Palettes/Pal.act", pal);
+        for (int i = 0; i < 256; ++i) gfxPalette[i] = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+        ClearGraphicsData();
+        AddGraphicsFile("Pad.gif");
+        sheet = AddGraphicsFile("Sheet.gif");
+        SetActivePalette(0, 0, 256);
+    }
+
+    // Random indices, a third of them 0; with `fewGroups` only 1..20 and 48..63, so the sheet uses three
+    // groups of 16 palette entries (0, 1 and 3) and writes past them must not matter.
+    fixture::ByteVector Noise(size_t count, bool fewGroups = false) {
+        fixture::ByteVector v(count);
+        for (auto &b : v) {
+            const uint32_t r = rng();
+            b = (r % 3 == 0) ? 0
+                : fewGroups  ? uint8_t(r % 2 ? 1 + r / 6 % 20 : 48 + r / 6 % 16)
+                             : uint8_t(1 + r % 255);
+        }
+        return v;
+    }
+
+    // An index from `least` to `most` that the rectangle the cases draw shows.
+    int UsedIndex(int least = 1, int most = 255) const {
+        const GraphicsSurface &s = gfxSurface[sheet];
+        for (int j = 0; j < 12; ++j) {
+            for (int i = 0; i < 16; ++i) {
+                const uint8_t index = graphicData[s.dataPosition + (3 + j) * s.width + 2 + i];
+                if (index >= least && index <= most) return index;
+            }
+        }
+        return least;
+    }
+
+    fixture::LooseFiles files;
+    int sheet = 0;
+};
+
+TEST_F(SpriteCacheWriters, EveryWriterReachesTheNextDraw) {
+    // change: what happens between the draws; returns the surface the second draw takes.
+    struct Case {
+        const char *name;
+        std::function<int(SpriteCacheWriters &)> change;
+    };
+    const Case cases[] = {
+        {"packed-entry-in-the-bank",
+         [](SpriteCacheWriters &t) {
+             for (int i = 1; i < 256; i += 3) SetPaletteEntryPacked(0, uint8_t(i), 0x204080 + i);
+             return t.sheet;
+         }},
+        {"entry-through-the-active-bank",
+         [](SpriteCacheWriters &t) {
+             SetActivePalette(0, 0, 256);
+             for (int i = 1; i < 256; i += 2) SetPaletteEntry(uint8_t(i), uint8_t(i), 9, 200);
+             return t.sheet;
+         }},
+        {"one-used-entry-packed",
+         [](SpriteCacheWriters &t) {
+             SetPaletteEntryPacked(0, uint8_t(t.UsedIndex()), 0x00FF00);
+             return t.sheet;
+         }},
+        {"one-used-entry-of-a-high-group",
+         [](SpriteCacheWriters &t) {
+             SetPaletteEntryPacked(0, uint8_t(t.UsedIndex(48)), 0x00FF00);
+             return t.sheet;
+         }},
+        {"entries-the-sheet-does-not-use",
+         [](SpriteCacheWriters &t) {
+             for (int i = 64; i < 256; ++i) SetPaletteEntryPacked(0, uint8_t(i), 0x0000FF);
+             return t.sheet;
+         }},
+        {"bank-copied-over",
+         [](SpriteCacheWriters &t) {
+             CopyPalette(4, 0, 0, 0, 255);
+             return t.sheet;
+         }},
+        {"copy-wrapping-past-entry-255-onto-a-used-entry",
+         [](SpriteCacheWriters &t) {
+             // entries 250 .. 255 and round to 0 .. used (the sheet's indices are at most 20 there)
+             CopyPalette(2, 0, 0, 250, uint8_t(t.UsedIndex(1, 20) + 7));
+             return t.sheet;
+         }},
+        {"bank-rotated",
+         [](SpriteCacheWriters &t) {
+             RotatePalette(0, 0, 255, 1);
+             return t.sheet;
+         }},
+        {"rotation-with-its-start-past-its-end",
+         [](SpriteCacheWriters &t) {
+             // writes only its end entry, with the start entry's colour
+             RotatePalette(0, 100, uint8_t(t.UsedIndex(1, 20)), 0);
+             return t.sheet;
+         }},
+        {"limited-fade-into-the-bank",
+         [](SpriteCacheWriters &t) {
+             SetLimitedFade(0, 255, 0, 0, 100, 0, 255);
+             return t.sheet;
+         }},
+        {"palette-file-into-the-bank",
+         [](SpriteCacheWriters &t) {
+             LoadPalette("Pal.act", 0, 0, 0, 256);
+             return t.sheet;
+         }},
+        {"stage-tile-sheet-brings-the-upper-half",
+         [](SpriteCacheWriters &t) {
+             activeStageList = 1;
+             strcpy(rStageList[0].folder, "Zone9");
+             fixture::GifOptions options;
+             options.palette.assign(768, 0);
+             for (auto &b : options.palette) b = uint8_t(t.rng());
+             t.files.Write("Data/Stages/Zone9/16x16Tiles.gif",
+                           fixture::EncodeGif(16, 16, fixture::ByteVector(256, 1), options));
+             SetActivePalette(0, 0, 256);
+             LoadStageGIFFile(0);
+             return t.sheet;
+         }},
+        {"lines-moved-to-another-bank",
+         [](SpriteCacheWriters &t) {
+             SetActivePalette(3, 0, 256);
+             return t.sheet;
+         }},
+        {"one-line-of-the-sprite-in-another-bank",
+         [](SpriteCacheWriters &t) {
+             SetActivePalette(6, 57, 58);
+             return t.sheet;
+         }},
+        {"sheet-loaded-again-in-the-same-place",
+         [](SpriteCacheWriters &t) {
+             t.files.Write("Data/Sprites/Sheet.gif", fixture::EncodeGif(24, 20, t.Noise(24 * 20)));
+             ClearGraphicsData();
+             AddGraphicsFile("Pad.gif");
+             return AddGraphicsFile("Sheet.gif");
+         }},
+        {"removal-makes-room-for-another-sheet-where-it-was",
+         [](SpriteCacheWriters &) {
+             RemoveGraphicsFile("Data/Sprites/Pad.gif", -1);
+             return AddGraphicsFile("Other.gif"); // slot 0, at the offset the sheet had
+         }},
+        {"removal-moves-the-sheet-onto-a-kept-rectangle",
+         [](SpriteCacheWriters &t) {
+             // the same rectangle of the sheet before it, kept (from its second sighting on)
+             DrawSprite(40, 50, 16, 12, 2, 3, 0);
+             DrawSprite(40, 50, 16, 12, 2, 3, 0);
+             RemoveGraphicsFile("Data/Sprites/Pad.gif", -1);
+             return t.sheet;
+         }},
+        {"pixels-written-by-hand-and-announced",
+         [](SpriteCacheWriters &t) {
+             const GraphicsSurface &s = gfxSurface[t.sheet];
+             for (int i = 0; i < s.width * s.height; ++i) graphicData[s.dataPosition + i] = uint8_t(255 - i);
+             SheetPixelsWritten(t.sheet);
+             return t.sheet;
+         }},
+        {"sheet-made-by-hand-is-never-kept",
+         [](SpriteCacheWriters &t) {
+             // the slots freed, then the sheet's record made again by hand, drawn, and its pixels
+             // changed without a word: only loaders announce pixels
+             const GraphicsSurface kept = gfxSurface[t.sheet];
+             ClearGraphicsData();
+             gfxSurface[t.sheet] = kept;
+             DrawSprite(40, 50, 16, 12, 2, 3, t.sheet);
+             DrawSprite(40, 50, 16, 12, 2, 3, t.sheet);
+             for (int i = 0; i < kept.width * kept.height; ++i) graphicData[kept.dataPosition + i] ^= 0x5A;
+             return t.sheet;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        for (int direction = 0; direction < 4; ++direction) {
+            const int x = 40 + direction, y = 50, sprX = 2, sprY = 3, w = 16, h = 12;
+            std::vector<uint16_t> expected = NoisyFrame();
+            DrawSpriteFlipped(x, y, w, h, sprX, sprY, direction, sheet);
+            ReferenceBlit(expected, x, y, w, h, sprX, sprY, direction, sheet);
+            ASSERT_EQ(FirstDifference(expected), "") << "first draw, direction " << direction;
+        }
+        const int surface = c.change(*this);
+        for (int direction = 0; direction < 4; ++direction) {
+            const int x = 40 + direction, y = 50, sprX = 2, sprY = 3, w = 16, h = 12;
+            std::vector<uint16_t> expected = NoisyFrame();
+            if (direction == 0)
+                DrawSprite(x, y, w, h, sprX, sprY, surface);
+            else
+                DrawSpriteFlipped(x, y, w, h, sprX, sprY, direction, surface);
+            ReferenceBlit(expected, x, y, w, h, sprX, sprY, direction, surface);
+            ASSERT_EQ(FirstDifference(expected), "") << "second draw, direction " << direction;
+        }
     }
 }
 
@@ -267,7 +560,8 @@ TEST_F(PerfFastPaths, FloorMatchesThePerPixelRule) {
         layer.widthInChunks = uint8_t(1 + rng() % 40);
         layer.heightInChunks = uint8_t(1 + rng() % 40);
         layer.floorAngle = int32_t(rng() % 512);
-        layer.floorY = int32_t(rng() % (300 << 16));
+        // every tenth from any height up to the largest, where a pixel steps 2^24 along the plane
+        layer.floorY = n % 10 == 9 ? int32_t(rng() % 0x7FFFFFFFu) : int32_t(rng() % (300 << 16));
         layer.floorX = int32_t(rng() % (5000u << 16)) - (400 << 16);
         layer.floorZ = int32_t(rng() % (5000u << 16)) - (400 << 16);
         std::vector<uint16_t> expected = NoisyFrame();
@@ -298,6 +592,82 @@ TEST_F(PerfFastPaths, FloorMatchesThePerPixelRule) {
                                   << int(layer.heightInChunks) << " chunks, angle " << layer.floorAngle
                                   << " height " << layer.floorY << " at " << layer.floorX << ","
                                   << layer.floorZ;
+    }
+}
+
+TEST_F(PerfFastPaths, VerticalScrollMatchesThePerPixelRule) {
+    // Columns are drawn in blocks of a layer tile column: screens whose width and scroll leave partial
+    // blocks at both edges, columns of different parallax entries and large deformations (so neighbours
+    // read far-apart tile rows), layers short enough that a column wraps round them, every mirroring,
+    // both planes, tiles past the store and chunks past the mapping table.
+    const struct { int width, stride; } screens[] = {{424, 432}, {320, 320}, {100, 112}, {17, 32}, {1, 16}};
+    for (int i = 0; i < TILE_GFX_SIZE; ++i) tileGfx[i] = (rng() % 4 == 0) ? 0 : uint8_t(rng());
+    for (int ct = 0; ct < CHUNKTILE_COUNT; ++ct) {
+        tile128x128.tileGfxOffset[ct] = (rng() % 50 == 0) ? TILE_GFX_SIZE : int32_t(rng() % TILE_COUNT) * 256;
+        tile128x128.tileFlip[ct] = uint8_t(rng() % 4);
+        tile128x128.tilePlane[ct] = uint8_t(rng() % 2);
+    }
+    TileLayer &layer = stageLayouts[0];
+    activeTileLayers[0] = 0;
+    for (int n = 0; n < 100; ++n) {
+        const auto &screen = screens[n % 5];
+        SetScreenRenderSize(screen.width, screen.stride);
+        const int width = 1 + int(rng() % 4), height = 1 + int(rng() % 6), W = width * 128, H = height * 128;
+        layer.widthInChunks = uint8_t(width);
+        layer.heightInChunks = uint8_t(height);
+        layer.layerKind = LAYER_VSCROLL;
+        layer.waveOffset = int(rng() % 256);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                layer.chunkMap[y * 256 + x] =
+                    (rng() % 30 == 0) ? uint16_t(CHUNK_COUNT + 1) : uint16_t(rng() % 64);
+        }
+        const int entries = 1 + int(rng() % 4);
+        for (int col = 0; col < W; ++col) layer.scrollIndexMap[col] = uint8_t(n % 3 ? rng() % entries : 0);
+        for (int e = 1; e < 4; ++e) {
+            vParallax.scrollPixel[e] = int(rng() % uint32_t(H));
+            vParallax.waveEnabled[e] = uint8_t(rng() % 2);
+        }
+        const int amplitude = n % 4 == 0 ? 0 : int(rng() % 120);
+        for (int i = 0; i < 256; ++i)
+            bgDeformationData0[i] = amplitude ? int(rng() % (2 * amplitude + 1)) - amplitude : 0;
+        for (int i = 256; i < DEFORMATION_SIZE; ++i) bgDeformationData0[i] = bgDeformationData0[i - 256];
+        xScrollOffset = int(rng() % 2000) - 500;
+        yScrollOffset = int(rng() % uint32_t(H));
+        tLayerMidPoint = uint8_t(rng() % 2);
+        const int plane = tLayerMidPoint == 0 ? 1 : 0;
+        lastYSize = -1;
+
+        std::vector<uint16_t> expected = NoisyFrame();
+        const uint16_t *pal = gfxPalette16_Data[gfxPaletteLineBuffer[0]];
+        const int start = (xScrollOffset + layer.waveOffset) & 255;
+        for (int c = 0; c < SCREEN_XSIZE; ++c) {
+            const int column = ((xScrollOffset + c) % W + W) % W;
+            const int e = layer.scrollIndexMap[column];
+            int y = e == 0 ? yScrollOffset : vParallax.scrollPixel[e];
+            if (e == 0 || vParallax.waveEnabled[e] == 1) y += bgDeformationData0[(start + c) % 256];
+            if (y < 0) y += H;
+            if (y >= H) y -= H;
+            for (int s = 0; s < 240; ++s) {
+                const int row = (y + s) % H;
+                const int chunk = layer.chunkMap[(row >> 7) * 256 + (column >> 7)];
+                if (chunk >= CHUNK_COUNT) continue;
+                const int ct = chunk * 64 + ((row >> 4) & 7) * 8 + ((column >> 4) & 7);
+                if (tile128x128.tilePlane[ct] != plane || tile128x128.tileGfxOffset[ct] > TILE_GFX_SIZE - 256)
+                    continue;
+                int tx = column & 15, ty = row & 15;
+                if (tile128x128.tileFlip[ct] & 1) tx = 15 - tx;
+                if (tile128x128.tileFlip[ct] & 2) ty = 15 - ty;
+                const uint8_t index = tileGfx[tile128x128.tileGfxOffset[ct] + ty * 16 + tx];
+                if (index) expected[size_t(s * GFX_LINESIZE + c)] = pal[index];
+            }
+        }
+        DrawVLineScrollLayer(0);
+        const std::string difference = FirstDifference(expected);
+        ASSERT_EQ(difference, "") << "case " << n << ": screen " << screen.width << ", " << width << "x"
+                                  << height << " chunks, scroll " << xScrollOffset << "," << yScrollOffset
+                                  << " amplitude " << amplitude << " plane " << plane;
+        ASSERT_EQ(gfxPalette16, pal) << "case " << n << ": the bank of line 0 is left active";
     }
 }
 

@@ -1,5 +1,5 @@
 // The perspective 3D floor and the small script-driven 3D scene (transform, depth sort, quads).
-#include "engine/render/soft/soft_internal.h"
+#include "engine/render/soft/palette_rows_internal.h"
 
 #include <string.h>
 
@@ -62,18 +62,132 @@ static void FloorSpan(int64_t start, int64_t step, int64_t limit, int64_t *first
     if (*end < *first) *end = *first;
 }
 
-// The pixels of a chunk tile of the floor with its mirroring as masks for the pixel's column and row
-// offset,
-// or null when nothing of it is drawn (a cell past the mapping table or a tile past the store).
-static const uint8_t *FloorTile(uint16_t t, int32_t *flipX, int32_t *flipZ) {
-    if (t >= CHUNKTILE_COUNT) return nullptr;
+// A chunk tile of the floor that draws nothing (a cell past the mapping table or a tile past the store).
+static const uint8_t blankFloorTile[256] = {0};
+
+// The pixels of a chunk tile of the floor, and in *flip the mask that mirrors a pixel's place in it
+// (row * 16 + column): 15 - p is p ^ 15 for p in 0..15, so 0x0F mirrors the column and 0xF0 the row.
+static const uint8_t *FloorTile(uint16_t t, uint32_t *flip) {
+    *flip = 0;
+    if (t >= CHUNKTILE_COUNT) return blankFloorTile;
     const uint32_t offset = (uint32_t)tile128x128.tileGfxOffset[t];
-    if (offset > TILE_GFX_SIZE - 256) return nullptr;
-    const uint8_t flip = tile128x128.tileFlip[t];
-    *flipX = (flip & 1) ? 15 : 0; // 15 - p == p ^ 15 for p in 0..15
-    *flipZ = (flip & 2) ? 15 * 16 : 0;
+    if (offset > TILE_GFX_SIZE - 256) return blankFloorTile;
+    const uint8_t mirror = tile128x128.tileFlip[t];
+    *flip = ((mirror & 1) ? 0x0F : 0) | ((mirror & 2) ? 0xF0 : 0);
     return tileGfx + offset;
 }
+
+// One floor pixel from its tile: the palette colour, or the old pixel where the index is 0. A select,
+// not a branch: a tile's transparent pixels come in no order a branch predictor learns.
+static inline void FloorPixel(uint16_t *d, uint8_t index, const uint16_t *pal) {
+    const uint16_t keep = (uint16_t)(0 - (uint32_t)(index == 0));
+    *d = (uint16_t)((*d & keep) | (pal[index] & ~keep));
+}
+
+// The cell a floor line last looked up, with its tile and mirroring mask. Neighbouring pixels mostly
+// share a cell, so its tile is looked up only when the cell changes.
+struct FloorCell {
+    uint32_t cell; // (z >> 16) * 256 + (x >> 16); none when above 0xFFFF
+    uint32_t flip;
+    const uint8_t *tile;
+};
+
+static inline void FloorCellAt(FloorCell *c, uint32_t cell) {
+    c->cell = cell;
+    c->tile = FloorTile(tile3DFloorBuffer[cell], &c->flip);
+}
+
+// n pixels of a floor line at dst, the first at plane position (x, z), stepping by (stepX, stepZ); every
+// position of the n lies inside the layer's area, so 0 <= x, z < 2^24 and 32 bits hold them.
+static void FloorRun(uint16_t *dst, int32_t n, uint32_t x, uint32_t z, int32_t stepX, int32_t stepZ,
+                     const uint16_t *pal, FloorCell *c) {
+    for (int32_t k = 0; k < n; ++k, x += (uint32_t)stepX, z += (uint32_t)stepZ) {
+        const uint32_t cell = ((z >> 8) & 0xFF00) | (x >> 16);
+        if (cell != c->cell) FloorCellAt(c, cell);
+        const uint32_t place = (((z >> 8) & 0xF0) | ((x >> 12) & 0x0F)) ^ c->flip;
+        FloorPixel(dst + k, c->tile[place], pal);
+    }
+}
+
+#if defined(__SSE2__)
+// Lane J of eight floor pixels: its index from the tile into `indices` and its colour into `colours`.
+template <int J>
+static inline void FloorLane(__m128i places, const uint8_t *tile, const uint16_t *pal, __m128i *indices,
+                             __m128i *colours) {
+    const uint8_t index = tile[_mm_extract_epi16(places, J)];
+    *indices = _mm_insert_epi16(*indices, index, J);
+    *colours = _mm_insert_epi16(*colours, pal[index], J);
+}
+
+// Lane J when the eight pixels do not share one cell: its own cell first.
+template <int J>
+static inline void FloorLaneOfCell(__m128i cells, __m128i places, FloorCell *c, const uint16_t *pal,
+                                   __m128i *indices, __m128i *colours) {
+    const uint32_t cell = (uint32_t)_mm_extract_epi16(cells, J);
+    if (cell != c->cell) FloorCellAt(c, cell);
+    const uint8_t index = c->tile[(uint32_t)_mm_extract_epi16(places, J) ^ c->flip];
+    *indices = _mm_insert_epi16(*indices, index, J);
+    *colours = _mm_insert_epi16(*colours, pal[index], J);
+}
+
+// FloorRun eight pixels at a time; returns how many it drew (the rest, below eight, is FloorRun's).
+// The positions walk in 32-bit lanes; x >> 8 and z >> 8 (cell and place, with four fraction bits) fit
+// 16-bit lanes, so the cells and the places of all eight pixels come from a handful of vector steps.
+// The lanes hold x - 2^23 and z - 2^23, which keeps x >> 8 inside a signed 16-bit lane for the packing.
+static int32_t FloorRunSse2(uint16_t *dst, int32_t n, uint32_t x, uint32_t z, int32_t stepX, int32_t stepZ,
+                            const uint16_t *pal, FloorCell *c) {
+    const uint32_t sx = (uint32_t)stepX, sz = (uint32_t)stepZ, bias = 0x800000;
+    __m128i x0 = _mm_set_epi32((int32_t)(x - bias + 3 * sx), (int32_t)(x - bias + 2 * sx),
+                               (int32_t)(x - bias + sx), (int32_t)(x - bias));
+    __m128i z0 = _mm_set_epi32((int32_t)(z - bias + 3 * sz), (int32_t)(z - bias + 2 * sz),
+                               (int32_t)(z - bias + sz), (int32_t)(z - bias));
+    __m128i x1 = _mm_add_epi32(x0, _mm_set1_epi32((int32_t)(4 * sx)));
+    __m128i z1 = _mm_add_epi32(z0, _mm_set1_epi32((int32_t)(4 * sz)));
+    const __m128i eightX = _mm_set1_epi32((int32_t)(8 * sx)), eightZ = _mm_set1_epi32((int32_t)(8 * sz));
+    const __m128i top = _mm_set1_epi16((short)0x8000), zero = _mm_setzero_si128();
+    int32_t k = 0;
+    for (; k + 8 <= n; k += 8, dst += 8) {
+        const __m128i x16 = _mm_xor_si128(_mm_packs_epi32(_mm_srai_epi32(x0, 8), _mm_srai_epi32(x1, 8)), top);
+        const __m128i z16 = _mm_xor_si128(_mm_packs_epi32(_mm_srai_epi32(z0, 8), _mm_srai_epi32(z1, 8)), top);
+        x0 = _mm_add_epi32(x0, eightX);
+        x1 = _mm_add_epi32(x1, eightX);
+        z0 = _mm_add_epi32(z0, eightZ);
+        z1 = _mm_add_epi32(z1, eightZ);
+        const __m128i cells =
+            _mm_or_si128(_mm_and_si128(z16, _mm_set1_epi16((short)0xFF00)), _mm_srli_epi16(x16, 8));
+        __m128i places = _mm_or_si128(_mm_and_si128(z16, _mm_set1_epi16(0xF0)),
+                                      _mm_and_si128(_mm_srli_epi16(x16, 4), _mm_set1_epi16(0x0F)));
+        const __m128i firstCell = _mm_shuffle_epi32(_mm_shufflelo_epi16(cells, 0), 0);
+        __m128i indices = zero, colours = zero;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(cells, firstCell)) == 0xFFFF) {
+            // The usual case: all eight in one cell, so one tile and one mirroring.
+            const uint32_t cell = (uint32_t)_mm_cvtsi128_si32(cells) & 0xFFFF;
+            if (cell != c->cell) FloorCellAt(c, cell);
+            places = _mm_xor_si128(places, _mm_set1_epi16((short)c->flip));
+            const uint8_t *tile = c->tile;
+            FloorLane<0>(places, tile, pal, &indices, &colours);
+            FloorLane<1>(places, tile, pal, &indices, &colours);
+            FloorLane<2>(places, tile, pal, &indices, &colours);
+            FloorLane<3>(places, tile, pal, &indices, &colours);
+            FloorLane<4>(places, tile, pal, &indices, &colours);
+            FloorLane<5>(places, tile, pal, &indices, &colours);
+            FloorLane<6>(places, tile, pal, &indices, &colours);
+            FloorLane<7>(places, tile, pal, &indices, &colours);
+        } else {
+            FloorLaneOfCell<0>(cells, places, c, pal, &indices, &colours);
+            FloorLaneOfCell<1>(cells, places, c, pal, &indices, &colours);
+            FloorLaneOfCell<2>(cells, places, c, pal, &indices, &colours);
+            FloorLaneOfCell<3>(cells, places, c, pal, &indices, &colours);
+            FloorLaneOfCell<4>(cells, places, c, pal, &indices, &colours);
+            FloorLaneOfCell<5>(cells, places, c, pal, &indices, &colours);
+            FloorLaneOfCell<6>(cells, places, c, pal, &indices, &colours);
+            FloorLaneOfCell<7>(cells, places, c, pal, &indices, &colours);
+        }
+        MergePixels8(dst, colours, _mm_cmpeq_epi16(indices, zero));
+    }
+    return k;
+}
+#endif
 
 void Draw3DFloorLayer(uint8_t position) {
     if (position >= DRAWLAYER_POSITION_COUNT || activeTileLayers[position] >= LAYER_COUNT) return;
@@ -100,25 +214,18 @@ void Draw3DFloorLayer(uint8_t position) {
         int64_t first = 0, end = GFX_LINESIZE;
         FloorSpan(x0, stepX, W << 12, &first, &end);
         FloorSpan(z0, stepZ, H << 12, &first, &end);
-        uint16_t *dst = frameBuffer + line * GFX_LINESIZE;
-        int64_t x = x0 + first * stepX, z = z0 + first * stepZ;
-        // Neighbouring pixels mostly share a cell, so its tile is looked up when the cell changes.
-        int64_t cell = -1;
-        const uint8_t *tile = nullptr;
-        int32_t flipX = 0, flipZ = 0;
-        for (int64_t px = first; px < end; ++px, x += stepX, z += stepZ) {
-            // Inside the area 0 <= x, z < 2^24, so (z >> 16) * 256 is (z >> 8) with its low byte cleared.
-            const int64_t here = ((z >> 8) & ~(int64_t)0xFF) + (x >> 16);
-            if (here != cell) {
-                cell = here;
-                tile = FloorTile(tile3DFloorBuffer[here], &flipX, &flipZ);
-            }
-            if (!tile) continue;
-            const int32_t tx = (int32_t)((x >> 12) & 15) ^ flipX, tz = (int32_t)((z >> 8) & 0xF0) ^ flipZ;
-            const uint8_t index = tile[tz + tx];
-            const uint16_t colour = pal[index], old = dst[px];
-            dst[px] = index ? colour : old;
-        }
+        if (first >= end) continue;
+        // Inside the stretch positions are below 2^24 and steps at most 2^24 (dist < 2^20).
+        const int32_t n = (int32_t)(end - first), sx = (int32_t)stepX, sz = (int32_t)stepZ;
+        const uint32_t x = (uint32_t)(x0 + first * stepX), z = (uint32_t)(z0 + first * stepZ);
+        uint16_t *dst = frameBuffer + line * GFX_LINESIZE + first;
+        FloorCell c = {0xFFFFFFFF, 0, blankFloorTile};
+        int32_t done = 0;
+#if defined(__SSE2__)
+        done = FloorRunSse2(dst, n, x, z, sx, sz, pal, &c);
+#endif
+        FloorRun(dst + done, n - done, x + (uint32_t)done * (uint32_t)sx, z + (uint32_t)done * (uint32_t)sz,
+                 sx, sz, pal, &c);
     }
     gfxPalette16 = const_cast<uint16_t *>(pal);
 }

@@ -1,5 +1,5 @@
 // Frame buffer, screen-size variables, palette banks, fades and the blend and tint tables.
-#include "engine/render/soft/soft.h"
+#include "engine/render/soft/soft_internal.h"
 
 #include <string.h>
 
@@ -65,6 +65,7 @@ void ClearScreen(uint8_t index) {
 
 void SetPaletteEntry(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
     gfxPalette16[index] = PackColour(r, g, b);
+    PaletteEntriesWritten(ActivePaletteBank(), index, 1);
     gfxPalette[index].r = r;
     gfxPalette[index].g = g;
     gfxPalette[index].b = b;
@@ -73,6 +74,7 @@ void SetPaletteEntry(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
 void SetPaletteEntryPacked(uint8_t bank, uint8_t index, int32_t colour) {
     if (bank >= PALETTE_BANK_COUNT) return;
     gfxPalette16_Data[bank][index] = PackColour((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+    PaletteEntriesWritten(bank, index, 1);
 }
 
 int32_t GetPaletteEntryPacked(uint8_t bank, uint8_t index) {
@@ -94,11 +96,20 @@ void CopyPalette(uint8_t srcBank, uint8_t srcIndex, uint8_t dstBank, uint8_t dst
     // One by one, so an overlapping copy within a bank behaves as a forward walk.
     for (int32_t i = 0; i < count; ++i)
         gfxPalette16_Data[dstBank][(dstIndex + i) & 255] = gfxPalette16_Data[srcBank][(srcIndex + i) & 255];
+    PaletteEntriesWritten(dstBank, dstIndex, count);
 }
 
 void RotatePalette(uint8_t bank, uint8_t startIndex, uint8_t endIndex, uint8_t direction) {
     if (bank >= PALETTE_BANK_COUNT) return;
     uint16_t *pal = gfxPalette16_Data[bank];
+    if (direction > 1) return;
+    // Both ends are written even when the range is empty (start past end).
+    if (startIndex <= endIndex) {
+        PaletteEntriesWritten(bank, startIndex, endIndex - startIndex + 1);
+    } else {
+        PaletteEntriesWritten(bank, startIndex, 1);
+        PaletteEntriesWritten(bank, endIndex, 1);
+    }
     if (direction == 0) {
         uint16_t first = pal[startIndex];
         for (int32_t i = startIndex; i < endIndex; ++i) pal[i] = pal[i + 1];
@@ -137,6 +148,7 @@ void SetLimitedFade(uint8_t bank, uint8_t r, uint8_t g, uint8_t b, int32_t alpha
         int32_t blue = (m.b * na + b * a) >> 11;
         gfxPalette16_Data[bank][i] = (uint16_t)((red << 11) | (green << 6) | (blue << 1) | 1);
     }
+    PaletteEntriesWritten(bank, startIndex, endIndex - startIndex + 1);
 }
 
 void GenerateBlendLookupTable() {

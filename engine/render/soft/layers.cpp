@@ -152,46 +152,114 @@ void DrawHLineScrollLayer(uint8_t position) {
     gfxPalette16 = const_cast<uint16_t *>(pal);
 }
 
-// One screen column of a vertical-scroll layer, starting at layer pixel (column, y).
-static void DrawLayerColumn(uint16_t *dst, const TileLayer &layer, int32_t column, int32_t y, uint8_t plane,
-                            const uint16_t *pal) {
-    const int32_t chunkX = column >> 7;
-    const int32_t tileX = (column >> 4) & 7;
-    const int32_t pixelX = column & 15;
-    int32_t chunkY = y >> 7;
-    int32_t tileY = (y >> 4) & 7;
-    int32_t first = y & 15;
-    int32_t remaining = SCREEN_YSIZE;
-    while (remaining > 0) {
-        int32_t count = 16 - first;
-        if (count > remaining) count = remaining;
-        int32_t chunk = layer.chunkMap[chunkY * 256 + chunkX];
-        if (chunk < CHUNK_COUNT) {
-            int32_t ct = chunk * 64 + tileY * 8 + tileX;
-            uint32_t offset = (uint32_t)tile128x128.tileGfxOffset[ct];
-            if (tile128x128.tilePlane[ct] == plane && offset <= TILE_GFX_SIZE - 256) {
-                uint8_t flip = tile128x128.tileFlip[ct];
-                const uint8_t *src = tileGfx + offset + ((flip & 1) ? 15 - pixelX : pixelX);
-                int32_t rowStep = (flip & 2) ? -16 : 16;
-                src += ((flip & 2) ? 15 - first : first) * 16;
-                // A column walks down the frame a pixel per line, so no vector helps; the select
-                // instead of a branch keeps the scattered transparent pixels from costing a
-                // mispredicted branch each.
-                uint16_t *d = dst;
-                for (int32_t i = 0; i < count; ++i, src += rowStep, d += GFX_LINESIZE) {
-                    const uint8_t index = *src;
-                    const uint16_t colour = pal[index], old = *d;
-                    *d = index ? colour : old;
-                }
-            }
+// Vertical-scroll layers. A column walks down the frame a pixel per line, where no vector helps, so the
+// layer is drawn in blocks of the (up to) 16 screen columns that show one tile column of the layer. The
+// block's tiles are turned on their side once each (a tile's pixel column becomes 16 bytes in a row);
+// every screen column then takes its tile columns as whole 16-byte copies into a buffer of its own,
+// top to bottom; and the block's columns are turned back into 16-pixel lines, 16 lines at a time, which
+// are drawn as the horizontal layers draw theirs. Nothing is tested per pixel but the index itself.
+enum {
+    VCOLUMN_PAD = 16,                 // buffer rows above screen line 0: a first tile starts up to 15 above
+    VCOLUMN_ROWS = VCOLUMN_PAD + 256, // a column's 16 tiles from there
+    VTILE_SLOTS = 32                  // turned tiles kept per block, by tile row; a column spans 16
+};
+
+// Lines of 16 bytes: dst line j byte i = src line i byte j, the lines at the given strides.
+static inline void TransposeBytes16(const uint8_t *src, intptr_t srcStride, uint8_t *dst,
+                                    intptr_t dstStride) {
+#if defined(__SSE2__)
+    // Each round interleaves line i with line i + 8, which rotates the eight bits of (line, byte) by
+    // one place; four rounds exchange the line and byte halves.
+    __m128i r[16];
+    for (int32_t i = 0; i < 16; ++i) r[i] = _mm_loadu_si128((const __m128i *)(src + i * srcStride));
+    for (int32_t round = 0; round < 4; ++round) {
+        __m128i t[16];
+        for (int32_t i = 0; i < 8; ++i) {
+            t[2 * i] = _mm_unpacklo_epi8(r[i], r[i + 8]);
+            t[2 * i + 1] = _mm_unpackhi_epi8(r[i], r[i + 8]);
         }
-        dst += count * GFX_LINESIZE;
-        remaining -= count;
-        first = 0;
-        if (++tileY == 8) {
-            tileY = 0;
-            if (++chunkY >= layer.heightInChunks) chunkY = 0;
+        for (int32_t i = 0; i < 16; ++i) r[i] = t[i];
+    }
+    for (int32_t j = 0; j < 16; ++j) _mm_storeu_si128((__m128i *)(dst + j * dstStride), r[j]);
+#else
+    for (int32_t j = 0; j < 16; ++j) {
+        for (int32_t i = 0; i < 16; ++i) dst[j * dstStride + i] = src[i * srcStride + j];
+    }
+#endif
+}
+
+// The pixels of a chunk tile that is not drawn on this plane: index 0 everywhere, on either side.
+static const uint8_t blankTile[256] = {0};
+
+// A tile row of the block's tile column, turned: the 16 pixel columns of its tile as 16-byte lines,
+// top to bottom as the layer shows them (mirrored top-bottom already), and the mask that mirrors the
+// column number left-right.
+struct TurnedTile {
+    int32_t tileRow; // layer tile row held, -1 for none
+    int32_t flipX;   // 15 when mirrored left-right: column p is held at p ^ 15
+    const uint8_t *columns;
+};
+
+static TurnedTile turnedTiles[VTILE_SLOTS];
+static uint8_t turnedTileData[VTILE_SLOTS][256];
+static uint8_t blockColumns[16][VCOLUMN_ROWS]; // each screen column of a block, top to bottom
+static uint8_t blockLines[16 * 16];            // 16 lines of a block, turned back
+
+static const TurnedTile &TurnTile(const TileLayer &layer, int32_t chunkX, int32_t tileX, int32_t tileRow,
+                                  uint8_t plane) {
+    TurnedTile &slot = turnedTiles[tileRow & (VTILE_SLOTS - 1)];
+    slot.tileRow = tileRow;
+    slot.flipX = 0;
+    slot.columns = blankTile;
+    const int32_t chunk = layer.chunkMap[(tileRow >> 3) * 256 + chunkX];
+    if (chunk >= CHUNK_COUNT) return slot;
+    const int32_t ct = chunk * 64 + (tileRow & 7) * 8 + tileX;
+    const uint32_t offset = (uint32_t)tile128x128.tileGfxOffset[ct];
+    if (tile128x128.tilePlane[ct] != plane || offset > TILE_GFX_SIZE - 256) return slot;
+    const uint8_t flip = tile128x128.tileFlip[ct];
+    uint8_t *data = turnedTileData[tileRow & (VTILE_SLOTS - 1)];
+    // A tile mirrored top-bottom is read upwards from its last row.
+    if (flip & 2)
+        TransposeBytes16(tileGfx + offset + 15 * 16, -16, data, 16);
+    else
+        TransposeBytes16(tileGfx + offset, 16, data, 16);
+    slot.flipX = (flip & 1) ? 15 : 0;
+    slot.columns = data;
+    return slot;
+}
+
+// The 240 pixels of screen column `pixelX` of the block (the layer column's place in its tile), from
+// layer row y: its tiles' columns into its buffer, starting VCOLUMN_PAD - (y & 15) rows down.
+static void GatherBlockColumn(const TileLayer &layer, int32_t chunkX, int32_t tileX, int32_t pixelX,
+                              int32_t y, uint8_t plane) {
+    const int32_t tileRows = layer.heightInChunks * 8;
+    int32_t tileRow = y >> 4;
+    const int32_t first = y & 15;
+    uint8_t *out = blockColumns[pixelX] + VCOLUMN_PAD - first;
+    // Tiles until line 239 is covered: 15 when the first one starts on line 0, else 16.
+    for (int32_t t = first ? 16 : 15; t > 0; --t, out += 16) {
+        const TurnedTile *slot = &turnedTiles[tileRow & (VTILE_SLOTS - 1)];
+        if (slot->tileRow != tileRow) slot = &TurnTile(layer, chunkX, tileX, tileRow, plane);
+        memcpy(out, slot->columns + ((pixelX ^ slot->flipX) << 4), 16);
+        if (++tileRow == tileRows) tileRow = 0;
+    }
+}
+
+// Screen columns c0 .. c0 + count - 1 of the frame, which are block columns from `firstX` on.
+static void DrawBlock(int32_t c0, int32_t firstX, int32_t count, const uint16_t *pal) {
+    uint16_t *dst = frameBuffer + c0;
+    for (int32_t line = 0; line < SCREEN_YSIZE; line += 16) {
+        TransposeBytes16(&blockColumns[0][VCOLUMN_PAD + line], VCOLUMN_ROWS, blockLines, 16);
+        const uint8_t *row = blockLines + firstX;
+#if defined(__SSE2__)
+        if (count == 16) {
+            for (int32_t r = 0; r < 16; ++r, dst += GFX_LINESIZE, row += 16)
+                PaletteRow16<false>(dst, row, pal);
+            continue;
         }
+#endif
+        for (int32_t r = 0; r < 16; ++r, dst += GFX_LINESIZE, row += 16)
+            PaletteRowTail<false>(dst, row, count, pal);
     }
 }
 
@@ -235,12 +303,20 @@ void DrawVLineScrollLayer(uint8_t position) {
     gfxPalette16 = const_cast<uint16_t *>(pal);
     int32_t column = (int32_t)(x % W);
     if (column < 0) column += W;
-    for (int32_t c = 0; c < SCREEN_XSIZE; ++c) {
-        uint8_t e = layer.scrollIndexMap[column];
-        int32_t y = vParallax.scrollPixel[e];
-        if (vParallax.waveEnabled[e] == 1) y += DeformationAt(deform, deformStart + c);
-        DrawLayerColumn(frameBuffer + c, layer, column, WrapOnce(y, H), plane, pal);
-        if (++column == W) column = 0;
+    // W is a whole number of chunks, so a block's columns never wrap round the layer.
+    for (int32_t c0 = 0, count; c0 < SCREEN_XSIZE; c0 += count) {
+        const int32_t firstX = column & 15, chunkX = column >> 7, tileX = (column >> 4) & 7;
+        count = 16 - firstX;
+        if (count > SCREEN_XSIZE - c0) count = SCREEN_XSIZE - c0;
+        for (int32_t i = 0; i < VTILE_SLOTS; ++i) turnedTiles[i].tileRow = -1;
+        for (int32_t k = 0; k < count; ++k, ++column) {
+            uint8_t e = layer.scrollIndexMap[column];
+            int32_t y = vParallax.scrollPixel[e];
+            if (vParallax.waveEnabled[e] == 1) y += DeformationAt(deform, deformStart + c0 + k);
+            GatherBlockColumn(layer, chunkX, tileX, firstX + k, WrapOnce(y, H), plane);
+        }
+        if (column == W) column = 0;
+        DrawBlock(c0, firstX, count, pal);
     }
 }
 

@@ -7,7 +7,10 @@
 // Design. Every primitive clips to GFX_LINESIZE x 240 first and then walks whole lines, looking the
 // line's palette bank up once per line; straight blits are one template per ink so each inner loop is
 // specialised, layers go tile by tile (one chunk-map and chunk-tile lookup per 16 pixels, a copy loop
-// per mirroring). Data that comes from files or scripts never reaches outside a table: a sheet
+// per mirroring). The plain and mirrored blits keep copies of sheet rectangles already looked up in a
+// bank (sprite_cache.cpp), so every writer of palette colours or sheet pixels reports its writes
+// (PaletteEntriesWritten, SheetPixelsWritten); surfaces no loader announced are never cached. Data
+// that comes from files or scripts never reaches outside a table: a sheet
 // rectangle that would leave graphicData draws nothing, chunk numbers past the mapping table and cells
 // past the 4096-pixel floor plane are not drawn, deformation indices past a table fold back by its
 // 256-entry period, the GIF decoder stops at the first code that does not fit its table or picture.
@@ -172,6 +175,14 @@ void LoadPVRFile(const char *path, int32_t slot);
 void LoadStageGIFFile(int32_t scope);
 void LoadPalette(const char *fileName, int32_t bank, int32_t destIndex, int32_t startIndex, int32_t endIndex);
 void Copy16x16Tile(int32_t dest, int32_t src);
+
+// Sprite cache upkeep. The plain and mirrored blits keep copies of sheet rectangles already looked up
+// in a palette bank; every writer of a bank's colours or of a surface's pixels says so here (the
+// palette procedures and the loaders above do). A surface whose pixels were never announced is drawn
+// without copies.
+void SheetPixelsWritten(int32_t slot); // the slot's pixels, as its record describes them, are (re)written
+// entries first .. first + count - 1 of bank 0..7 (wrapping past 255) changed
+void PaletteEntriesWritten(int32_t bank, int32_t first, int32_t count);
 
 // Sprite primitives; everything is clipped to GFX_LINESIZE x 240.
 void DrawSprite(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sprX, int32_t sprY,

@@ -9,6 +9,11 @@ static inline const uint16_t *LinePalette(int32_t line) {
     return gfxPalette16_Data[gfxPaletteLineBuffer[line] & (PALETTE_BANK_COUNT - 1)];
 }
 
+// The bank gfxPalette16 points at, for writers that go through it.
+static inline int32_t ActivePaletteBank() {
+    return (int32_t)((gfxPalette16 - gfxPalette16_Data[0]) / PALETTE_SIZE) & (PALETTE_BANK_COUNT - 1);
+}
+
 static inline uint16_t BlendAlpha(uint16_t src, uint16_t dst, const uint16_t *srcTable,
                                   const uint16_t *dstTable) {
     return (uint16_t)(((srcTable[(src >> 11) & 31] + dstTable[(dst >> 11) & 31]) << 11) |

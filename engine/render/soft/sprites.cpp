@@ -1,5 +1,6 @@
 // Sprite blits with their blends, rectangles, and the scaled, rotated and roto-zoomed samplers.
 #include "engine/render/soft/palette_rows_internal.h"
+#include "engine/render/soft/sprite_cache_internal.h"
 
 #include "engine/math/maths.h" // for SinValue512 and CosValue512
 
@@ -321,12 +322,18 @@ static void Blit(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int3
     BlitLines<INK>(c, src, gfxSurface[surface].width, alpha);
 }
 
-// The plain blit is the most used primitive; written out on its own it keeps more of its state in
-// registers than the shared template does, which measured about 7 % faster on 32 x 32 sprites.
+// The plain blit is the most used primitive. It draws from the sprite cache where it can; otherwise,
+// written out on its own, it keeps more of its state in registers than the shared template does, which
+// measured about 7 % faster on 32 x 32 sprites.
 void DrawSprite(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int32_t sprX, int32_t sprY,
                 int32_t surface) {
     BlitClip c;
     if (!ClipBlit(xpos, ypos, width, height, &c)) return;
+    // The cache converts whole rectangles, so it needs all of this one inside the store.
+    const uint8_t *whole = SheetRect(surface, sprX, sprY, width, height);
+    if (whole && DrawSpriteFromCache(surface, whole, width, height, 0, c.x, c.y, c.w, c.h, (int32_t)c.skipX,
+                                     (int32_t)c.skipY))
+        return;
     const uint8_t *src = SheetRect(surface, sprX + c.skipX, sprY + c.skipY, c.w, c.h);
     if (!src) return;
     gfxPalette16 = const_cast<uint16_t *>(PaletteRows<false>(frameBuffer + c.y * GFX_LINESIZE + c.x, src,
@@ -380,6 +387,9 @@ void DrawSpriteFlipped(int32_t xpos, int32_t ypos, int32_t width, int32_t height
     // Mirroring keeps the read area inside the unclipped sheet rectangle, so checking that is enough.
     const uint8_t *sheet = SheetRect(surface, sprX, sprY, width, height);
     if (!sheet) return;
+    if (DrawSpriteFromCache(surface, sheet, width, height, direction, c.x, c.y, c.w, c.h, (int32_t)c.skipX,
+                            (int32_t)c.skipY))
+        return;
     int32_t stride = gfxSurface[surface].width;
     if (direction & 1)
         BlitMirrored<true>(c, sheet, stride, width, height, direction & 2);

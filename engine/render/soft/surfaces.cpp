@@ -2,6 +2,7 @@
 // stage tile sheet with its palette half and colour key, raw palette files, and removal with compaction.
 #include "engine/io/io.h" // to read picture files
 #include "engine/render/soft/soft_internal.h"
+#include "engine/render/soft/sprite_cache_internal.h"
 #include "engine/stage/stage.h" // for LoadStageFile
 
 #include <string.h>
@@ -239,8 +240,12 @@ void LoadGIFFile(const char *path, int32_t slot) {
     uint8_t flags = ReadU8();
     if (flags & 0x80) FileSkip(128 * 3);
     s.depth = 8;
-    if (ClaimStore(s, width, height, 1))
+    if (ClaimStore(s, width, height, 1)) {
         DecodeGifImage({graphicData + s.dataPosition, width, height, (flags & 0x40) != 0});
+        SheetPixelsWritten(slot);
+    } else {
+        SheetPixelsLost(slot);
+    }
     s.widthShift = WidthShift(width);
     CloseFile();
 }
@@ -261,6 +266,9 @@ void LoadBMPFile(const char *path, int32_t slot) {
         // Lines are stored bottom-up.
         uint8_t *line = graphicData + s.dataPosition + size - width;
         for (int32_t y = 0; y < height; ++y, line -= width) FileRead(line, width);
+        SheetPixelsWritten(slot);
+    } else {
+        SheetPixelsLost(slot);
     }
     s.widthShift = WidthShift(s.width);
     CloseFile();
@@ -282,6 +290,9 @@ void LoadPVRFile(const char *path, int32_t slot) {
             uint16_t c = (uint16_t)ReadU16();
             memcpy(dst + 2 * i, &c, 2);
         }
+        SheetPixelsWritten(slot);
+    } else {
+        SheetPixelsLost(slot);
     }
     s.widthShift = WidthShift(width);
     CloseFile();
@@ -329,6 +340,7 @@ void RemoveGraphicsFile(const char *name, int32_t slot) {
     if (pos < 0 || pos > GRAPHIC_DATA_SIZE || size <= 0) return;
     if (size > GRAPHIC_DATA_SIZE - pos) size = GRAPHIC_DATA_SIZE - pos;
     memmove(graphicData + pos, graphicData + pos + size, (size_t)(GRAPHIC_DATA_SIZE - pos - size));
+    SheetStoreMoved(slot, (int32_t)pos, (int32_t)size);
     gfxDataPosition -= (int32_t)size;
     if (gfxDataPosition < 0) gfxDataPosition = 0;
     for (int32_t i = 0; i < SURFACE_COUNT; ++i) {
@@ -339,6 +351,7 @@ void RemoveGraphicsFile(const char *name, int32_t slot) {
 void ClearGraphicsData() {
     for (int32_t i = 0; i < SURFACE_COUNT; ++i) gfxSurface[i].name[0] = 0;
     gfxDataPosition = 0;
+    SheetStoreCleared();
 }
 
 // ---- stage tile sheet and palettes ----
@@ -359,6 +372,7 @@ void LoadStageGIFFile(int32_t scope) {
         gfxPalette[i].b = rgb[2];
         gfxPalette16[i] = (uint16_t)(((rgb[0] >> 3) << 11) | ((rgb[1] >> 3) << 6) | ((rgb[2] >> 3) << 1) | 1);
     }
+    PaletteEntriesWritten(ActivePaletteBank(), 128, 128);
     if (ReadU8() != 0x2C) {
         CloseFile();
         return;
@@ -407,6 +421,14 @@ void LoadPalette(const char *fileName, int32_t bank, int32_t destIndex, int32_t 
             gfxPalette[index].b = rgb[2];
         }
     }
+    // the entries the loop above may have written, cut to the bank as it cuts them
+    int32_t first = destIndex, count = endIndex - startIndex;
+    if (first < 0) {
+        count += first;
+        first = 0;
+    }
+    if (count > PALETTE_SIZE - first) count = PALETTE_SIZE - first;
+    PaletteEntriesWritten(bank >= 1 && bank < PALETTE_BANK_COUNT ? bank : ActivePaletteBank(), first, count);
     CloseFile();
 }
 
