@@ -1,10 +1,15 @@
 // The 32-bit frame image's rows: one frame line doubled into two output rows, plainly through
-// gfxPalette16to32 and, where the processor has SSE2, eight pixels at a time from the colour bits.
+// gfxPalette16to32 and, with SSE2 or NEON, eight pixels at a time from the colour bits.
 #include "engine/render/device/device.h"
 #include "engine/render/device/device_internal.h"
 
-#if defined(__SSE2__)
+// The vector path is chosen when compiling; QUILL_PLAIN_PIXELS keeps the plain loop on any processor.
+#if defined(__SSE2__) && !defined(QUILL_PLAIN_PIXELS)
+#define FRAME_LINES_SSE2 1
 #include <emmintrin.h>
+#elif defined(__ARM_NEON) && !defined(QUILL_PLAIN_PIXELS)
+#define FRAME_LINES_NEON 1
+#include <arm_neon.h>
 #endif
 
 void DoubleFrameLine32Plain(const uint16_t *line, int32_t count, uint32_t *row0, uint32_t *row1) {
@@ -17,11 +22,11 @@ void DoubleFrameLine32Plain(const uint16_t *line, int32_t count, uint32_t *row0,
     }
 }
 
-#if defined(__SSE2__)
-// Works the table's values out from the colour bits (each 5-bit channel shifted left by 3, alpha
-// byte 0), so the 256 KB table stays out of the cache; InitRenderDevice fills the table with exactly
-// these values before any 32-bit frame is made. Both rows are written in the same pass.
-static void DoubleFrameLine32SSE2(const uint16_t *line, int32_t count, uint32_t *row0, uint32_t *row1) {
+// The vector paths work the table's values out from the colour bits (each 5-bit channel shifted left
+// by 3, alpha byte 0), so the 256 KB table stays out of the cache; InitRenderDevice fills the table
+// with exactly these values before any 32-bit frame is made. Both rows are written in the same pass.
+#if defined(FRAME_LINES_SSE2)
+static void DoubleFrameLine32Vector(const uint16_t *line, int32_t count, uint32_t *row0, uint32_t *row1) {
     const __m128i lowMask = _mm_set1_epi16(0x00F8);
     const __m128i highMask = _mm_set1_epi16((short)0xF800);
     int32_t x = 0;
@@ -50,11 +55,34 @@ static void DoubleFrameLine32SSE2(const uint16_t *line, int32_t count, uint32_t 
     }
     DoubleFrameLine32Plain(line + x, count - x, row0 + 2 * x, row1 + 2 * x);
 }
+#elif defined(FRAME_LINES_NEON)
+// Each colour is doubled first (sixteen lanes for eight pixels); the channels become bytes and one
+// four-way interleaving store writes red, green, blue and 0 of sixteen output pixels.
+static void DoubleFrameLine32Vector(const uint16_t *line, int32_t count, uint32_t *row0, uint32_t *row1) {
+    const uint8x16_t channel = vdupq_n_u8(0xF8);
+    uint8x16x4_t out;
+    out.val[3] = vdupq_n_u8(0);
+    int32_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const uint16x8_t c = vld1q_u16(line + x);
+        const uint16x8x2_t twice = vzipq_u16(c, c);
+        // red is bits 15-11, the high byte's top; green bits 10-6, blue bits 5-1 of the low byte
+        const uint8x16x2_t bytes =
+            vuzpq_u8(vreinterpretq_u8_u16(twice.val[0]), vreinterpretq_u8_u16(twice.val[1]));
+        out.val[0] = vandq_u8(bytes.val[1], channel);
+        out.val[1] =
+            vandq_u8(vcombine_u8(vshrn_n_u16(twice.val[0], 3), vshrn_n_u16(twice.val[1], 3)), channel);
+        out.val[2] = vandq_u8(vshlq_n_u8(bytes.val[0], 2), channel);
+        vst4q_u8((uint8_t *)(row0 + 2 * x), out);
+        vst4q_u8((uint8_t *)(row1 + 2 * x), out);
+    }
+    DoubleFrameLine32Plain(line + x, count - x, row0 + 2 * x, row1 + 2 * x);
+}
 #endif
 
 void DoubleFrameLine32(const uint16_t *line, int32_t count, uint32_t *row0, uint32_t *row1) {
-#if defined(__SSE2__)
-    DoubleFrameLine32SSE2(line, count, row0, row1);
+#if defined(FRAME_LINES_SSE2) || defined(FRAME_LINES_NEON)
+    DoubleFrameLine32Vector(line, count, row0, row1);
 #else
     DoubleFrameLine32Plain(line, count, row0, row1);
 #endif
