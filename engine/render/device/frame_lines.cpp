@@ -56,25 +56,30 @@ static void DoubleFrameLine32Vector(const uint16_t *line, int32_t count, uint32_
     DoubleFrameLine32Plain(line + x, count - x, row0 + 2 * x, row1 + 2 * x);
 }
 #elif defined(FRAME_LINES_NEON)
-// Each colour is doubled first (sixteen lanes for eight pixels); the channels become bytes and one
-// four-way interleaving store writes red, green, blue and 0 of sixteen output pixels.
+// A pixel is two 16-bit halves, red and green below blue and 0: the halves of eight colours are
+// worked out side by side, interleaved into pixels, and each pixel doubled.
 static void DoubleFrameLine32Vector(const uint16_t *line, int32_t count, uint32_t *row0, uint32_t *row1) {
-    const uint8x16_t channel = vdupq_n_u8(0xF8);
-    uint8x16x4_t out;
-    out.val[3] = vdupq_n_u8(0);
+    const uint16x8_t fromShifted = vdupq_n_u16(0xF807); // green from c << 5, red from c >> 8
+    const uint16x8_t blueMask = vdupq_n_u16(0x00F8);
     int32_t x = 0;
     for (; x + 8 <= count; x += 8) {
         const uint16x8_t c = vld1q_u16(line + x);
-        const uint16x8x2_t twice = vzipq_u16(c, c);
-        // red is bits 15-11, the high byte's top; green bits 10-6, blue bits 5-1 of the low byte
-        const uint8x16x2_t bytes =
-            vuzpq_u8(vreinterpretq_u8_u16(twice.val[0]), vreinterpretq_u8_u16(twice.val[1]));
-        out.val[0] = vandq_u8(bytes.val[1], channel);
-        out.val[1] =
-            vandq_u8(vcombine_u8(vshrn_n_u16(twice.val[0], 3), vshrn_n_u16(twice.val[1], 3)), channel);
-        out.val[2] = vandq_u8(vshlq_n_u8(bytes.val[0], 2), channel);
-        vst4q_u8((uint8_t *)(row0 + 2 * x), out);
-        vst4q_u8((uint8_t *)(row1 + 2 * x), out);
+        // red (bits 15-11) to the low byte's top, green (10-6) to the high byte's; blue (5-1) alone
+        const uint16x8_t redGreen = vbslq_u16(fromShifted, vshlq_n_u16(c, 5), vshrq_n_u16(c, 8));
+        const uint16x8_t blue = vandq_u16(vshlq_n_u16(c, 2), blueMask);
+        const uint16x8x2_t pixels = vzipq_u16(redGreen, blue); // pixels 0-3, then 4-7
+        const uint32x4_t first = vreinterpretq_u32_u16(pixels.val[0]);
+        const uint32x4_t second = vreinterpretq_u32_u16(pixels.val[1]);
+        const uint32x4x2_t firstTwice = vzipq_u32(first, first), secondTwice = vzipq_u32(second, second);
+        uint32_t *a = row0 + 2 * x, *b = row1 + 2 * x;
+        vst1q_u32(a, firstTwice.val[0]);
+        vst1q_u32(a + 4, firstTwice.val[1]);
+        vst1q_u32(a + 8, secondTwice.val[0]);
+        vst1q_u32(a + 12, secondTwice.val[1]);
+        vst1q_u32(b, firstTwice.val[0]);
+        vst1q_u32(b + 4, firstTwice.val[1]);
+        vst1q_u32(b + 8, secondTwice.val[0]);
+        vst1q_u32(b + 12, secondTwice.val[1]);
     }
     DoubleFrameLine32Plain(line + x, count - x, row0 + 2 * x, row1 + 2 * x);
 }

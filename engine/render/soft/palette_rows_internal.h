@@ -134,8 +134,9 @@ template <bool MIRROR> PALETTE_ROW_INLINE uint32_t IndexOf8(uint64_t w, int k) {
 template <bool MIRROR>
 PALETTE_ROW_INLINE uint16x8_t PaletteColours8(const uint8_t *src, const uint16_t *pal) {
     const uint64_t w = LoadIndices8(MIRROR ? src - 7 : src);
-    uint16x4_t low = vld1_dup_u16(pal + IndexOf8<MIRROR>(w, 0));
-    uint16x4_t high = vld1_dup_u16(pal + IndexOf8<MIRROR>(w, 4));
+    // a scalar load into a register's first lane clears the others: one instruction, no broadcast
+    uint16x4_t low = vcreate_u16(pal[IndexOf8<MIRROR>(w, 0)]);
+    uint16x4_t high = vcreate_u16(pal[IndexOf8<MIRROR>(w, 4)]);
     low = vld1_lane_u16(pal + IndexOf8<MIRROR>(w, 1), low, 1);
     high = vld1_lane_u16(pal + IndexOf8<MIRROR>(w, 5), high, 1);
     low = vld1_lane_u16(pal + IndexOf8<MIRROR>(w, 2), low, 2);
