@@ -128,15 +128,25 @@ template <bool MIRROR> PALETTE_ROW_INLINE uint32_t IndexOf8(uint64_t w, int k) {
     return (uint32_t)(uint8_t)(w >> (MIRROR ? 56 - 8 * k : 8 * k));
 }
 
+// A colour into the first lane of four: on arm64 a scalar load, which clears the other lanes (one
+// instruction, no broadcast); on 32-bit ARM a load into every lane, since moving a core register into
+// NEON costs more there.
+PALETTE_ROW_INLINE uint16x4_t FirstColour4(const uint16_t *colour) {
+#if defined(__aarch64__)
+    return vcreate_u16(*colour);
+#else
+    return vld1_dup_u16(colour);
+#endif
+}
+
 // The colours of eight pixels whose indices are src[0..7], or src[0], src[-1] .. src[-7] when MIRROR,
 // first pixel in the lowest lane. The indices come from one word; each colour is loaded straight into
 // its lane, the two halves separately so that the two chains of lane loads overlap.
 template <bool MIRROR>
 PALETTE_ROW_INLINE uint16x8_t PaletteColours8(const uint8_t *src, const uint16_t *pal) {
     const uint64_t w = LoadIndices8(MIRROR ? src - 7 : src);
-    // a scalar load into a register's first lane clears the others: one instruction, no broadcast
-    uint16x4_t low = vcreate_u16(pal[IndexOf8<MIRROR>(w, 0)]);
-    uint16x4_t high = vcreate_u16(pal[IndexOf8<MIRROR>(w, 4)]);
+    uint16x4_t low = FirstColour4(pal + IndexOf8<MIRROR>(w, 0));
+    uint16x4_t high = FirstColour4(pal + IndexOf8<MIRROR>(w, 4));
     low = vld1_lane_u16(pal + IndexOf8<MIRROR>(w, 1), low, 1);
     high = vld1_lane_u16(pal + IndexOf8<MIRROR>(w, 5), high, 1);
     low = vld1_lane_u16(pal + IndexOf8<MIRROR>(w, 2), low, 2);
@@ -168,18 +178,34 @@ PALETTE_ROW_INLINE uint16x8_t Widen8(uint8x8_t clear) {
     return vreinterpretq_u16_s16(vmovl_s8(vreinterpret_s8_u8(clear)));
 }
 
-// Whether every byte of a mask is set: one horizontal minimum on arm64; 32-bit ARM has none, so
-// the halves are joined and tested as one word.
+// Eight byte masks (each 0 or 0xFF) as one word in a core register: 0 when no byte is set, all ones
+// when every byte is. arm64 moves the 64 bits in one instruction; 32-bit ARM first narrows them to a
+// nibble a byte, so that one 32-bit move does (its 64-bit moves went through the stack).
+#if defined(__aarch64__)
+typedef uint64_t MaskWord;
+PALETTE_ROW_INLINE MaskWord MaskWord8(uint8x8_t mask) {
+    return vget_lane_u64(vreinterpret_u64_u8(mask), 0);
+}
+#else
+typedef uint32_t MaskWord;
+PALETTE_ROW_INLINE MaskWord MaskWord8(uint8x8_t mask) {
+    const uint16x8_t twice = vreinterpretq_u16_u8(vcombine_u8(mask, mask));
+    return vget_lane_u32(vreinterpret_u32_u8(vshrn_n_u16(twice, 4)), 0);
+}
+#endif
+static const MaskWord MASK_WORD_ALL = (MaskWord) ~(MaskWord)0;
+
+PALETTE_ROW_INLINE bool AllSet8(uint8x8_t mask) {
+    return MaskWord8(mask) == MASK_WORD_ALL;
+}
+
+// The same for sixteen: one horizontal minimum on arm64; 32-bit ARM has none, so the halves are joined.
 PALETTE_ROW_INLINE bool AllSet16(uint8x16_t mask) {
 #if defined(__aarch64__)
     return vminvq_u8(mask) == 0xFF;
 #else
-    return vget_lane_u64(vreinterpret_u64_u8(vand_u8(vget_low_u8(mask), vget_high_u8(mask))), 0) == ~0ull;
+    return AllSet8(vand_u8(vget_low_u8(mask), vget_high_u8(mask)));
 #endif
-}
-
-PALETTE_ROW_INLINE bool AllSet8(uint8x8_t mask) {
-    return vget_lane_u64(vreinterpret_u64_u8(mask), 0) == ~0ull;
 }
 
 // Sixteen pixels from the indices at src, forwards or backwards as PaletteColours8 reads them.

@@ -659,10 +659,10 @@ PALETTE_ROW_INLINE uint8x8_t ScaledGroupClear(const uint8_t *line, int32_t g) {
 PALETTE_ROW_INLINE void ScaledGroup8(uint16_t *dst, const uint8_t *line, int32_t g) {
     const uint16x8_t colours = ScaledGroupColours(g);
     const uint8x8_t clear = ScaledGroupClear(line, g);
-    const uint64_t mask = vget_lane_u64(vreinterpret_u64_u8(clear), 0);
+    const MaskWord mask = MaskWord8(clear);
     if (mask == 0)
         vst1q_u16(dst, colours);
-    else if (mask != ~0ull)
+    else if (mask != MASK_WORD_ALL)
         MergePixels8(dst, colours, Widen8(clear));
 }
 
