@@ -38,4 +38,4 @@ fuzz: setup
 	@scripts/run-fuzz $(BUILD)-fuzz $(SECONDS)
 
 clean:
-	@rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz build-cross-arm64 build-cross-armhf
+	@rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz build-cross-arm64 build-cross-armhf build-cross-armhf-plain

@@ -3,6 +3,7 @@
 // needed: the texture slots are filled by hand with made-up GL names.
 #include "engine/core/core.h"
 #include "engine/render/device/device.h"
+#include "engine/render/device/device_internal.h"
 #include "engine/render/soft/soft.h"
 
 #include <gtest/gtest.h>
@@ -391,6 +392,32 @@ TEST(DeviceFrameTransfer, DoubledFrameFollowsTheColourTable) {
     convertTo32Bit = 0;
     InitRenderDevice();
     SetScreenRenderSize(320, 320);
+}
+
+// The vector row doubler against the plain rows on random lines: every length up to a few groups
+// and long ones, source and output addresses of every 2- and 4-byte alignment the frame can give, and
+// guards around both output rows, so a store of a whole group past a short line's end shows.
+TEST(DeviceFrameTransfer, DoubledLinesMatchThePlainRows) {
+    displaySettings.width = 854;
+    displaySettings.height = 480;
+    InitRenderDevice(); // fills gfxPalette16to32, which the plain rows read
+    std::mt19937 rng(9);
+    const uint32_t guard = 0xA5A5A5A5u;
+    std::vector<uint16_t> line(440);
+    std::vector<uint32_t> fast(2 * 2 * 440 + 32), plain(fast.size());
+    for (int n = 0; n < 400; ++n) {
+        const int32_t count = n < 40 ? n : int32_t(rng() % 430);
+        const size_t from = rng() % 8, at = 8 + rng() % 8;
+        for (auto &c : line) c = uint16_t(rng());
+        for (auto *out : {&fast, &plain}) std::fill(out->begin(), out->end(), guard);
+        const size_t second = at + 2 * size_t(count) + 4; // the second row, with a guard gap before it
+        DoubleFrameLine32(line.data() + from, count, fast.data() + at, fast.data() + second);
+        DoubleFrameLine32Plain(line.data() + from, count, plain.data() + at, plain.data() + second);
+        size_t first = 0;
+        while (first < fast.size() && fast[first] == plain[first]) ++first;
+        ASSERT_EQ(first, fast.size()) << "count " << count << " from " << from << " at " << at
+                                      << ": first difference at word " << first;
+    }
 }
 
 TEST(DeviceFocus, FocusByteTracksLossAndRestore) {

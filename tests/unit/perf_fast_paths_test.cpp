@@ -171,21 +171,33 @@ TEST_F(PerfFastPaths, ScaledSamplersMatchThePerPixelRule) {
 }
 
 TEST_F(PerfFastPaths, WideBlitsMatchThePerPixelRule) {
-    // Rows of several 16-pixel groups, an 8-pixel group and single pixels, forwards and mirrored.
+    // Rows of several 16-pixel groups, an 8-pixel group and single pixels, forwards and mirrored. A
+    // sprite whose lines share one bank takes the bank once, and rows of 32 or a multiple of 32 then go
+    // in 32-pixel steps: a third of the widths are such rows.
+    const struct {
+        const char *name;
+        bool oneBank;
+    } layouts[] = {
+        {"bank-per-line", false},
+        {"one-bank", true},
+    };
     RandomSheet(96, 40);
-    for (int n = 0; n < 300; ++n) {
-        const int w = 1 + int(rng() % 96), h = 1 + int(rng() % 40);
-        const int x = int(rng() % 560) - 100, y = int(rng() % 320) - 40;
-        const int direction = int(rng() % 4);
-        std::vector<uint16_t> expected = NoisyFrame();
-        if (direction == 0 && n % 2)
-            DrawSprite(x, y, w, h, 0, 0, 0);
-        else
-            DrawSpriteFlipped(x, y, w, h, 0, 0, direction, 0);
-        ReferenceBlit(expected, x, y, w, h, 0, 0, direction, 0);
-        const std::string difference = FirstDifference(expected);
-        ASSERT_EQ(difference, "") << "case " << n << ": " << w << "x" << h << " at " << x << "," << y
-                                  << " dir " << direction;
+    for (const auto &layout : layouts) {
+        if (layout.oneBank) memset(gfxPaletteLineBuffer, int(1 + rng() % 7), sizeof(gfxPaletteLineBuffer));
+        for (int n = 0; n < 300; ++n) {
+            const int w = n % 3 == 0 ? 32 * int(1 + rng() % 3) : 1 + int(rng() % 96), h = 1 + int(rng() % 40);
+            const int x = int(rng() % 560) - 100, y = int(rng() % 320) - 40;
+            const int direction = int(rng() % 4);
+            std::vector<uint16_t> expected = NoisyFrame();
+            if (direction == 0 && n % 2)
+                DrawSprite(x, y, w, h, 0, 0, 0);
+            else
+                DrawSpriteFlipped(x, y, w, h, 0, 0, direction, 0);
+            ReferenceBlit(expected, x, y, w, h, 0, 0, direction, 0);
+            const std::string difference = FirstDifference(expected);
+            ASSERT_EQ(difference, "") << layout.name << " case " << n << ": " << w << "x" << h << " at " << x
+                                      << "," << y << " dir " << direction;
+        }
     }
 }
 

@@ -41,7 +41,7 @@ template <bool MIRROR>
 static inline void TileRow(uint16_t *dst, const uint8_t *src, int32_t first, int32_t count,
                            const uint16_t *pal) {
     src = MIRROR ? src + 15 - first : src + first;
-#if defined(__SSE2__)
+#if defined(PALETTE_ROWS_VECTOR)
     if (count == 16) {
         PaletteRow16<MIRROR>(dst, src, pal);
         return;

@@ -2,11 +2,13 @@
 // over the frame, index 0 leaving the pixel as it was. Only sprites.cpp and layers.cpp include this.
 //
 // The plain loop tests every index, and a picture's transparent pixels come in no order a branch
-// predictor can learn, so much of its time goes on mispredicted branches. With SSE2 (the x86-64
-// baseline) sixteen pixels go at once without a branch per pixel: the colours are fetched with scalar
-// loads into vector lanes (SSE2 has no gather) and merged with the old pixels under the mask of the
-// zero indices. Groups that are wholly transparent are skipped. Without SSE2 the plain loop is the
-// only path. Both give the same pixels.
+// predictor can learn, so much of its time goes on mispredicted branches. The vector paths handle
+// sixteen pixels at once without a branch per pixel: the colours are fetched with scalar loads into
+// vector lanes (neither SSE2 nor NEON has a gather) and merged with the old pixels under the mask of
+// the zero indices. Groups that are wholly transparent are skipped. Which path is built is decided
+// when compiling: SSE2 (the x86-64 baseline), NEON (every arm64 processor, and 32-bit ARM built with
+// -mfpu=neon), or the plain loop alone, which QUILL_PLAIN_PIXELS also asks for. All give the same
+// pixels.
 #pragma once
 
 #include "engine/render/soft/soft_internal.h"
@@ -14,8 +16,15 @@
 #include <stdint.h>
 #include <string.h>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QUILL_PLAIN_PIXELS)
+#define PALETTE_ROWS_SSE2 1
 #include <emmintrin.h>
+#elif defined(__ARM_NEON) && !defined(QUILL_PLAIN_PIXELS)
+#define PALETTE_ROWS_NEON 1
+#include <arm_neon.h>
+#endif
+#if defined(PALETTE_ROWS_SSE2) || defined(PALETTE_ROWS_NEON)
+#define PALETTE_ROWS_VECTOR 1 // the row helpers below work in groups of eight and sixteen
 #endif
 
 // The row loops are small and run once per line or tile; a call per row costs as much as the work.
@@ -27,7 +36,15 @@ PALETTE_ROW_INLINE uint64_t LoadIndices8(const uint8_t *src) {
     return v;
 }
 
-#if defined(__SSE2__)
+// Whether the n line banks from lines on are all the same.
+PALETTE_ROW_INLINE bool OneBank(const uint8_t *lines, int32_t n) {
+    const uint8_t first = lines[0];
+    uint8_t differ = 0;
+    for (int32_t i = 1; i < n; ++i) differ |= (uint8_t)(lines[i] ^ first);
+    return differ == 0;
+}
+
+#if defined(PALETTE_ROWS_SSE2)
 // The colours of eight pixels whose indices are src[0..7], or src[0], src[-1] .. src[-7] when MIRROR,
 // first pixel in the lowest lane. The eight indices are one word taken apart in 16-bit pairs, which
 // the compiler splits with byte moves; that needs fewer loads than fetching each index and fewer
@@ -97,14 +114,6 @@ PALETTE_ROW_INLINE void PaletteRow32(uint16_t *dst, const uint8_t *src, const ui
     MergePixels8(dst + 24, PaletteColours8<MIRROR>(src + 3 * step, pal), _mm_unpackhi_epi8(clearB, clearB));
 }
 
-// Whether the n line banks from lines on are all the same.
-PALETTE_ROW_INLINE bool OneBank(const uint8_t *lines, int32_t n) {
-    const uint8_t first = lines[0];
-    uint8_t differ = 0;
-    for (int32_t i = 1; i < n; ++i) differ |= (uint8_t)(lines[i] ^ first);
-    return differ == 0;
-}
-
 // Eight pixels from the indices at src.
 template <bool MIRROR>
 PALETTE_ROW_INLINE void PaletteRow8(uint16_t *dst, const uint8_t *src, const uint16_t *pal) {
@@ -112,15 +121,132 @@ PALETTE_ROW_INLINE void PaletteRow8(uint16_t *dst, const uint8_t *src, const uin
     if ((_mm_movemask_epi8(clear) & 0xFF) == 0xFF) return;
     MergePixels8(dst, PaletteColours8<MIRROR>(src, pal), _mm_unpacklo_epi8(clear, clear));
 }
+#elif defined(PALETTE_ROWS_NEON)
+// The index of pixel k of eight whose indices were loaded as one word from src, or from src - 7 when
+// MIRROR (pixel k then sits in byte 7 - k).
+template <bool MIRROR> PALETTE_ROW_INLINE uint32_t IndexOf8(uint64_t w, int k) {
+    return (uint32_t)(uint8_t)(w >> (MIRROR ? 56 - 8 * k : 8 * k));
+}
+
+// A colour into the first lane of four: on arm64 a scalar load, which clears the other lanes (one
+// instruction, no broadcast); on 32-bit ARM a load into every lane, since moving a core register into
+// NEON costs more there.
+PALETTE_ROW_INLINE uint16x4_t FirstColour4(const uint16_t *colour) {
+#if defined(__aarch64__)
+    return vcreate_u16(*colour);
+#else
+    return vld1_dup_u16(colour);
+#endif
+}
+
+// The colours of eight pixels whose indices are src[0..7], or src[0], src[-1] .. src[-7] when MIRROR,
+// first pixel in the lowest lane. The indices come from one word; each colour is loaded straight into
+// its lane, the two halves separately so that the two chains of lane loads overlap.
+template <bool MIRROR>
+PALETTE_ROW_INLINE uint16x8_t PaletteColours8(const uint8_t *src, const uint16_t *pal) {
+    const uint64_t w = LoadIndices8(MIRROR ? src - 7 : src);
+    uint16x4_t low = FirstColour4(pal + IndexOf8<MIRROR>(w, 0));
+    uint16x4_t high = FirstColour4(pal + IndexOf8<MIRROR>(w, 4));
+    low = vld1_lane_u16(pal + IndexOf8<MIRROR>(w, 1), low, 1);
+    high = vld1_lane_u16(pal + IndexOf8<MIRROR>(w, 5), high, 1);
+    low = vld1_lane_u16(pal + IndexOf8<MIRROR>(w, 2), low, 2);
+    high = vld1_lane_u16(pal + IndexOf8<MIRROR>(w, 6), high, 2);
+    low = vld1_lane_u16(pal + IndexOf8<MIRROR>(w, 3), low, 3);
+    high = vld1_lane_u16(pal + IndexOf8<MIRROR>(w, 7), high, 3);
+    return vcombine_u16(low, high);
+}
+
+// Eight pixels: the colours where clear16 (0xFFFF per lane of a zero index) is 0, the old pixel elsewhere.
+PALETTE_ROW_INLINE void MergePixels8(uint16_t *dst, uint16x8_t colours, uint16x8_t clear16) {
+    vst1q_u16(dst, vbslq_u16(clear16, vld1q_u16(dst), colours));
+}
+
+// The indices of eight pixels in pixel order.
+template <bool MIRROR> PALETTE_ROW_INLINE uint8x8_t PixelIndices8(const uint8_t *src) {
+    return MIRROR ? vrev64_u8(vld1_u8(src - 7)) : vld1_u8(src);
+}
+
+// The indices of sixteen pixels in pixel order.
+template <bool MIRROR> PALETTE_ROW_INLINE uint8x16_t PixelIndices16(const uint8_t *src) {
+    if (!MIRROR) return vld1q_u8(src);
+    const uint8x16_t backwards = vrev64q_u8(vld1q_u8(src - 15));
+    return vcombine_u8(vget_high_u8(backwards), vget_low_u8(backwards));
+}
+
+// Byte masks (0xFF per zero index) widened to one 16-bit lane a pixel.
+PALETTE_ROW_INLINE uint16x8_t Widen8(uint8x8_t clear) {
+    return vreinterpretq_u16_s16(vmovl_s8(vreinterpret_s8_u8(clear)));
+}
+
+// Eight byte masks (each 0 or 0xFF) as one word in a core register: 0 when no byte is set, all ones
+// when every byte is. arm64 moves the 64 bits in one instruction; 32-bit ARM first narrows them to a
+// nibble a byte, so that one 32-bit move does (its 64-bit moves went through the stack).
+#if defined(__aarch64__)
+typedef uint64_t MaskWord;
+PALETTE_ROW_INLINE MaskWord MaskWord8(uint8x8_t mask) {
+    return vget_lane_u64(vreinterpret_u64_u8(mask), 0);
+}
+#else
+typedef uint32_t MaskWord;
+PALETTE_ROW_INLINE MaskWord MaskWord8(uint8x8_t mask) {
+    const uint16x8_t twice = vreinterpretq_u16_u8(vcombine_u8(mask, mask));
+    return vget_lane_u32(vreinterpret_u32_u8(vshrn_n_u16(twice, 4)), 0);
+}
+#endif
+static const MaskWord MASK_WORD_ALL = (MaskWord) ~(MaskWord)0;
+
+PALETTE_ROW_INLINE bool AllSet8(uint8x8_t mask) {
+    return MaskWord8(mask) == MASK_WORD_ALL;
+}
+
+// The same for sixteen: one horizontal minimum on arm64; 32-bit ARM has none, so the halves are joined.
+PALETTE_ROW_INLINE bool AllSet16(uint8x16_t mask) {
+#if defined(__aarch64__)
+    return vminvq_u8(mask) == 0xFF;
+#else
+    return AllSet8(vand_u8(vget_low_u8(mask), vget_high_u8(mask)));
+#endif
+}
+
+// Sixteen pixels from the indices at src, forwards or backwards as PaletteColours8 reads them.
+template <bool MIRROR>
+PALETTE_ROW_INLINE void PaletteRow16(uint16_t *dst, const uint8_t *src, const uint16_t *pal) {
+    const uint8x16_t clear = vceqq_u8(PixelIndices16<MIRROR>(src), vdupq_n_u8(0));
+    if (AllSet16(clear)) return;
+    MergePixels8(dst, PaletteColours8<MIRROR>(src, pal), Widen8(vget_low_u8(clear)));
+    MergePixels8(dst + 8, PaletteColours8<MIRROR>(MIRROR ? src - 8 : src + 8, pal),
+                 Widen8(vget_high_u8(clear)));
+}
+
+// Thirty-two pixels from the indices at src, behind one test for a wholly transparent stretch.
+template <bool MIRROR>
+PALETTE_ROW_INLINE void PaletteRow32(uint16_t *dst, const uint8_t *src, const uint16_t *pal) {
+    const intptr_t step = MIRROR ? -8 : 8;
+    const uint8x16_t clearA = vceqq_u8(PixelIndices16<MIRROR>(src), vdupq_n_u8(0));
+    const uint8x16_t clearB = vceqq_u8(PixelIndices16<MIRROR>(src + 2 * step), vdupq_n_u8(0));
+    if (AllSet16(vandq_u8(clearA, clearB))) return;
+    MergePixels8(dst, PaletteColours8<MIRROR>(src, pal), Widen8(vget_low_u8(clearA)));
+    MergePixels8(dst + 8, PaletteColours8<MIRROR>(src + step, pal), Widen8(vget_high_u8(clearA)));
+    MergePixels8(dst + 16, PaletteColours8<MIRROR>(src + 2 * step, pal), Widen8(vget_low_u8(clearB)));
+    MergePixels8(dst + 24, PaletteColours8<MIRROR>(src + 3 * step, pal), Widen8(vget_high_u8(clearB)));
+}
+
+// Eight pixels from the indices at src.
+template <bool MIRROR>
+PALETTE_ROW_INLINE void PaletteRow8(uint16_t *dst, const uint8_t *src, const uint16_t *pal) {
+    const uint8x8_t clear = vceq_u8(PixelIndices8<MIRROR>(src), vdup_n_u8(0));
+    if (AllSet8(clear)) return;
+    MergePixels8(dst, PaletteColours8<MIRROR>(src, pal), Widen8(clear));
+}
 #endif
 
 // n pixels over dst from the indices at src, read forwards, or backwards from src when MIRROR (pixel i
-// takes src[-i]); n is below 16 where SSE2 is used, any count otherwise. Reads only the n indices and
-// writes only the n pixels.
+// takes src[-i]); n is below 16 where the vector rows are used, any count otherwise. Reads only the n indices
+// and writes only the n pixels.
 template <bool MIRROR>
 PALETTE_ROW_INLINE void PaletteRowTail(uint16_t *dst, const uint8_t *src, int32_t n, const uint16_t *pal) {
     const int32_t step = MIRROR ? -1 : 1;
-#if defined(__SSE2__)
+#if defined(PALETTE_ROWS_VECTOR)
     if (n & 8) {
         PaletteRow8<MIRROR>(dst, src, pal);
         dst += 8;
@@ -138,7 +264,7 @@ PALETTE_ROW_INLINE void PaletteRowTail(uint16_t *dst, const uint8_t *src, int32_
 // firstLine + j, from the indices at src + j * srcStep (see PaletteRowTail). Returns that bank's palette
 // for the last row. The counts are worked out once, not per row: for small sprites the per-row
 // bookkeeping costs as much as the pixels.
-#if defined(__SSE2__)
+#if defined(PALETTE_ROWS_VECTOR)
 // One row: whole groups of sixteen up to rowSpan (negative when MIRROR), then the `rest` pixels.
 template <bool MIRROR, bool TAIL>
 PALETTE_ROW_INLINE void PaletteRowOf(uint16_t *d, const uint8_t *s, intptr_t rowSpan, int32_t rest,
@@ -190,7 +316,7 @@ PALETTE_ROW_INLINE const uint16_t *PaletteRowsOf(uint16_t *dst, const uint8_t *s
 template <bool MIRROR>
 PALETTE_ROW_INLINE const uint16_t *PaletteRows(uint16_t *dst, const uint8_t *src, intptr_t srcStep,
                                                int32_t width, int32_t firstLine, int32_t lines) {
-#if defined(__SSE2__)
+#if defined(PALETTE_ROWS_VECTOR)
     if ((width & 15) == 0) return PaletteRowsOf<MIRROR, false>(dst, src, srcStep, width, firstLine, lines);
     return PaletteRowsOf<MIRROR, true>(dst, src, srcStep, width, firstLine, lines);
 #else

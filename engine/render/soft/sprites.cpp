@@ -4,7 +4,7 @@
 
 #include "engine/math/maths.h" // for SinValue512 and CosValue512
 
-#if defined(__SSE2__)
+#if defined(PALETTE_ROWS_SSE2)
 #include <tmmintrin.h>
 #endif
 
@@ -36,12 +36,23 @@ const uint8_t *SheetRectShifted(int32_t surface, int64_t sprX, int64_t sprY, int
     return p ? graphicData + gfxSurface[surface].dataPosition : nullptr;
 }
 
-#if defined(__SSE2__)
-// The byte-shuffle paths need SSSE3, checked when the program runs.
+// The byte-shuffle paths (the alpha blend's table lookups, the scaled blits' column windows): on x86
+// they need SSSE3, checked when the program runs, and are compiled for it alone; NEON's table
+// lookups are always there.
+#if defined(PALETTE_ROWS_SSE2)
 static bool HasSsse3() {
     static const bool has = __builtin_cpu_supports("ssse3");
     return has;
 }
+static inline bool HasByteShuffles() {
+    return HasSsse3();
+}
+#define SHUFFLE_TARGET __attribute__((target("ssse3")))
+#elif defined(PALETTE_ROWS_NEON)
+static inline bool HasByteShuffles() {
+    return true;
+}
+#define SHUFFLE_TARGET
 #endif
 
 // ---- the blit family ----
@@ -148,10 +159,10 @@ static const uint16_t *SourceTerms(const uint16_t *pal, int32_t alpha) {
     return sourceTerms;
 }
 
-#if defined(__SSE2__)
 // Eight pixels: each 5-bit field of the frame plus the field of the terms, capped at 31; the pixel is
 // kept where the index is 0. A field moved to the top of its 16-bit lane overflows exactly when the sum
 // passes 31, so the saturating add caps it.
+#if defined(PALETTE_ROWS_SSE2)
 PALETTE_ROW_INLINE void AdditiveGroup8(uint16_t *dst, const uint8_t *src, const uint16_t *terms) {
     const __m128i clear = _mm_cmpeq_epi8(_mm_loadl_epi64((const __m128i *)src), _mm_setzero_si128());
     if ((_mm_movemask_epi8(clear) & 0xFF) == 0xFF) return;
@@ -167,6 +178,22 @@ PALETTE_ROW_INLINE void AdditiveGroup8(uint16_t *dst, const uint8_t *src, const 
                                     top);
     const __m128i mixed = _mm_or_si128(r, _mm_or_si128(_mm_srli_epi16(g, 5), _mm_srli_epi16(b, 10)));
     MergePixels8(dst, mixed, _mm_unpacklo_epi8(clear, clear));
+}
+#elif defined(PALETTE_ROWS_NEON)
+PALETTE_ROW_INLINE void AdditiveGroup8(uint16_t *dst, const uint8_t *src, const uint16_t *terms) {
+    const uint8x8_t clear = vceq_u8(vld1_u8(src), vdup_n_u8(0));
+    if (AllSet8(clear)) return;
+    const uint16x8_t add = PaletteColours8<false>(src, terms);
+    const uint16x8_t old = vld1q_u16(dst);
+    const uint16x8_t top = vdupq_n_u16(0xF800);
+    const uint16x8_t r = vqaddq_u16(vandq_u16(old, top), vandq_u16(add, top));
+    const uint16x8_t g = vqaddq_u16(vandq_u16(vshlq_n_u16(old, 5), top), vandq_u16(vshlq_n_u16(add, 5), top));
+    const uint16x8_t b =
+        vqaddq_u16(vandq_u16(vshlq_n_u16(old, 10), top), vandq_u16(vshlq_n_u16(add, 10), top));
+    // Shifting right and inserting keeps the top field of the destination: green goes in under red
+    // (its low bits are overwritten next), then blue under green, masked so that bit 0 stays clear.
+    const uint16x8_t mixed = vsriq_n_u16(vsriq_n_u16(r, g, 5), vandq_u16(b, top), 10);
+    MergePixels8(dst, mixed, Widen8(clear));
 }
 #endif
 
@@ -194,7 +221,7 @@ static void AdditiveLines(const BlitClip &c, const uint8_t *src, int32_t srcStri
             termsPal = pal;
         }
         int32_t i = 0;
-#if defined(__SSE2__)
+#if defined(PALETTE_ROWS_VECTOR)
         for (; i + 8 <= c.w; i += 8) AdditiveGroup8(dst + i, src + i, terms);
 #endif
         AdditiveRow(dst + i, src + i, c.w - i, terms);
@@ -204,8 +231,10 @@ static void AdditiveLines(const BlitClip &c, const uint8_t *src, int32_t srcStri
 
 // ---- the alpha blend of frame pixels ----
 
-#if defined(__SSE2__)
-// B[k][0..31] as bytes, in two halves for the byte shuffle.
+// The frame's terms B[255 - a][c] of eight pixels come from byte-table lookups: the row B[k][0..31]
+// as 32 bytes, and each 5-bit field of a pixel a byte index into it.
+#if defined(PALETTE_ROWS_SSE2)
+// B[k][0..31] as bytes, in two halves for the 16-entry byte shuffle.
 struct FrameTermTable {
     __m128i low, high;
 };
@@ -218,7 +247,7 @@ static FrameTermTable FrameTerms(int32_t k) {
 
 // B[k][c] of each 5-bit field of eight frame pixels, packed back into colours (bit 0 clear): the fields
 // become bytes, and each byte picks its table entry with two 16-entry shuffles.
-__attribute__((target("ssse3"))) static inline __m128i FrameTerms8(__m128i old, const FrameTermTable &t) {
+SHUFFLE_TARGET static inline __m128i FrameTerms8(__m128i old, const FrameTermTable &t) {
     const __m128i field = _mm_set1_epi16(31), zero = _mm_setzero_si128();
     const __m128i rg =
         _mm_packus_epi16(_mm_srli_epi16(old, 11), _mm_and_si128(_mm_srli_epi16(old, 6), field));
@@ -234,17 +263,82 @@ __attribute__((target("ssse3"))) static inline __m128i FrameTerms8(__m128i old, 
                         _mm_slli_epi16(_mm_unpacklo_epi8(bbTerm, zero), 1));
 }
 
+// Eight pixels of a rectangle: one colour's packed source terms plus the frame's.
+SHUFFLE_TARGET static inline void AlphaRowGroup8(uint16_t *dst, uint16_t srcTerms, const FrameTermTable &t) {
+    const __m128i old = _mm_loadu_si128((const __m128i *)dst);
+    _mm_storeu_si128((__m128i *)dst, _mm_add_epi16(_mm_set1_epi16((short)srcTerms), FrameTerms8(old, t)));
+}
+
+// Eight pixels of a sprite: each index's source terms plus the frame's; index 0 keeps the pixel.
+SHUFFLE_TARGET static inline void AlphaSpriteGroup8(uint16_t *dst, const uint8_t *src, const uint16_t *terms,
+                                                    const FrameTermTable &t) {
+    const __m128i clear = _mm_cmpeq_epi8(_mm_loadl_epi64((const __m128i *)src), _mm_setzero_si128());
+    if ((_mm_movemask_epi8(clear) & 0xFF) == 0xFF) return;
+    const __m128i old = _mm_loadu_si128((const __m128i *)dst);
+    const __m128i mixed = _mm_add_epi16(PaletteColours8<false>(src, terms), FrameTerms8(old, t));
+    MergePixels8(dst, mixed, _mm_unpacklo_epi8(clear, clear));
+}
+#elif defined(PALETTE_ROWS_NEON)
+// B[k][0..31] as one 32-byte table: two quad registers for arm64's TBL, four doubles for 32-bit ARM's
+// VTBL. Both give 0 for an index past the table, which no 5-bit field is.
+#if defined(__aarch64__)
+typedef uint8x16x2_t FrameTermTable;
+#else
+typedef uint8x8x4_t FrameTermTable;
+#endif
+
+static FrameTermTable FrameTerms(int32_t k) {
+    uint8_t bytes[32];
+    for (int32_t i = 0; i < 32; ++i) bytes[i] = (uint8_t)blendLookupTable[k * 32 + i];
+#if defined(__aarch64__)
+    return {{vld1q_u8(bytes), vld1q_u8(bytes + 16)}};
+#else
+    return {{vld1_u8(bytes), vld1_u8(bytes + 8), vld1_u8(bytes + 16), vld1_u8(bytes + 24)}};
+#endif
+}
+
+// The table entries of eight byte indices below 32.
+PALETTE_ROW_INLINE uint8x8_t FrameTermBytes8(const FrameTermTable &t, uint8x8_t fields) {
+#if defined(__aarch64__)
+    return vqtbl2_u8(t, fields);
+#else
+    return vtbl4_u8(t, fields);
+#endif
+}
+
+// B[k][c] of each 5-bit field of eight frame pixels, packed back into colours (bit 0 clear): each field
+// narrowed to a byte picks its entry; blue shifted into place, then green and red inserted above it.
+PALETTE_ROW_INLINE uint16x8_t FrameTerms8(uint16x8_t old, const FrameTermTable &t) {
+    const uint8x8_t field = vdup_n_u8(31);
+    const uint8x8_t r = FrameTermBytes8(t, vshr_n_u8(vshrn_n_u16(old, 8), 3)); // narrowing shifts stop at 8
+    const uint8x8_t g = FrameTermBytes8(t, vand_u8(vshrn_n_u16(old, 6), field));
+    const uint8x8_t b = FrameTermBytes8(t, vand_u8(vshrn_n_u16(old, 1), field));
+    const uint16x8_t blue = vshll_n_u8(b, 1);
+    return vsliq_n_u16(vsliq_n_u16(blue, vmovl_u8(g), 6), vmovl_u8(r), 11);
+}
+
+// Eight pixels of a rectangle: one colour's packed source terms plus the frame's.
+PALETTE_ROW_INLINE void AlphaRowGroup8(uint16_t *dst, uint16_t srcTerms, const FrameTermTable &t) {
+    vst1q_u16(dst, vaddq_u16(vdupq_n_u16(srcTerms), FrameTerms8(vld1q_u16(dst), t)));
+}
+
+// Eight pixels of a sprite: each index's source terms plus the frame's; index 0 keeps the pixel.
+PALETTE_ROW_INLINE void AlphaSpriteGroup8(uint16_t *dst, const uint8_t *src, const uint16_t *terms,
+                                          const FrameTermTable &t) {
+    const uint8x8_t clear = vceq_u8(vld1_u8(src), vdup_n_u8(0));
+    if (AllSet8(clear)) return;
+    const uint16x8_t mixed = vaddq_u16(PaletteColours8<false>(src, terms), FrameTerms8(vld1q_u16(dst), t));
+    MergePixels8(dst, mixed, Widen8(clear));
+}
+#endif
+
+#if defined(PALETTE_ROWS_VECTOR)
 // n pixels of one row blended with one colour's source terms. B[a][s] + B[255 - a][d] is at most 30, so
 // the packed terms add without carrying from field to field.
-__attribute__((target("ssse3"))) static void BlendRowAlphaSsse3(uint16_t *dst, int32_t n, uint16_t srcTerms,
-                                                                int32_t alpha) {
+SHUFFLE_TARGET static void BlendRowAlphaShuffled(uint16_t *dst, int32_t n, uint16_t srcTerms, int32_t alpha) {
     const FrameTermTable t = FrameTerms(255 - alpha);
-    const __m128i src = _mm_set1_epi16((short)srcTerms);
     int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m128i old = _mm_loadu_si128((const __m128i *)(dst + i));
-        _mm_storeu_si128((__m128i *)(dst + i), _mm_add_epi16(src, FrameTerms8(old, t)));
-    }
+    for (; i + 8 <= n; i += 8) AlphaRowGroup8(dst + i, srcTerms, t);
     const uint16_t *dstTable = blendLookupTable + (255 - alpha) * 32;
     for (; i < n; ++i)
         dst[i] = (uint16_t)(srcTerms + ((dstTable[(dst[i] >> 11) & 31] << 11) |
@@ -253,8 +347,8 @@ __attribute__((target("ssse3"))) static void BlendRowAlphaSsse3(uint16_t *dst, i
 }
 
 // Sprite rows: the source terms come from the bank's table, and pixels of index 0 are kept.
-__attribute__((target("ssse3"))) static void AlphaLinesSsse3(const BlitClip &c, const uint8_t *src,
-                                                             int32_t srcStride, int32_t alpha) {
+SHUFFLE_TARGET static void AlphaLinesShuffled(const BlitClip &c, const uint8_t *src, int32_t srcStride,
+                                              int32_t alpha) {
     const FrameTermTable t = FrameTerms(255 - alpha);
     const uint16_t *dstTable = blendLookupTable + (255 - alpha) * 32;
     uint16_t *dst = frameBuffer + c.y * GFX_LINESIZE + c.x;
@@ -266,14 +360,7 @@ __attribute__((target("ssse3"))) static void AlphaLinesSsse3(const BlitClip &c, 
             termsPal = pal;
         }
         int32_t i = 0;
-        for (; i + 8 <= c.w; i += 8) {
-            const __m128i clear =
-                _mm_cmpeq_epi8(_mm_loadl_epi64((const __m128i *)(src + i)), _mm_setzero_si128());
-            if ((_mm_movemask_epi8(clear) & 0xFF) == 0xFF) continue;
-            const __m128i old = _mm_loadu_si128((const __m128i *)(dst + i));
-            const __m128i mixed = _mm_add_epi16(PaletteColours8<false>(src + i, terms), FrameTerms8(old, t));
-            MergePixels8(dst + i, mixed, _mm_unpacklo_epi8(clear, clear));
-        }
+        for (; i + 8 <= c.w; i += 8) AlphaSpriteGroup8(dst + i, src + i, terms, t);
         for (; i < c.w; ++i) {
             const uint8_t index = src[i];
             if (!index) continue;
@@ -289,12 +376,12 @@ __attribute__((target("ssse3"))) static void AlphaLinesSsse3(const BlitClip &c, 
 
 void BlendRowAlpha(uint16_t *dst, int32_t n, uint16_t colour, int32_t alpha) {
     const uint16_t *srcTable = blendLookupTable + alpha * 32;
-#if defined(__SSE2__)
-    if (HasSsse3()) {
+#if defined(PALETTE_ROWS_VECTOR)
+    if (HasByteShuffles()) {
         const uint16_t srcTerms =
             (uint16_t)((srcTable[(colour >> 11) & 31] << 11) | (srcTable[(colour >> 6) & 31] << 6) |
                        (srcTable[(colour >> 1) & 31] << 1));
-        BlendRowAlphaSsse3(dst, n, srcTerms, alpha);
+        BlendRowAlphaShuffled(dst, n, srcTerms, alpha);
         return;
     }
 #endif
@@ -313,9 +400,9 @@ static void Blit(int32_t xpos, int32_t ypos, int32_t width, int32_t height, int3
         AdditiveLines(c, src, gfxSurface[surface].width, alpha);
         return;
     }
-#if defined(__SSE2__)
-    if (INK == INK_ALPHA && HasSsse3()) {
-        AlphaLinesSsse3(c, src, gfxSurface[surface].width, alpha);
+#if defined(PALETTE_ROWS_VECTOR)
+    if (INK == INK_ALPHA && HasByteShuffles()) {
+        AlphaLinesShuffled(c, src, gfxSurface[surface].width, alpha);
         return;
     }
 #endif
@@ -435,7 +522,7 @@ enum { SCALED_LINE_MAX = FRAMEBUFFER_SIZE / SCREEN_YSIZE, SCALED_SHEET_MAX = 102
 static int32_t scaledColumns[SCALED_LINE_MAX];
 static uint16_t scaledLineColours[SCALED_SHEET_MAX + 8];
 static uint16_t scaledLineIndices[SCALED_SHEET_MAX + 8];
-#if defined(__SSE2__)
+#if defined(PALETTE_ROWS_VECTOR)
 static int32_t scaledGroupFirst[SCALED_LINE_MAX / 8 + 1];
 static uint8_t scaledGroupShuffle[SCALED_LINE_MAX / 8 + 1][16];
 static uint8_t scaledGroupIndexShuffle[SCALED_LINE_MAX / 8 + 1][16]; // the group's indices, as bytes
@@ -455,17 +542,26 @@ static bool scaledPlanValid, scaledPlanInside;
 static int32_t scaledPlanShuffles = -1; // -1 not worked out yet, 0 the shuffles do not apply, 1 ready
 
 // The colours of one sheet line, one entry a column, and its indices when `indices` (the shuffling
-// path reads those from the sheet itself).
+// path reads those from the sheet itself), eight columns at a time where vectors are used.
+#if defined(PALETTE_ROWS_SSE2)
+PALETTE_ROW_INLINE void CacheScaledGroup8(int32_t k, const uint8_t *line, const uint16_t *pal, bool indices) {
+    _mm_storeu_si128((__m128i *)(scaledLineColours + k), PaletteColours8<false>(line + k, pal));
+    if (indices)
+        _mm_storeu_si128(
+            (__m128i *)(scaledLineIndices + k),
+            _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(line + k)), _mm_setzero_si128()));
+}
+#elif defined(PALETTE_ROWS_NEON)
+PALETTE_ROW_INLINE void CacheScaledGroup8(int32_t k, const uint8_t *line, const uint16_t *pal, bool indices) {
+    vst1q_u16(scaledLineColours + k, PaletteColours8<false>(line + k, pal));
+    if (indices) vst1q_u16(scaledLineIndices + k, vmovl_u8(vld1_u8(line + k)));
+}
+#endif
+
 static void CacheScaledLine(const uint8_t *line, int32_t width, const uint16_t *pal, bool indices) {
     int32_t k = 0;
-#if defined(__SSE2__)
-    for (; k + 8 <= width; k += 8) {
-        _mm_storeu_si128((__m128i *)(scaledLineColours + k), PaletteColours8<false>(line + k, pal));
-        if (indices)
-            _mm_storeu_si128(
-                (__m128i *)(scaledLineIndices + k),
-                _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(line + k)), _mm_setzero_si128()));
-    }
+#if defined(PALETTE_ROWS_VECTOR)
+    for (; k + 8 <= width; k += 8) CacheScaledGroup8(k, line, pal, indices);
 #endif
     for (; k < width; ++k) {
         scaledLineColours[k] = pal[line[k]];
@@ -473,17 +569,17 @@ static void CacheScaledLine(const uint8_t *line, int32_t width, const uint16_t *
     }
 }
 
-#if defined(__SSE2__)
-// The shuffling path needs SSSE3's byte shuffle, checked when the program runs: each group of eight
-// screen pixels takes its colours from a window of eight sheet columns (so the scale is at least about
-// 1 across the group) with one shuffle instead of eight lookups.
+#if defined(PALETTE_ROWS_VECTOR)
+// The shuffling path needs a byte shuffle (SSSE3's, checked when the program runs, or NEON's table
+// lookup): each group of eight screen pixels takes its colours from a window of eight sheet columns
+// (so the scale is at least about 1 across the group) with one shuffle instead of eight lookups.
 
 // Works out each group's window and shuffle; false when the path cannot be used. A last group of fewer
 // than eight pixels repeats its last column in the lanes past the line's end and keeps the pixels
 // there as they are (they are read and written back unchanged; the frame buffer has room past the
 // last line for it).
 static bool PrepareScaledShuffles(int32_t n) {
-    if (!HasSsse3() || GFX_FRAMEBUFFERSIZE + 8 > FRAMEBUFFER_SIZE) return false;
+    if (!HasByteShuffles() || GFX_FRAMEBUFFERSIZE + 8 > FRAMEBUFFER_SIZE) return false;
     for (int32_t g = 0; g < (n + 7) >> 3; ++g) {
         int32_t cols[8];
         for (int k = 0; k < 8; ++k) cols[k] = scaledColumns[g * 8 + k < n ? g * 8 + k : n - 1];
@@ -504,42 +600,94 @@ static bool PrepareScaledShuffles(int32_t n) {
     for (int k = 0; k < 8; ++k) scaledLastKeep[k] = (n & 7) && k >= (n & 7) ? 0xFFFF : 0;
     return true;
 }
+#endif
 
-// The clear mask (0xFFFF per lane of index 0) of a group's eight pixels, from the sheet line's bytes
-// at the group's window (sixteen bytes are read from there).
-__attribute__((target("ssse3"))) static inline __m128i ScaledGroupClear(const uint8_t *line, int32_t g) {
+// Group g of a screen line from the cached colours of the sheet line `line`: its colours, and the
+// clear mask (0xFFFF per lane of index 0) from the line's bytes at the group's window (sixteen bytes
+// are read from there). Most groups of a sprite are wholly opaque or wholly transparent; they need no
+// merge. The last group of a line keeps the lanes past its end.
+#if defined(PALETTE_ROWS_SSE2)
+SHUFFLE_TARGET PALETTE_ROW_INLINE __m128i ScaledGroupColours(int32_t g) {
+    return _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(scaledLineColours + scaledGroupFirst[g])),
+                            _mm_loadu_si128((const __m128i *)scaledGroupShuffle[g]));
+}
+
+SHUFFLE_TARGET PALETTE_ROW_INLINE __m128i ScaledGroupClear(const uint8_t *line, int32_t g) {
     const __m128i bytes = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(line + scaledGroupFirst[g])),
                                            _mm_loadu_si128((const __m128i *)scaledGroupIndexShuffle[g]));
     const __m128i clear = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
     return _mm_unpacklo_epi8(clear, clear);
 }
 
+SHUFFLE_TARGET PALETTE_ROW_INLINE void ScaledGroup8(uint16_t *dst, const uint8_t *line, int32_t g) {
+    const __m128i colours = ScaledGroupColours(g);
+    const __m128i clear = ScaledGroupClear(line, g);
+    const int mask = _mm_movemask_epi8(clear);
+    if (mask == 0)
+        _mm_storeu_si128((__m128i *)dst, colours);
+    else if (mask != 0xFFFF)
+        MergePixels8(dst, colours, clear);
+}
+
+SHUFFLE_TARGET PALETTE_ROW_INLINE void ScaledLastGroup8(uint16_t *dst, const uint8_t *line, int32_t g) {
+    const __m128i keep =
+        _mm_or_si128(ScaledGroupClear(line, g), _mm_loadu_si128((const __m128i *)scaledLastKeep));
+    MergePixels8(dst, ScaledGroupColours(g), keep);
+}
+#elif defined(PALETTE_ROWS_NEON)
+// The bytes of a 16-byte window picked by a shuffle; an index past 15 (0x80) gives 0, as SSSE3's does.
+PALETTE_ROW_INLINE uint8x16_t Shuffle16(uint8x16_t window, uint8x16_t shuffle) {
+#if defined(__aarch64__)
+    return vqtbl1q_u8(window, shuffle);
+#else
+    const uint8x8x2_t t = {{vget_low_u8(window), vget_high_u8(window)}};
+    return vcombine_u8(vtbl2_u8(t, vget_low_u8(shuffle)), vtbl2_u8(t, vget_high_u8(shuffle)));
+#endif
+}
+
+PALETTE_ROW_INLINE uint8x8_t Shuffle8(uint8x16_t window, uint8x8_t shuffle) {
+#if defined(__aarch64__)
+    return vqtbl1_u8(window, shuffle);
+#else
+    const uint8x8x2_t t = {{vget_low_u8(window), vget_high_u8(window)}};
+    return vtbl2_u8(t, shuffle);
+#endif
+}
+
+PALETTE_ROW_INLINE uint16x8_t ScaledGroupColours(int32_t g) {
+    const uint8x16_t window = vld1q_u8((const uint8_t *)(scaledLineColours + scaledGroupFirst[g]));
+    return vreinterpretq_u16_u8(Shuffle16(window, vld1q_u8(scaledGroupShuffle[g])));
+}
+
+// One byte a pixel, 0xFF where the index is 0.
+PALETTE_ROW_INLINE uint8x8_t ScaledGroupClear(const uint8_t *line, int32_t g) {
+    const uint8x8_t bytes =
+        Shuffle8(vld1q_u8(line + scaledGroupFirst[g]), vld1_u8(scaledGroupIndexShuffle[g]));
+    return vceq_u8(bytes, vdup_n_u8(0));
+}
+
+PALETTE_ROW_INLINE void ScaledGroup8(uint16_t *dst, const uint8_t *line, int32_t g) {
+    const uint16x8_t colours = ScaledGroupColours(g);
+    const uint8x8_t clear = ScaledGroupClear(line, g);
+    const MaskWord mask = MaskWord8(clear);
+    if (mask == 0)
+        vst1q_u16(dst, colours);
+    else if (mask != MASK_WORD_ALL)
+        MergePixels8(dst, colours, Widen8(clear));
+}
+
+PALETTE_ROW_INLINE void ScaledLastGroup8(uint16_t *dst, const uint8_t *line, int32_t g) {
+    const uint16x8_t keep = vorrq_u16(Widen8(ScaledGroupClear(line, g)), vld1q_u16(scaledLastKeep));
+    MergePixels8(dst, ScaledGroupColours(g), keep);
+}
+#endif
+
+#if defined(PALETTE_ROWS_VECTOR)
 // A whole line from the cached colours of the sheet line `line`.
-__attribute__((target("ssse3"))) static void ScaledLineShuffled(uint16_t *dst, int32_t n,
-                                                                const uint8_t *line) {
+SHUFFLE_TARGET static void ScaledLineShuffled(uint16_t *dst, int32_t n, const uint8_t *line) {
     const int32_t full = n >> 3;
-    for (int32_t g = 0; g < full; ++g, dst += 8) {
-        const __m128i shuffle = _mm_loadu_si128((const __m128i *)scaledGroupShuffle[g]);
-        const int32_t first = scaledGroupFirst[g];
-        __m128i colours =
-            _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(scaledLineColours + first)), shuffle);
-        // Most groups of a sprite are wholly opaque or wholly transparent; they need no merge.
-        const __m128i clear = ScaledGroupClear(line, g);
-        const int mask = _mm_movemask_epi8(clear);
-        if (mask == 0)
-            _mm_storeu_si128((__m128i *)dst, colours);
-        else if (mask != 0xFFFF)
-            MergePixels8(dst, colours, clear);
-    }
-    if (n & 7) {
-        const __m128i shuffle = _mm_loadu_si128((const __m128i *)scaledGroupShuffle[full]);
-        const int32_t first = scaledGroupFirst[full];
-        __m128i colours =
-            _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(scaledLineColours + first)), shuffle);
-        __m128i keep =
-            _mm_or_si128(ScaledGroupClear(line, full), _mm_loadu_si128((const __m128i *)scaledLastKeep));
-        MergePixels8(dst, colours, keep);
-    }
+    for (int32_t g = 0; g < full; ++g, dst += 8) ScaledGroup8(dst, line, g);
+    if (n & 7) ScaledLastGroup8(dst, line, full);
 }
 #endif
 
@@ -611,7 +759,7 @@ static void DrawScaled(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pi
     }
     const bool columnsInside = scaledPlanInside;
     const int32_t n = (int32_t)count;
-#if defined(__SSE2__)
+#if defined(PALETTE_ROWS_VECTOR)
     if (!TINT && columnsInside && scaledPlanShuffles < 0)
         scaledPlanShuffles = PrepareScaledShuffles(n) ? 1 : 0;
     // The index windows read sixteen bytes from a sheet line's group start, which must stay in the store.
@@ -648,7 +796,7 @@ static void DrawScaled(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pi
         } else {
             // A sheet line usually covers several screen lines: its colours are looked up once.
             if (row != cachedRow || pal != cachedPal) {
-#if defined(__SSE2__)
+#if defined(PALETTE_ROWS_VECTOR)
                 CacheScaledLine(line, width, pal, !shuffled);
 #else
                 CacheScaledLine(line, width, pal, true);
@@ -656,7 +804,7 @@ static void DrawScaled(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pi
                 cachedRow = row;
                 cachedPal = pal;
             }
-#if defined(__SSE2__)
+#if defined(PALETTE_ROWS_VECTOR)
             if (shuffled) {
                 ScaledLineShuffled(dst, n, line);
             } else
