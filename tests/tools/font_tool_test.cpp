@@ -199,6 +199,59 @@ TEST_F(FontTool, HalfPageIsTheFullPageAtHalfResolution) {
     }
 }
 
+TEST(FontPacker, PlacesEveryRectangleWhereItFits) {
+    using quill::font::PagePlace;
+    struct Case {
+        const char *name;
+        int pageWidth, pageHeight, spacing;
+        bool even;
+        std::vector<PagePlace> rects;  // sizes in
+        std::vector<PagePlace> places; // expected corners (sizes unused); empty: they do not fit
+    } cases[] = {
+        // 4+9+4 = 17; 17+11+4 = 32 fits the width, but the even 18 would reach 33
+        {"even-move-past-the-edge-starts-a-shelf",
+         32,
+         32,
+         4,
+         true,
+         {{9, 8}, {11, 6}},
+         {{0, 0, 4, 4}, {0, 0, 4, 16}}},
+        {"even-glyph-reaching-the-edge-stays",
+         32,
+         32,
+         4,
+         true,
+         {{10, 8}, {10, 6}},
+         {{0, 0, 4, 4}, {0, 0, 18, 4}}},
+        {"full-page-keeps-odd-positions", 32, 32, 4, false, {{9, 8}, {11, 6}}, {{0, 0, 4, 4}, {0, 0, 17, 4}}},
+        {"odd-spacing-starts-even", 32, 32, 5, true, {{7, 7}, {7, 3}}, {{0, 0, 6, 6}, {0, 0, 18, 6}}},
+        {"empty-glyph-takes-no-room",
+         32,
+         16,
+         2,
+         true,
+         {{12, 4}, {0, 0}, {12, 4}},
+         {{0, 0, 2, 2}, {0, 0, 0, 0}, {0, 0, 16, 2}}},
+        {"second-shelf-too-low", 32, 24, 4, true, {{9, 8}, {11, 6}}, {}},
+        {"wider-than-the-page", 32, 32, 4, true, {{25, 4}}, {}},
+    };
+    for (Case &c : cases) {
+        std::vector<PagePlace *> order;
+        for (PagePlace &r : c.rects) order.push_back(&r);
+        bool fits = quill::font::PackShelves(order, c.pageWidth, c.pageHeight, c.spacing, c.even);
+        ASSERT_EQ(fits, !c.places.empty()) << c.name;
+        if (!fits) continue;
+        for (size_t i = 0; i < c.rects.size(); ++i) {
+            const PagePlace &r = c.rects[i];
+            EXPECT_EQ(r.x, c.places[i].x) << c.name << " rectangle " << i;
+            EXPECT_EQ(r.y, c.places[i].y) << c.name << " rectangle " << i;
+            if (r.width == 0) continue;
+            EXPECT_LE(r.x + r.width + c.spacing, c.pageWidth) << c.name << " rectangle " << i;
+            EXPECT_LE(r.y + r.height + c.spacing, c.pageHeight) << c.name << " rectangle " << i;
+        }
+    }
+}
+
 TEST_F(FontTool, CharacterSetsAndFontsItRefuses) {
     struct Case {
         const char *name;

@@ -16,12 +16,10 @@ namespace quill::font {
 
 namespace {
 
-struct Glyph {
+struct Glyph : PagePlace {
     char32_t id;
-    int width = 0, height = 0; // of the bitmap
     int xOffset = 0, yOffset = 0;
     int xAdvance = 0;
-    int x = 0, y = 0; // place on the page
     std::vector<uint8_t> coverage;
 };
 
@@ -32,33 +30,6 @@ std::string CodeText(char32_t c) {
     else
         std::snprintf(text, sizeof text, "U+%04X", unsigned(c));
     return text;
-}
-
-// Shelf packing, tallest glyphs first; false when they do not fit width x height.
-bool Pack(std::vector<Glyph *> &order, int width, int height, int spacing, bool even) {
-    int x = spacing, y = spacing, shelf = 0;
-    for (Glyph *g : order) {
-        int w = g->width, h = g->height;
-        if (w == 0 || h == 0) {
-            g->x = g->y = 0;
-            continue;
-        }
-        if (x + w + spacing > width) {
-            x = spacing;
-            y += shelf + spacing;
-            shelf = 0;
-        }
-        if (even) {
-            x = (x + 1) & ~1;
-            y = (y + 1) & ~1;
-        }
-        if (x + w + spacing > width || y + h + spacing > height) return false;
-        g->x = x;
-        g->y = y;
-        x += w + spacing;
-        shelf = std::max(shelf, h);
-    }
-    return true;
 }
 
 void WritePng(void *context, void *data, int size) {
@@ -74,6 +45,32 @@ std::vector<uint8_t> EncodePng(const std::vector<uint8_t> &rgba, int width, int 
 }
 
 } // namespace
+
+bool PackShelves(std::vector<PagePlace *> &order, int width, int height, int spacing, bool even) {
+    // Half-size pages take every glyph at an even position: the alignment comes first, so the
+    // fit is tested where the glyph will stand and a glyph it pushes past the edge starts a shelf.
+    auto align = [even](int v) { return even ? (v + 1) & ~1 : v; };
+    int x = align(spacing), y = align(spacing), shelf = 0;
+    for (PagePlace *g : order) {
+        int w = g->width, h = g->height;
+        if (w == 0 || h == 0) {
+            g->x = g->y = 0;
+            continue;
+        }
+        x = align(x);
+        if (x + w + spacing > width) {
+            x = align(spacing);
+            y = align(y + shelf + spacing);
+            shelf = 0;
+        }
+        if (x + w + spacing > width || y + h + spacing > height) return false;
+        g->x = x;
+        g->y = y;
+        x += w + spacing;
+        shelf = std::max(shelf, h);
+    }
+    return true;
+}
 
 bool ParseCharacterRanges(std::string_view text, std::u32string &out, std::string &error) {
     std::string s(text);
@@ -190,15 +187,15 @@ std::optional<BakedFont> BakeFont(const std::vector<uint8_t> &fontFile, const st
     baked.lineHeight = int(std::lround((ascent - descent + lineGap) * scale));
     for (Glyph &g : glyphs) g.yOffset += baked.base; // the engine measures from the line's top
 
-    std::vector<Glyph *> order;
+    std::vector<PagePlace *> order;
     for (Glyph &g : glyphs) order.push_back(&g);
-    std::stable_sort(order.begin(), order.end(), [](const Glyph *a, const Glyph *b) {
+    std::stable_sort(order.begin(), order.end(), [](const PagePlace *a, const PagePlace *b) {
         return a->height != b->height ? a->height > b->height : a->width > b->width;
     });
     // The smallest power-of-two page, growing wider first, then taller.
     int width = 0, height = 0;
     for (int w = 16, h = 16; w <= maxPage && h <= maxPage; (w <= h ? w : h) *= 2) {
-        if (Pack(order, w, h, spacing, options.halfPage)) {
+        if (PackShelves(order, w, h, spacing, options.halfPage)) {
             width = w;
             height = h;
             break;

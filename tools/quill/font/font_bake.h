@@ -41,6 +41,17 @@ struct BakedFont {
     int lineHeight = 0, base = 0;
 };
 
+// A glyph's rectangle on the page: its size in, its top-left corner out.
+struct PagePlace {
+    int width = 0, height = 0;
+    int x = 0, y = 0;
+};
+
+// Shelf packing in the given order (the baker gives the tallest first) with spacing empty pixels
+// around every rectangle; even places every one at even coordinates, as a half-size page needs.
+// Empty rectangles take 0,0. False when they do not all fit width x height.
+bool PackShelves(std::vector<PagePlace *> &order, int width, int height, int spacing, bool even);
+
 // Reports an unreadable font, characters it lacks, too many glyphs and glyphs that do not fit
 // the largest page, as "fontName: message".
 std::optional<BakedFont> BakeFont(const std::vector<uint8_t> &fontFile, const std::string &fontName,
