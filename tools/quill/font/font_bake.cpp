@@ -32,6 +32,32 @@ std::string CodeText(char32_t c) {
     return text;
 }
 
+// Box filter of k x k pixels over the glyph's coverage; the glyph grows by k - 1 pixels and its
+// offsets move so that its centre stays (within half a pixel for an even k).
+void Prefilter(Glyph &g, int k) {
+    if (k <= 1 || g.width == 0 || g.height == 0) return;
+    const int w = g.width + k - 1, h = g.height + k - 1;
+    auto at = [](int x, int y, int width) { return size_t(y) * size_t(width) + size_t(x); };
+    std::vector<int> across(size_t(w) * size_t(g.height), 0);
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int i = std::max(0, x - k + 1); i <= std::min(x, g.width - 1); ++i)
+                across[at(x, y, w)] += g.coverage[at(i, y, g.width)];
+    std::vector<uint8_t> out(size_t(w) * size_t(h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int sum = 0;
+            for (int j = std::max(0, y - k + 1); j <= std::min(y, g.height - 1); ++j)
+                sum += across[at(x, j, w)];
+            out[at(x, y, w)] = uint8_t((sum + k * k / 2) / (k * k));
+        }
+    g.coverage = std::move(out);
+    g.width = w;
+    g.height = h;
+    g.xOffset -= (k - 1) / 2;
+    g.yOffset -= (k - 1) / 2;
+}
+
 void WritePng(void *context, void *data, int size) {
     auto *out = static_cast<std::vector<uint8_t> *>(context);
     const uint8_t *bytes = static_cast<const uint8_t *>(data);
@@ -127,6 +153,12 @@ std::optional<BakedFont> BakeFont(const std::vector<uint8_t> &fontFile, const st
                    "a size of " + std::to_string(options.size) + " pixels cannot be baked (1 to 512)");
         return std::nullopt;
     }
+    if (options.prefilter < 1 || options.prefilter > kMaxPrefilter) {
+        diag.Error(fontName, 0,
+                   "a prefilter of " + std::to_string(options.prefilter) + " pixels cannot be baked (1 to " +
+                       std::to_string(kMaxPrefilter) + ")");
+        return std::nullopt;
+    }
     int maxPage = std::clamp(options.maxPage, 16, kMaxPageSide);
     int spacing = std::max(options.spacing, options.halfPage ? 4 : 0);
 
@@ -160,6 +192,7 @@ std::optional<BakedFont> BakeFont(const std::vector<uint8_t> &fontFile, const st
             g.coverage.assign(size_t(g.width) * size_t(g.height), 0);
             stbtt_MakeCodepointBitmap(&info, g.coverage.data(), g.width, g.height, g.width, scale, scale,
                                       int(c));
+            Prefilter(g, options.prefilter);
         }
         glyphs.push_back(std::move(g));
     }
