@@ -16,12 +16,10 @@ namespace quill::font {
 
 namespace {
 
-struct Glyph {
+struct Glyph : PagePlace {
     char32_t id;
-    int width = 0, height = 0; // of the bitmap
     int xOffset = 0, yOffset = 0;
     int xAdvance = 0;
-    int x = 0, y = 0; // place on the page
     std::vector<uint8_t> coverage;
 };
 
@@ -34,31 +32,30 @@ std::string CodeText(char32_t c) {
     return text;
 }
 
-// Shelf packing, tallest glyphs first; false when they do not fit width x height.
-bool Pack(std::vector<Glyph *> &order, int width, int height, int spacing, bool even) {
-    int x = spacing, y = spacing, shelf = 0;
-    for (Glyph *g : order) {
-        int w = g->width, h = g->height;
-        if (w == 0 || h == 0) {
-            g->x = g->y = 0;
-            continue;
+// Box filter of k x k pixels over the glyph's coverage; the glyph grows by k - 1 pixels and its
+// offsets move so that its centre stays (within half a pixel for an even k).
+void Prefilter(Glyph &g, int k) {
+    if (k <= 1 || g.width == 0 || g.height == 0) return;
+    const int w = g.width + k - 1, h = g.height + k - 1;
+    auto at = [](int x, int y, int width) { return size_t(y) * size_t(width) + size_t(x); };
+    std::vector<int> across(size_t(w) * size_t(g.height), 0);
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int i = std::max(0, x - k + 1); i <= std::min(x, g.width - 1); ++i)
+                across[at(x, y, w)] += g.coverage[at(i, y, g.width)];
+    std::vector<uint8_t> out(size_t(w) * size_t(h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int sum = 0;
+            for (int j = std::max(0, y - k + 1); j <= std::min(y, g.height - 1); ++j)
+                sum += across[at(x, j, w)];
+            out[at(x, y, w)] = uint8_t((sum + k * k / 2) / (k * k));
         }
-        if (x + w + spacing > width) {
-            x = spacing;
-            y += shelf + spacing;
-            shelf = 0;
-        }
-        if (even) {
-            x = (x + 1) & ~1;
-            y = (y + 1) & ~1;
-        }
-        if (x + w + spacing > width || y + h + spacing > height) return false;
-        g->x = x;
-        g->y = y;
-        x += w + spacing;
-        shelf = std::max(shelf, h);
-    }
-    return true;
+    g.coverage = std::move(out);
+    g.width = w;
+    g.height = h;
+    g.xOffset -= (k - 1) / 2;
+    g.yOffset -= (k - 1) / 2;
 }
 
 void WritePng(void *context, void *data, int size) {
@@ -74,6 +71,32 @@ std::vector<uint8_t> EncodePng(const std::vector<uint8_t> &rgba, int width, int 
 }
 
 } // namespace
+
+bool PackShelves(std::vector<PagePlace *> &order, int width, int height, int spacing, bool even) {
+    // Half-size pages take every glyph at an even position: the alignment comes first, so the
+    // fit is tested where the glyph will stand and a glyph it pushes past the edge starts a shelf.
+    auto align = [even](int v) { return even ? (v + 1) & ~1 : v; };
+    int x = align(spacing), y = align(spacing), shelf = 0;
+    for (PagePlace *g : order) {
+        int w = g->width, h = g->height;
+        if (w == 0 || h == 0) {
+            g->x = g->y = 0;
+            continue;
+        }
+        x = align(x);
+        if (x + w + spacing > width) {
+            x = align(spacing);
+            y = align(y + shelf + spacing);
+            shelf = 0;
+        }
+        if (x + w + spacing > width || y + h + spacing > height) return false;
+        g->x = x;
+        g->y = y;
+        x += w + spacing;
+        shelf = std::max(shelf, h);
+    }
+    return true;
+}
 
 bool ParseCharacterRanges(std::string_view text, std::u32string &out, std::string &error) {
     std::string s(text);
@@ -130,6 +153,12 @@ std::optional<BakedFont> BakeFont(const std::vector<uint8_t> &fontFile, const st
                    "a size of " + std::to_string(options.size) + " pixels cannot be baked (1 to 512)");
         return std::nullopt;
     }
+    if (options.prefilter < 1 || options.prefilter > kMaxPrefilter) {
+        diag.Error(fontName, 0,
+                   "a prefilter of " + std::to_string(options.prefilter) + " pixels cannot be baked (1 to " +
+                       std::to_string(kMaxPrefilter) + ")");
+        return std::nullopt;
+    }
     int maxPage = std::clamp(options.maxPage, 16, kMaxPageSide);
     int spacing = std::max(options.spacing, options.halfPage ? 4 : 0);
 
@@ -163,6 +192,7 @@ std::optional<BakedFont> BakeFont(const std::vector<uint8_t> &fontFile, const st
             g.coverage.assign(size_t(g.width) * size_t(g.height), 0);
             stbtt_MakeCodepointBitmap(&info, g.coverage.data(), g.width, g.height, g.width, scale, scale,
                                       int(c));
+            Prefilter(g, options.prefilter);
         }
         glyphs.push_back(std::move(g));
     }
@@ -190,15 +220,15 @@ std::optional<BakedFont> BakeFont(const std::vector<uint8_t> &fontFile, const st
     baked.lineHeight = int(std::lround((ascent - descent + lineGap) * scale));
     for (Glyph &g : glyphs) g.yOffset += baked.base; // the engine measures from the line's top
 
-    std::vector<Glyph *> order;
+    std::vector<PagePlace *> order;
     for (Glyph &g : glyphs) order.push_back(&g);
-    std::stable_sort(order.begin(), order.end(), [](const Glyph *a, const Glyph *b) {
+    std::stable_sort(order.begin(), order.end(), [](const PagePlace *a, const PagePlace *b) {
         return a->height != b->height ? a->height > b->height : a->width > b->width;
     });
     // The smallest power-of-two page, growing wider first, then taller.
     int width = 0, height = 0;
     for (int w = 16, h = 16; w <= maxPage && h <= maxPage; (w <= h ? w : h) *= 2) {
-        if (Pack(order, w, h, spacing, options.halfPage)) {
+        if (PackShelves(order, w, h, spacing, options.halfPage)) {
             width = w;
             height = h;
             break;

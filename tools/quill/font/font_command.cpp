@@ -20,7 +20,7 @@ namespace {
 const char *const kUsage =
     "usage: quill font FONT.ttf -o OUT.fnt --size PIXELS [--chars RANGES]... [--chars-file TEXT]...\n"
     "                  [--half] [--half-only] [--spacing N] [--max-page N] [--face N]\n"
-    "                  [--skip-missing] [--quiet]\n"
+    "                  [--prefilter N] [--skip-missing] [--quiet]\n"
     "\n"
     "Bakes the characters into one glyph page OUT.png (white, coverage in alpha) and writes the\n"
     "descriptor OUT.fnt that the engine's font loader reads. PIXELS is the height from the highest\n"
@@ -28,7 +28,9 @@ const char *const kUsage =
     "(UTF-8) adds every character written in it, so a string list's own characters can be baked.\n"
     "Without --chars or --chars-file, 32-126 is baked. --half also writes OUT@1x.png at half the\n"
     "resolution (drawn with the same descriptor); --half-only writes that page alone. A character\n"
-    "the font lacks is an error unless --skip-missing.\n"
+    "the font lacks is an error unless --skip-missing. --prefilter N averages every glyph over N x N\n"
+    "pixels (it grows by N - 1), for a page drawn N or more times smaller than its pixels: the engine's\n"
+    "textures have no smaller copies, and thin strokes would fall between its samples.\n"
     "\n"
     "example: quill font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf --size 40 --half\n"
     "                    -o build/Data/Game/Menu/Heading_EN.fnt\n";
@@ -110,6 +112,8 @@ int RunFontCommand(int argc, char **argv) {
             options.spacing = integer(a, value(i), 0, 64);
         else if (a == "--max-page")
             options.maxPage = integer(a, value(i), 16, kMaxPageSide);
+        else if (a == "--prefilter")
+            options.prefilter = integer(a, value(i), 1, kMaxPrefilter);
         else if (a == "--face")
             options.faceIndex = integer(a, value(i), 0, 1000);
         else if (a == "--skip-missing")
