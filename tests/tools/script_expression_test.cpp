@@ -407,6 +407,71 @@ event main {
     EXPECT_EQ(objectEntityList[0].xPos, 0x58000) << "printing Object.IXPos keeps the fraction";
 }
 
+// A script function may change what an expression reads. Operands are read from the left, as the
+// steps of arithmetic are: a variable before a call of such a function is read before it runs, and
+// a compound assignment reads its target first. Shove changes Object.Value0 and moves the running
+// object a pixel; every program calls it once, with Object.Value0 = 5 and Object.XPos = 5.5 pixels.
+TEST_F(ScriptExpression, VariablesAreReadBeforeTheFunctionsAfterThemRun) {
+    const char *kShove = R"(
+function Shove {
+    Object.Value0 += 10
+    Object.XPos += 0x10000
+    return 5
+}
+function Pair(x, y) {
+    return x * 100 + y
+}
+table Slots { 0, 0 }
+)";
+    struct OrderCase {
+        const char *name;
+        const char *body;
+        int32_t expected; // Object.Value10, or the value print showed first
+        bool printed = false;
+    };
+    const OrderCase cases[] = {
+        {"comparison-as-a-value", "Object.Value10 = Object.Value0 == Shove()", 1},
+        {"comparison-in-an-if", "if Object.Value0 == Shove() {\n    Object.Value10 = 1\n}", 1},
+        {"integer-position-in-a-comparison", "Object.Value10 = Object.IXPos == Shove()", 1},
+        {"operands-of-a-script-function", "Object.Value10 = Pair(Object.Value0, Shove())", 505},
+        {"operands-of-a-built-in-value", "Object.Value10 = GetBit(Object.Value0, Shove() - 4)", 0},
+        {"operands-of-a-built-in-statement",
+         "WriteTable(Object.Value0, Shove() - 5, Slots)\nObject.Value10 = ReadTable(0, Slots)", 5},
+        {"values-of-print", "print(Object.Value0, Shove())", 5, true},
+        {"compound-assignment-reads-its-target-first",
+         "Object.Value0 -= Shove()\nObject.Value10 = Object.Value0", 0},
+        {"arithmetic", "Object.Value10 = Object.Value0 - Shove()", 0},
+    };
+    ScriptNativeFunction saved = nativeFunction[1];
+    nativeFunction[1] = CapturePrint;
+    for (const char *storage : {"", "// TempValue0 TempValue1 TempValue2 TempValue3 TempValue4 TempValue5 "
+                                    "TempValue6 TempValue7\n"}) {
+        const char *where = *storage ? "frame words" : "temporaries";
+        for (const OrderCase &c : cases) {
+            std::string script = std::string(storage) + kShove + "event main {\n" + c.body + "\n}\n";
+            std::string messages;
+            ASSERT_TRUE(Load(script, messages)) << c.name << "\n" << messages;
+            printed.clear();
+            std::memset(objectEntityList, 0, sizeof objectEntityList);
+            Entity &e = objectEntityList[0];
+            e.type = 1;
+            e.values[0] = 5;
+            e.xPos = 0x58000;
+            objectEntityPos = 0;
+            scriptBudget = 100000;
+            ProcessScript(objectScriptList[1].mainScript, objectScriptList[1].mainJumpTable, EVENT_MAIN);
+            int32_t seen = e.values[10];
+            if (c.printed) {
+                ASSERT_FALSE(printed.empty()) << c.name;
+                seen = printed[0][1];
+            }
+            EXPECT_EQ(seen, c.expected) << c.name << " in " << where;
+            EXPECT_EQ(e.xPos, 0x68000) << c.name << " in " << where << ": Shove ran once, the fraction kept";
+        }
+    }
+    nativeFunction[1] = saved;
+}
+
 } // namespace
 
 namespace {

@@ -1158,6 +1158,8 @@ class BodyCompiler {
                                  use == OperandUse::InOut;
                 values.push_back(asWritten ? Operand(f, i, args[i])
                                            : Eval(args[i], f.stores, Describe(f, i)));
+                if (use == OperandUse::In && RunsScript(args, i + 1, args.size()))
+                    values.back() = Kept(values.back());
                 Check(f, i, values.back());
             } catch (const FailedResolve &) {
                 failed = true;
@@ -1351,9 +1353,11 @@ class BodyCompiler {
         // given, so then every operand is computed before any parameter is set
         if (calls) {
             std::vector<Value> values;
-            for (size_t i = 0; i < args.size(); ++i)
+            for (size_t i = 0; i < args.size(); ++i) {
                 values.push_back(
                     Eval(args[i], true, "operand " + std::to_string(i + 1) + " of " + f.decl->name));
+                if (RunsScript(args, i + 1, args.size())) values.back() = Kept(values.back());
+            }
             for (size_t i = 0; i < args.size(); ++i) Instr(kOpSet, {ParameterOf(f, i, pos), values[i]});
         } else {
             for (size_t i = 0; i < args.size(); ++i)
@@ -1379,11 +1383,12 @@ class BodyCompiler {
                 most = 2;
                 ++i;
             }
+            size_t end = i;
+            while (end - i < most && end < args.size() && args[end].kind != Expr::Kind::Text) ++end;
             size_t values = 0;
-            while (values < most && i < args.size() && args[i].kind != Expr::Kind::Text) {
+            for (; i < end; ++i, ++values) {
                 operands.push_back(Eval(args[i], true, "a value print shows"));
-                ++values;
-                ++i;
+                if (RunsScript(args, i + 1, end)) operands.back() = Kept(operands.back());
             }
             desc |= int32_t(values);
             if (i < args.size()) desc |= kPrintGoesOn;
@@ -1413,6 +1418,15 @@ class BodyCompiler {
         Check(f, 0, target);
         if (s.op == "=") {
             Store(target, s.value);
+            return;
+        }
+        if (!target.frame && RunsScript(s.value)) {
+            // target = target op (expression): the target is read before the expression's functions
+            // run, and the result is stored once
+            Value t = Kept(target);
+            Value v = Eval(s.value, true, Describe(f, 1));
+            Instr(f.opcode, {t, v});
+            Instr(kOpSet, {target, t});
             return;
         }
         Value v = Eval(s.value, true, Describe(f, 1));
@@ -1523,6 +1537,32 @@ class BodyCompiler {
         throw FailedResolve{};
     }
 
+    // Whether computing e runs a script function, which may change any variable but the locals of
+    // the body that calls it.
+    bool RunsScript(const Expr &e) {
+        if (e.kind == Expr::Kind::Call && ScriptFunction(e.name)) return true;
+        for (const Expr &a : e.args)
+            if (RunsScript(a)) return true;
+        return false;
+    }
+
+    bool RunsScript(const std::vector<Expr> &list, size_t from, size_t to) {
+        for (size_t i = from; i < to && i < list.size(); ++i)
+            if (RunsScript(list[i])) return true;
+        return false;
+    }
+
+    // An operand that is read where it stands, before the operands after it run script functions: a
+    // variable such a function could change is copied first. Operands are read from the left, as
+    // the steps of arithmetic are, not after what follows them has run.
+    Value Kept(const Value &v) {
+        if (v.kind != Value::Kind::Variable || v.frame) return v;
+        if (v.var.info->lossyStore) return ReadPosition(v);
+        Value s = Scratch(v.pos);
+        Instr(kOpSet, {s, v});
+        return s;
+    }
+
     // Computes e into an operand. `stored`: the operand goes to a function that writes its operands
     // back, so integer positions are read through their full positions.
     Value Eval(const Expr &e, bool stored, const std::string &context) {
@@ -1623,6 +1663,7 @@ class BodyCompiler {
                 Check(f, i + 1, values.back());
             } else {
                 values.push_back(Eval(e.args[i], true, Describe(f, i + 1)));
+                if (RunsScript(e.args, i + 1, e.args.size())) values.back() = Kept(values.back());
             }
         }
         if (MayKeepResult(f)) Instr(kOpSet, {t, NumberValue(0)});
@@ -1645,6 +1686,7 @@ class BodyCompiler {
         if (IsComparison(*x)) {
             offset = CompareOffset(x->op);
             a = Eval(x->args[0], false, "in a comparison");
+            if (RunsScript(x->args[1])) a = Kept(a);
             b = Eval(x->args[1], false, "in a comparison");
         } else {
             offset = CompareOffset("!=");
