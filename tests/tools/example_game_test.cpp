@@ -13,6 +13,7 @@
 #include "engine/render/soft/soft.h"
 #include "engine/script/script.h"
 #include "tests/support/device_fixtures.h"
+#include "tests/support/game_start.h"
 #include "tools/quill/build/build.h"
 #include "tools/quill/common/diagnostics.h"
 
@@ -75,27 +76,12 @@ class ExampleGame : public ::testing::Test {
         std::remove(save_.c_str());
 
         // the host's start-up order, with a fresh save file
-        CloseCASKContainers();
-        ASSERT_TRUE(AddToCASKContainer(pack_->c_str(), 0));
-        std::memset(saveRAM, 0, sizeof(saveRAM));
-        StrCopy(saveFileName, save_.c_str());
-        ClearTouchData();
-        for (int key = 0; key < KEY_COUNT; ++key) SetKeyData(key, 0);
-        SetScreenDimensions(854, 480);
-        StartupQuillEngine();
-        ASSERT_EQ(engineInit, 1);
-
-        // The example has no menus: start its first stage the way a menu does once its fade is over.
-        InitStartingStage(0, 0, 0);
-        ClearNativeObjects();
-        CreateNativeObject(QuillGameLoop_Create, QuillGameLoop_Main);
+        // The example has no menus: its first stage starts the way a menu starts it.
+        ASSERT_TRUE(gamestart::StartAtFirstStage(*pack_, save_));
     }
 
     void TearDown() override {
-        if (engineInit) ShutdownQuillEngine();
-        ClearNativeObjects();
-        CloseCASKContainers();
-        saveFileName[0] = 0;
+        gamestart::Stop();
         std::remove(save_.c_str());
     }
 

@@ -7,6 +7,7 @@
 #include "engine/io/io.h"
 #include "engine/script/script.h"
 #include "tests/support/device_fixtures.h"
+#include "tests/support/game_start.h"
 #include "tests/support/io_fixtures.h"
 #include "tools/quill/build/build.h"
 #include "tools/quill/common/files.h"
@@ -78,26 +79,9 @@ class NewGamePlay : public ::testing::Test {
         EXPECT_EQ(log.find("warning"), std::string::npos) << log;
         if (!devicefix::EnsureGlContext()) GTEST_SKIP() << "no headless GL on this machine";
         setenv("QUILL_AUDIO_DRIVER", "pump", 1);
-        CloseCASKContainers();
-        ASSERT_TRUE(AddToCASKContainer(dir.Path("out/Data.pack").c_str(), 0));
-        std::memset(saveRAM, 0, sizeof(saveRAM));
-        StrCopy(saveFileName, dir.Path("save.bin").c_str());
-        ClearTouchData();
-        for (int key = 0; key < KEY_COUNT; ++key) SetKeyData(key, 0);
-        SetScreenDimensions(854, 480);
-        StartupQuillEngine();
-        ASSERT_EQ(engineInit, 1);
-        // no menus: the first stage starts as a menu starts it once its fade is over
-        InitStartingStage(0, 0, 0);
-        ClearNativeObjects();
-        CreateNativeObject(QuillGameLoop_Create, QuillGameLoop_Main);
+        ASSERT_TRUE(gamestart::StartAtFirstStage(dir.Path("out/Data.pack"), dir.Path("save.bin")));
     }
-    void TearDown() override {
-        if (engineInit) ShutdownQuillEngine();
-        ClearNativeObjects();
-        CloseCASKContainers();
-        saveFileName[0] = 0;
-    }
+    void TearDown() override { gamestart::Stop(); }
 
     static const Entity *Player() {
         for (const Entity &e : objectEntityList)

@@ -9,6 +9,7 @@
 #include "engine/io/log.h"
 #include "engine/script/script.h"
 #include "tests/support/device_fixtures.h"
+#include "tests/support/game_start.h"
 #include "tests/support/io_fixtures.h"
 #include "tools/quill/build/build.h"
 #include "tools/quill/new/new_game.h"
@@ -94,28 +95,12 @@ class ScriptStopGame : public ::testing::Test {
     }
     void TearDown() override {
         SetEngineLogSink(nullptr);
-        if (engineInit) ShutdownQuillEngine();
-        ClearNativeObjects();
-        CloseCASKContainers();
-        saveFileName[0] = 0;
+        gamestart::Stop();
     }
 
     // Starts the engine on the built pack and the game's first stage, as a menu would start it.
     void Start() {
-        if (engineInit) ShutdownQuillEngine();
-        ClearNativeObjects();
-        CloseCASKContainers();
-        ASSERT_TRUE(AddToCASKContainer(dir.Path("out/Data.pack").c_str(), 0));
-        std::memset(saveRAM, 0, sizeof(saveRAM));
-        StrCopy(saveFileName, dir.Path("save.bin").c_str());
-        ClearTouchData();
-        for (int key = 0; key < KEY_COUNT; ++key) SetKeyData(key, 0);
-        SetScreenDimensions(854, 480);
-        StartupQuillEngine();
-        ASSERT_EQ(engineInit, 1);
-        InitStartingStage(0, 0, 0);
-        ClearNativeObjects();
-        CreateNativeObject(QuillGameLoop_Create, QuillGameLoop_Main);
+        ASSERT_TRUE(gamestart::StartAtFirstStage(dir.Path("out/Data.pack"), dir.Path("save.bin")));
     }
     static void Run(int frames) {
         for (int i = 0; i < frames; ++i) {
