@@ -236,7 +236,16 @@ TEST_F(PerfFastPaths, CachedBlitsMatchThePerPixelRule) {
         if (n % 5 == 0) {
             for (int line = 0; line < 256; ++line) gfxPaletteLineBuffer[line] = uint8_t(rng() % 8);
         } else {
-            SetActivePalette(uint8_t(rng() % 8), 0, 256);
+            const uint8_t bank = uint8_t(rng() % 8);
+            SetActivePalette(bank, 0, 256);
+            // One line of another bank at an edge of the visible lines, or just past the last: the check
+            // for one bank looks at whole groups of lines and must neither miss the last nor count the
+            // next.
+            const int first = std::max(y, 0), last = std::min(y + r.h, 240) - 1;
+            if (n % 5 == 1 && first <= last) {
+                const int edges[3] = {first, last, last + 1};
+                gfxPaletteLineBuffer[edges[rng() % 3]] = uint8_t((bank + 1 + rng() % 7) % 8);
+            }
         }
         std::vector<uint16_t> expected = NoisyFrame();
         if (direction == 0 && n % 2)
@@ -557,7 +566,8 @@ TEST_F(PerfFastPaths, BlendedRectanglesMatchThePerPixelRule) {
 
 TEST_F(PerfFastPaths, FloorMatchesThePerPixelRule) {
     // Chunk tiles with every mirroring and some past the store or unmapped; layers smaller than the
-    // plane, larger than it, and angles, heights and camera positions that leave the area on any side.
+    // plane, larger than it, and angles (the axes among them), heights and camera positions that leave
+    // the area on any side.
     for (int i = 0; i < TILE_GFX_SIZE; ++i) tileGfx[i] = (rng() % 4 == 0) ? 0 : uint8_t(rng());
     for (int ct = 0; ct < CHUNKTILE_COUNT; ++ct) {
         tile128x128.tileGfxOffset[ct] = (rng() % 50 == 0) ? TILE_GFX_SIZE : int32_t(rng() % TILE_COUNT) * 256;
@@ -571,7 +581,8 @@ TEST_F(PerfFastPaths, FloorMatchesThePerPixelRule) {
     for (int n = 0; n < 120; ++n) {
         layer.widthInChunks = uint8_t(1 + rng() % 40);
         layer.heightInChunks = uint8_t(1 + rng() % 40);
-        layer.floorAngle = int32_t(rng() % 512);
+        // now and then straight along an axis, where one of the steps is 0
+        layer.floorAngle = n % 6 == 5 ? 128 * (n / 6 % 4) : int32_t(rng() % 512);
         // every tenth from any height up to the largest, where a pixel steps 2^24 along the plane
         layer.floorY = n % 10 == 9 ? int32_t(rng() % 0x7FFFFFFFu) : int32_t(rng() % (300 << 16));
         layer.floorX = int32_t(rng() % (5000u << 16)) - (400 << 16);
