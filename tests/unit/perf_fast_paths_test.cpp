@@ -288,6 +288,49 @@ TEST_F(PerfFastPaths, CachedBlitsMatchThePerPixelRule) {
     }
 }
 
+TEST_F(PerfFastPaths, CachedBlitsSeeAWriteToEachGroupTheyUse) {
+    // A copy is checked against the write stamps of the groups of 16 palette entries between its lowest
+    // and highest index, which are looked at four at a time. Each group in turn is the one a rectangle
+    // mostly uses, with one pixel of another group, its lowest or its highest, in a column that moves
+    // through the row's groups of 16 and of 8 pixels and its last few pixels (mirrored or not): a write
+    // to either group must reach the next draw from the copy, every way round.
+    SetActivePalette(0, 0, 256);
+    const int w = 27, h = 10; // a group of 16, one of 8 and 3 more
+    RandomSheet(w, h);
+    auto drawEveryWay = [&](const char *when, int group) {
+        for (int direction = 0; direction < 4; ++direction) {
+            std::vector<uint16_t> expected = NoisyFrame();
+            if (direction == 0)
+                DrawSprite(30, 40, w, h, 0, 0, 0);
+            else
+                DrawSpriteFlipped(30, 40, w, h, 0, 0, direction, 0);
+            ReferenceBlit(expected, 30, 40, w, h, 0, 0, direction, 0);
+            ASSERT_EQ(FirstDifference(expected), "")
+                << when << ", group " << group << ", direction " << direction;
+        }
+    };
+    auto writeEntry = [](uint8_t index) {
+        const uint16_t before = gfxPalette16_Data[0][index];
+        SetPaletteEntryPacked(0, index, (before & 0x8000) ? 0x000000 : 0xFFFFFF); // red's top bit flips
+        ASSERT_NE(gfxPalette16_Data[0][index], before) << "the write must change the colour";
+    };
+    for (int group = 0; group < 16; ++group) {
+        for (int i = 0; i < w * h; ++i)
+            graphicData[i] = (rng() % 3 == 0) ? 0 : uint8_t(16 * group + 1 + rng() % 15);
+        const int other = 15 - group, column = 7 * group % w;
+        const uint8_t odd = uint8_t(16 * other + 1 + rng() % 15), used = uint8_t(16 * group + 1);
+        graphicData[(h / 2) * w + column] = odd;
+        graphicData[(h / 2 + 1) * w + column] = used;
+        SheetPixelsWritten(0);
+        // seen, kept, then drawn from the copy
+        for (int round = 0; round < 3; ++round) drawEveryWay("before the writes", group);
+        writeEntry(odd);
+        for (int round = 0; round < 2; ++round) drawEveryWay("after the other group's entry", group);
+        writeEntry(used);
+        drawEveryWay("after the group's own entry", group);
+    }
+}
+
 // What every writer of the palettes and the sheets must do to the blits' converted copies. Each case
 // loads its sheets through the loaders, draws a rectangle every way (the second sighting of each
 // mirroring keeps a copy), changes something, and draws it again, compared with the drawing rules.
