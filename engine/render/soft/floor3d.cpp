@@ -198,6 +198,10 @@ static inline FloorBytes8 FloorBytesOf(uint8x8_t v) {
 template <int J> static inline uint32_t FloorByte(FloorBytes8 b) {
     return (uint8_t)(b >> 8 * J);
 }
+// Every byte XORed with `flip` (0..255).
+static inline FloorBytes8 FloorBytesFlipped(FloorBytes8 b, uint32_t flip) {
+    return b ^ (uint64_t)flip * 0x0101010101010101ull;
+}
 #else
 struct FloorBytes8 {
     uint32_t low, high;
@@ -208,6 +212,10 @@ static inline FloorBytes8 FloorBytesOf(uint8x8_t v) {
 }
 template <int J> static inline uint32_t FloorByte(FloorBytes8 b) {
     return (uint8_t)((J < 4 ? b.low : b.high) >> 8 * (J & 3));
+}
+static inline FloorBytes8 FloorBytesFlipped(FloorBytes8 b, uint32_t flip) {
+    const uint32_t every = flip * 0x01010101u;
+    return {b.low ^ every, b.high ^ every};
 }
 #endif
 
@@ -259,14 +267,14 @@ static int32_t FloorRunNeon(uint16_t *dst, int32_t n, uint32_t x, uint32_t z, in
         z1 = vaddq_u32(z1, eightZ);
         // cell: z >> 16 above x >> 16; place: the tile row (bits 4-7 of z >> 8) above the column
         const uint16x8_t cells = vsriq_n_u16(z16, x16, 8);
-        const uint8x8_t places = vsri_n_u8(vmovn_u16(z16), vmovn_u16(x16), 4);
+        const FloorBytes8 places = FloorBytesOf(vsri_n_u8(vmovn_u16(z16), vmovn_u16(x16), 4));
         const uint32_t firstCell = vgetq_lane_u16(cells, 0);
         uint64_t indices = 0;
         uint16x4_t low = vdup_n_u16(0), high = low; // lanes 0 and 4 start their halves
         if (firstCell == vgetq_lane_u16(cells, 7)) {
             // The usual case: all eight in one cell, so one tile and one mirroring.
             if (firstCell != c->cell) FloorCellAt(c, firstCell);
-            const FloorBytes8 p = FloorBytesOf(veor_u8(places, vdup_n_u8((uint8_t)c->flip)));
+            const FloorBytes8 p = FloorBytesFlipped(places, c->flip);
             const uint8_t *tile = c->tile;
             low = FloorLane<0>(p, tile, pal, &indices, low);
             high = FloorLane<4>(p, tile, pal, &indices, high);
@@ -277,7 +285,7 @@ static int32_t FloorRunNeon(uint16_t *dst, int32_t n, uint32_t x, uint32_t z, in
             low = FloorLane<3>(p, tile, pal, &indices, low);
             high = FloorLane<7>(p, tile, pal, &indices, high);
         } else {
-            const FloorBytes8 p = FloorBytesOf(places);
+            const FloorBytes8 p = places;
             low = FloorLaneOfCell<0>(cells, p, c, pal, &indices, low);
             low = FloorLaneOfCell<1>(cells, p, c, pal, &indices, low);
             low = FloorLaneOfCell<2>(cells, p, c, pal, &indices, low);

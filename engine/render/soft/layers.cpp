@@ -186,18 +186,24 @@ static inline void TransposeBytes16(const uint8_t *src, intptr_t srcStride, uint
 static inline void TransposeBytes16(const uint8_t *src, intptr_t srcStride, uint8_t *dst,
                                     intptr_t dstStride) {
     // A zip gives both interleaves of a pair at once (one instruction on 32-bit ARM, which zips two
-    // registers in place, so the sixteen lines fit its sixteen registers).
+    // registers in place, so the sixteen lines fit its sixteen registers). Left as loops, GCC keeps
+    // the lines on the stack between the rounds.
     uint8x16_t r[16];
+#pragma GCC unroll 16
     for (int32_t i = 0; i < 16; ++i) r[i] = vld1q_u8(src + i * srcStride);
+#pragma GCC unroll 4
     for (int32_t round = 0; round < 4; ++round) {
         uint8x16_t t[16];
+#pragma GCC unroll 8
         for (int32_t i = 0; i < 8; ++i) {
             const uint8x16x2_t z = vzipq_u8(r[i], r[i + 8]);
             t[2 * i] = z.val[0];
             t[2 * i + 1] = z.val[1];
         }
+#pragma GCC unroll 16
         for (int32_t i = 0; i < 16; ++i) r[i] = t[i];
     }
+#pragma GCC unroll 16
     for (int32_t j = 0; j < 16; ++j) vst1q_u8(dst + j * dstStride, r[j]);
 }
 #else
