@@ -236,7 +236,16 @@ TEST_F(PerfFastPaths, CachedBlitsMatchThePerPixelRule) {
         if (n % 5 == 0) {
             for (int line = 0; line < 256; ++line) gfxPaletteLineBuffer[line] = uint8_t(rng() % 8);
         } else {
-            SetActivePalette(uint8_t(rng() % 8), 0, 256);
+            const uint8_t bank = uint8_t(rng() % 8);
+            SetActivePalette(bank, 0, 256);
+            // One line of another bank at an edge of the visible lines, or just past the last: the check
+            // for one bank looks at whole groups of lines and must neither miss the last nor count the
+            // next.
+            const int first = std::max(y, 0), last = std::min(y + r.h, 240) - 1;
+            if (n % 5 == 1 && first <= last) {
+                const int edges[3] = {first, last, last + 1};
+                gfxPaletteLineBuffer[edges[rng() % 3]] = uint8_t((bank + 1 + rng() % 7) % 8);
+            }
         }
         std::vector<uint16_t> expected = NoisyFrame();
         if (direction == 0 && n % 2)
@@ -276,6 +285,49 @@ TEST_F(PerfFastPaths, CachedBlitsMatchThePerPixelRule) {
             }
             default: break;
         }
+    }
+}
+
+TEST_F(PerfFastPaths, CachedBlitsSeeAWriteToEachGroupTheyUse) {
+    // A copy is checked against the write stamps of the groups of 16 palette entries between its lowest
+    // and highest index, which are looked at four at a time. Each group in turn is the one a rectangle
+    // mostly uses, with one pixel of another group, its lowest or its highest, in a column that moves
+    // through the row's groups of 16 and of 8 pixels and its last few pixels (mirrored or not): a write
+    // to either group must reach the next draw from the copy, every way round.
+    SetActivePalette(0, 0, 256);
+    const int w = 27, h = 10; // a group of 16, one of 8 and 3 more
+    RandomSheet(w, h);
+    auto drawEveryWay = [&](const char *when, int group) {
+        for (int direction = 0; direction < 4; ++direction) {
+            std::vector<uint16_t> expected = NoisyFrame();
+            if (direction == 0)
+                DrawSprite(30, 40, w, h, 0, 0, 0);
+            else
+                DrawSpriteFlipped(30, 40, w, h, 0, 0, direction, 0);
+            ReferenceBlit(expected, 30, 40, w, h, 0, 0, direction, 0);
+            ASSERT_EQ(FirstDifference(expected), "")
+                << when << ", group " << group << ", direction " << direction;
+        }
+    };
+    auto writeEntry = [](uint8_t index) {
+        const uint16_t before = gfxPalette16_Data[0][index];
+        SetPaletteEntryPacked(0, index, (before & 0x8000) ? 0x000000 : 0xFFFFFF); // red's top bit flips
+        ASSERT_NE(gfxPalette16_Data[0][index], before) << "the write must change the colour";
+    };
+    for (int group = 0; group < 16; ++group) {
+        for (int i = 0; i < w * h; ++i)
+            graphicData[i] = (rng() % 3 == 0) ? 0 : uint8_t(16 * group + 1 + rng() % 15);
+        const int other = 15 - group, column = 7 * group % w;
+        const uint8_t odd = uint8_t(16 * other + 1 + rng() % 15), used = uint8_t(16 * group + 1);
+        graphicData[(h / 2) * w + column] = odd;
+        graphicData[(h / 2 + 1) * w + column] = used;
+        SheetPixelsWritten(0);
+        // seen, kept, then drawn from the copy
+        for (int round = 0; round < 3; ++round) drawEveryWay("before the writes", group);
+        writeEntry(odd);
+        for (int round = 0; round < 2; ++round) drawEveryWay("after the other group's entry", group);
+        writeEntry(used);
+        drawEveryWay("after the group's own entry", group);
     }
 }
 
@@ -557,7 +609,8 @@ TEST_F(PerfFastPaths, BlendedRectanglesMatchThePerPixelRule) {
 
 TEST_F(PerfFastPaths, FloorMatchesThePerPixelRule) {
     // Chunk tiles with every mirroring and some past the store or unmapped; layers smaller than the
-    // plane, larger than it, and angles, heights and camera positions that leave the area on any side.
+    // plane, larger than it, and angles (the axes among them), heights and camera positions that leave
+    // the area on any side.
     for (int i = 0; i < TILE_GFX_SIZE; ++i) tileGfx[i] = (rng() % 4 == 0) ? 0 : uint8_t(rng());
     for (int ct = 0; ct < CHUNKTILE_COUNT; ++ct) {
         tile128x128.tileGfxOffset[ct] = (rng() % 50 == 0) ? TILE_GFX_SIZE : int32_t(rng() % TILE_COUNT) * 256;
@@ -571,7 +624,8 @@ TEST_F(PerfFastPaths, FloorMatchesThePerPixelRule) {
     for (int n = 0; n < 120; ++n) {
         layer.widthInChunks = uint8_t(1 + rng() % 40);
         layer.heightInChunks = uint8_t(1 + rng() % 40);
-        layer.floorAngle = int32_t(rng() % 512);
+        // now and then straight along an axis, where one of the steps is 0
+        layer.floorAngle = n % 6 == 5 ? 128 * (n / 6 % 4) : int32_t(rng() % 512);
         // every tenth from any height up to the largest, where a pixel steps 2^24 along the plane
         layer.floorY = n % 10 == 9 ? int32_t(rng() % 0x7FFFFFFFu) : int32_t(rng() % (300 << 16));
         layer.floorX = int32_t(rng() % (5000u << 16)) - (400 << 16);

@@ -109,7 +109,7 @@ static void FloorRun(uint16_t *dst, int32_t n, uint32_t x, uint32_t z, int32_t s
     }
 }
 
-#if defined(__SSE2__)
+#if defined(PALETTE_ROWS_SSE2)
 // Lane J of eight floor pixels: its index from the tile into `indices` and its colour into `colours`.
 template <int J>
 static inline void FloorLane(__m128i places, const uint8_t *tile, const uint16_t *pal, __m128i *indices,
@@ -187,6 +187,118 @@ static int32_t FloorRunSse2(uint16_t *dst, int32_t n, uint32_t x, uint32_t z, in
     }
     return k;
 }
+#elif defined(PALETTE_ROWS_NEON)
+// Eight bytes of a vector in core registers: one 64-bit move on arm64; 32-bit ARM moves the halves as
+// two 32-bit words (GCC takes its 64-bit moves from NEON through the stack).
+#if defined(__aarch64__)
+typedef uint64_t FloorBytes8;
+static inline FloorBytes8 FloorBytesOf(uint8x8_t v) {
+    return vget_lane_u64(vreinterpret_u64_u8(v), 0);
+}
+template <int J> static inline uint32_t FloorByte(FloorBytes8 b) {
+    return (uint8_t)(b >> 8 * J);
+}
+// Every byte XORed with `flip` (0..255).
+static inline FloorBytes8 FloorBytesFlipped(FloorBytes8 b, uint32_t flip) {
+    return b ^ (uint64_t)flip * 0x0101010101010101ull;
+}
+#else
+struct FloorBytes8 {
+    uint32_t low, high;
+};
+static inline FloorBytes8 FloorBytesOf(uint8x8_t v) {
+    const uint32x2_t w = vreinterpret_u32_u8(v);
+    return {vget_lane_u32(w, 0), vget_lane_u32(w, 1)};
+}
+template <int J> static inline uint32_t FloorByte(FloorBytes8 b) {
+    return (uint8_t)((J < 4 ? b.low : b.high) >> 8 * (J & 3));
+}
+static inline FloorBytes8 FloorBytesFlipped(FloorBytes8 b, uint32_t flip) {
+    const uint32_t every = flip * 0x01010101u;
+    return {b.low ^ every, b.high ^ every};
+}
+#endif
+
+// The colour of lane J into its half of eight (lanes 0-3 or 4-7), loaded straight into its lane; the
+// first lane of a half starts it.
+template <int J> static inline uint16x4_t FloorColour(const uint16_t *colour, uint16x4_t half) {
+    return (J & 3) == 0 ? FirstColour4(colour) : vld1_lane_u16(colour, half, J & 3);
+}
+
+// Lane J of eight floor pixels: its index from the tile into byte J of `indices`, its colour into its
+// half.
+template <int J>
+static inline uint16x4_t FloorLane(FloorBytes8 places, const uint8_t *tile, const uint16_t *pal,
+                                   uint64_t *indices, uint16x4_t half) {
+    const uint32_t index = tile[FloorByte<J>(places)];
+    *indices |= (uint64_t)index << 8 * J;
+    return FloorColour<J>(pal + index, half);
+}
+
+// Lane J when the eight pixels do not share one cell: its own cell first.
+template <int J>
+static inline uint16x4_t FloorLaneOfCell(uint16x8_t cells, FloorBytes8 places, FloorCell *c,
+                                         const uint16_t *pal, uint64_t *indices, uint16x4_t half) {
+    const uint32_t cell = vgetq_lane_u16(cells, J);
+    if (cell != c->cell) FloorCellAt(c, cell);
+    const uint32_t index = c->tile[FloorByte<J>(places) ^ c->flip];
+    *indices |= (uint64_t)index << 8 * J;
+    return FloorColour<J>(pal + index, half);
+}
+
+// FloorRun eight pixels at a time, as FloorRunSse2. NEON narrows unsigned lanes, so x >> 8 and z >> 8
+// (below 2^16) are taken as they are, and shift-and-insert joins the cell's and the place's halves.
+// Positions move one way along a line, so eight pixels share a cell when the first and the last do.
+static int32_t FloorRunNeon(uint16_t *dst, int32_t n, uint32_t x, uint32_t z, int32_t stepX, int32_t stepZ,
+                            const uint16_t *pal, FloorCell *c) {
+    const uint32_t sx = (uint32_t)stepX, sz = (uint32_t)stepZ;
+    static const uint32_t lanes[4] = {0, 1, 2, 3};
+    const uint32x4_t lane = vld1q_u32(lanes);
+    uint32x4_t x0 = vmlaq_n_u32(vdupq_n_u32(x), lane, sx), z0 = vmlaq_n_u32(vdupq_n_u32(z), lane, sz);
+    uint32x4_t x1 = vaddq_u32(x0, vdupq_n_u32(4 * sx)), z1 = vaddq_u32(z0, vdupq_n_u32(4 * sz));
+    const uint32x4_t eightX = vdupq_n_u32(8 * sx), eightZ = vdupq_n_u32(8 * sz);
+    int32_t k = 0;
+    for (; k + 8 <= n; k += 8, dst += 8) {
+        const uint16x8_t x16 = vcombine_u16(vshrn_n_u32(x0, 8), vshrn_n_u32(x1, 8));
+        const uint16x8_t z16 = vcombine_u16(vshrn_n_u32(z0, 8), vshrn_n_u32(z1, 8));
+        x0 = vaddq_u32(x0, eightX);
+        x1 = vaddq_u32(x1, eightX);
+        z0 = vaddq_u32(z0, eightZ);
+        z1 = vaddq_u32(z1, eightZ);
+        // cell: z >> 16 above x >> 16; place: the tile row (bits 4-7 of z >> 8) above the column
+        const uint16x8_t cells = vsriq_n_u16(z16, x16, 8);
+        const FloorBytes8 places = FloorBytesOf(vsri_n_u8(vmovn_u16(z16), vmovn_u16(x16), 4));
+        const uint32_t firstCell = vgetq_lane_u16(cells, 0);
+        uint64_t indices = 0;
+        uint16x4_t low = vdup_n_u16(0), high = low; // lanes 0 and 4 start their halves
+        if (firstCell == vgetq_lane_u16(cells, 7)) {
+            // The usual case: all eight in one cell, so one tile and one mirroring.
+            if (firstCell != c->cell) FloorCellAt(c, firstCell);
+            const FloorBytes8 p = FloorBytesFlipped(places, c->flip);
+            const uint8_t *tile = c->tile;
+            low = FloorLane<0>(p, tile, pal, &indices, low);
+            high = FloorLane<4>(p, tile, pal, &indices, high);
+            low = FloorLane<1>(p, tile, pal, &indices, low);
+            high = FloorLane<5>(p, tile, pal, &indices, high);
+            low = FloorLane<2>(p, tile, pal, &indices, low);
+            high = FloorLane<6>(p, tile, pal, &indices, high);
+            low = FloorLane<3>(p, tile, pal, &indices, low);
+            high = FloorLane<7>(p, tile, pal, &indices, high);
+        } else {
+            const FloorBytes8 p = places;
+            low = FloorLaneOfCell<0>(cells, p, c, pal, &indices, low);
+            low = FloorLaneOfCell<1>(cells, p, c, pal, &indices, low);
+            low = FloorLaneOfCell<2>(cells, p, c, pal, &indices, low);
+            low = FloorLaneOfCell<3>(cells, p, c, pal, &indices, low);
+            high = FloorLaneOfCell<4>(cells, p, c, pal, &indices, high);
+            high = FloorLaneOfCell<5>(cells, p, c, pal, &indices, high);
+            high = FloorLaneOfCell<6>(cells, p, c, pal, &indices, high);
+            high = FloorLaneOfCell<7>(cells, p, c, pal, &indices, high);
+        }
+        MergePixels8(dst, vcombine_u16(low, high), Widen8(vceq_u8(vcreate_u8(indices), vdup_n_u8(0))));
+    }
+    return k;
+}
 #endif
 
 void Draw3DFloorLayer(uint8_t position) {
@@ -221,8 +333,10 @@ void Draw3DFloorLayer(uint8_t position) {
         uint16_t *dst = frameBuffer + line * GFX_LINESIZE + first;
         FloorCell c = {0xFFFFFFFF, 0, blankFloorTile};
         int32_t done = 0;
-#if defined(__SSE2__)
+#if defined(PALETTE_ROWS_SSE2)
         done = FloorRunSse2(dst, n, x, z, sx, sz, pal, &c);
+#elif defined(PALETTE_ROWS_NEON)
+        done = FloorRunNeon(dst, n, x, z, sx, sz, pal, &c);
 #endif
         FloorRun(dst + done, n - done, x + (uint32_t)done * (uint32_t)sx, z + (uint32_t)done * (uint32_t)sz,
                  sx, sz, pal, &c);

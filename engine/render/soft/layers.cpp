@@ -165,11 +165,11 @@ enum {
 };
 
 // Lines of 16 bytes: dst line j byte i = src line i byte j, the lines at the given strides.
+// Each round interleaves line i with line i + 8, which rotates the eight bits of (line, byte) by one
+// place; four rounds exchange the line and byte halves.
+#if defined(PALETTE_ROWS_SSE2)
 static inline void TransposeBytes16(const uint8_t *src, intptr_t srcStride, uint8_t *dst,
                                     intptr_t dstStride) {
-#if defined(__SSE2__)
-    // Each round interleaves line i with line i + 8, which rotates the eight bits of (line, byte) by
-    // one place; four rounds exchange the line and byte halves.
     __m128i r[16];
     for (int32_t i = 0; i < 16; ++i) r[i] = _mm_loadu_si128((const __m128i *)(src + i * srcStride));
     for (int32_t round = 0; round < 4; ++round) {
@@ -181,12 +181,39 @@ static inline void TransposeBytes16(const uint8_t *src, intptr_t srcStride, uint
         for (int32_t i = 0; i < 16; ++i) r[i] = t[i];
     }
     for (int32_t j = 0; j < 16; ++j) _mm_storeu_si128((__m128i *)(dst + j * dstStride), r[j]);
+}
+#elif defined(PALETTE_ROWS_NEON)
+static inline void TransposeBytes16(const uint8_t *src, intptr_t srcStride, uint8_t *dst,
+                                    intptr_t dstStride) {
+    // A zip gives both interleaves of a pair at once (one instruction on 32-bit ARM, which zips two
+    // registers in place, so the sixteen lines fit its sixteen registers). Left as loops, GCC keeps
+    // the lines on the stack between the rounds.
+    uint8x16_t r[16];
+#pragma GCC unroll 16
+    for (int32_t i = 0; i < 16; ++i) r[i] = vld1q_u8(src + i * srcStride);
+#pragma GCC unroll 4
+    for (int32_t round = 0; round < 4; ++round) {
+        uint8x16_t t[16];
+#pragma GCC unroll 8
+        for (int32_t i = 0; i < 8; ++i) {
+            const uint8x16x2_t z = vzipq_u8(r[i], r[i + 8]);
+            t[2 * i] = z.val[0];
+            t[2 * i + 1] = z.val[1];
+        }
+#pragma GCC unroll 16
+        for (int32_t i = 0; i < 16; ++i) r[i] = t[i];
+    }
+#pragma GCC unroll 16
+    for (int32_t j = 0; j < 16; ++j) vst1q_u8(dst + j * dstStride, r[j]);
+}
 #else
+static inline void TransposeBytes16(const uint8_t *src, intptr_t srcStride, uint8_t *dst,
+                                    intptr_t dstStride) {
     for (int32_t j = 0; j < 16; ++j) {
         for (int32_t i = 0; i < 16; ++i) dst[j * dstStride + i] = src[i * srcStride + j];
     }
-#endif
 }
+#endif
 
 // The pixels of a chunk tile that is not drawn on this plane: index 0 everywhere, on either side.
 static const uint8_t blankTile[256] = {0};
@@ -251,7 +278,7 @@ static void DrawBlock(int32_t c0, int32_t firstX, int32_t count, const uint16_t 
     for (int32_t line = 0; line < SCREEN_YSIZE; line += 16) {
         TransposeBytes16(&blockColumns[0][VCOLUMN_PAD + line], VCOLUMN_ROWS, blockLines, 16);
         const uint8_t *row = blockLines + firstX;
-#if defined(__SSE2__)
+#if defined(PALETTE_ROWS_VECTOR)
         if (count == 16) {
             for (int32_t r = 0; r < 16; ++r, dst += GFX_LINESIZE, row += 16)
                 PaletteRow16<false>(dst, row, pal);

@@ -208,6 +208,33 @@ PALETTE_ROW_INLINE bool AllSet16(uint8x16_t mask) {
 #endif
 }
 
+// Byte masks (each 0 or 0xFF) as bits, bit k for byte k, as SSE2's movemask gives them: each byte keeps
+// its own bit and pairwise adds fold them together.
+static const uint8_t MASK_BIT_OF_BYTE[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+
+PALETTE_ROW_INLINE uint32_t MaskBits8(uint8x8_t mask) {
+    uint8x8_t sum = vand_u8(mask, vld1_u8(MASK_BIT_OF_BYTE));
+    sum = vpadd_u8(sum, sum);
+    sum = vpadd_u8(sum, sum);
+    sum = vpadd_u8(sum, sum);
+    return vget_lane_u8(sum, 0);
+}
+
+PALETTE_ROW_INLINE uint32_t MaskBits16(uint8x16_t mask) {
+    const uint8x16_t bits = vandq_u8(mask, vld1q_u8(MASK_BIT_OF_BYTE));
+#if defined(__aarch64__)
+    uint8x16_t sum = vpaddq_u8(bits, bits);
+    sum = vpaddq_u8(sum, sum);
+    sum = vpaddq_u8(sum, sum);
+    return vgetq_lane_u16(vreinterpretq_u16_u8(sum), 0);
+#else
+    uint8x8_t sum = vpadd_u8(vget_low_u8(bits), vget_high_u8(bits));
+    sum = vpadd_u8(sum, sum);
+    sum = vpadd_u8(sum, sum);
+    return vget_lane_u16(vreinterpret_u16_u8(sum), 0);
+#endif
+}
+
 // Sixteen pixels from the indices at src, forwards or backwards as PaletteColours8 reads them.
 template <bool MIRROR>
 PALETTE_ROW_INLINE void PaletteRow16(uint16_t *dst, const uint8_t *src, const uint16_t *pal) {

@@ -88,7 +88,7 @@ void PaletteEntriesWritten(int32_t bank, int32_t first, int32_t count) {
 // Whether none of `groups` of the bank was written after clock value `made`.
 static inline bool PaletteGroupsUnchanged(int32_t bank, uint32_t groups, uint32_t made) {
     const uint32_t *stamps = paletteGroupWritten[bank];
-#if defined(__SSE2__)
+#if defined(PALETTE_ROWS_SSE2)
     const __m128i when = _mm_set1_epi32((int32_t)made);
     const __m128i *v = (const __m128i *)stamps;
     const __m128i newer = _mm_packs_epi16(_mm_packs_epi32(_mm_cmpgt_epi32(_mm_load_si128(v), when),
@@ -96,6 +96,21 @@ static inline bool PaletteGroupsUnchanged(int32_t bank, uint32_t groups, uint32_
                                           _mm_packs_epi32(_mm_cmpgt_epi32(_mm_load_si128(v + 2), when),
                                                           _mm_cmpgt_epi32(_mm_load_si128(v + 3), when)));
     return ((uint32_t)_mm_movemask_epi8(newer) & groups) == 0;
+#elif defined(PALETTE_ROWS_NEON)
+    // The stamps of the groups not asked about are masked to 0; the newest of the rest decides.
+    static const uint32_t bit[4] = {1, 2, 4, 8};
+    const uint32x4_t bits = vld1q_u32(bit);
+    uint32x4_t newest = vdupq_n_u32(0);
+    for (int32_t k = 0; k < 4; ++k) {
+        const uint32x4_t asked = vtstq_u32(vdupq_n_u32(groups >> 4 * k), bits);
+        newest = vmaxq_u32(newest, vandq_u32(vld1q_u32(stamps + 4 * k), asked));
+    }
+#if defined(__aarch64__)
+    return vmaxvq_u32(newest) <= made;
+#else
+    const uint32x2_t pair = vpmax_u32(vget_low_u32(newest), vget_high_u32(newest));
+    return vget_lane_u32(vpmax_u32(pair, pair), 0) <= made;
+#endif
 #else
     for (int32_t g = 0; g < PALETTE_GROUPS; ++g) {
         if (((groups >> g) & 1) && stamps[g] > made) return false;
@@ -144,7 +159,7 @@ static uint64_t ClaimUnits(int32_t n) {
 // Whether the n line banks from `first` on are all the same; n >= 1.
 static inline bool SameBank(int32_t first, int32_t n) {
     const uint8_t *lines = gfxPaletteLineBuffer + first;
-#if defined(__SSE2__)
+#if defined(PALETTE_ROWS_SSE2)
     // first + n <= 240, so whole 16-byte groups stay inside the 256 line banks.
     const __m128i bank = _mm_set1_epi8((char)lines[0]);
     for (int32_t i = 0; i < n; i += 16) {
@@ -152,6 +167,18 @@ static inline bool SameBank(int32_t first, int32_t n) {
             (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(lines + i)), bank));
         const uint32_t wanted = n - i >= 16 ? 0xFFFFu : (1u << (n - i)) - 1;
         if ((same & wanted) != wanted) return false;
+    }
+    return true;
+#elif defined(PALETTE_ROWS_NEON)
+    // The same groups; in the last one the lanes past n are counted as the same from a mask table.
+    static const uint8_t pastEnd[32] = {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                                        0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const uint8x16_t bank = vdupq_n_u8(lines[0]);
+    for (int32_t i = 0; i < n; i += 16) {
+        uint8x16_t same = vceqq_u8(vld1q_u8(lines + i), bank);
+        if (n - i < 16) same = vorrq_u8(same, vld1q_u8(pastEnd + 16 - (n - i)));
+        if (!AllSet16(same)) return false;
     }
     return true;
 #else
@@ -215,15 +242,17 @@ static uint32_t DrawAndKeep(uint16_t *stretches, uint16_t *colours, const uint8_
     const intptr_t lineStep = flipY ? -(intptr_t)GFX_LINESIZE : GFX_LINESIZE;
     if (flipY) dst += (intptr_t)(h - 1) * GFX_LINESIZE;
     uint32_t low = 255, high = 0;
-#if defined(__SSE2__)
+#if defined(PALETTE_ROWS_SSE2)
     const __m128i zero = _mm_setzero_si128();
     __m128i lowest = _mm_set1_epi8((char)0xFF), highest = zero;
+#elif defined(PALETTE_ROWS_NEON)
+    uint8x16_t lowest = vdupq_n_u8(0xFF), highest = vdupq_n_u8(0);
 #endif
     for (int32_t r = 0; r < h; ++r, sheet += stride, colours += w, stretches += 2, dst += lineStep) {
         // the opaque pixels of the row: bit i % 64 of word i / 64 for pixel i
         uint64_t bits[WIDE ? SPRITE_MAX_SIDE / 64 : 1] = {0};
         int32_t i = 0;
-#if defined(__SSE2__)
+#if defined(PALETTE_ROWS_SSE2)
         for (; i + 16 <= w; i += 16) {
             const uint8_t *src = MIRROR ? sheet + w - 1 - i : sheet + i;
             const __m128i indices =
@@ -254,6 +283,34 @@ static uint32_t DrawAndKeep(uint16_t *stretches, uint16_t *colours, const uint8_
             highest = _mm_max_epu8(highest, indices);
             i += 8;
         }
+#elif defined(PALETTE_ROWS_NEON)
+        for (; i + 16 <= w; i += 16) {
+            const uint8_t *src = MIRROR ? sheet + w - 1 - i : sheet + i;
+            const uint8x16_t indices = PixelIndices16<MIRROR>(src);
+            const uint8x16_t clear = vceqq_u8(indices, vdupq_n_u8(0));
+            const uint16x8_t c0 = PaletteColours8<MIRROR>(src, pal);
+            const uint16x8_t c1 = PaletteColours8<MIRROR>(MIRROR ? src - 8 : src + 8, pal);
+            vst1q_u16(colours + i, c0);
+            vst1q_u16(colours + i + 8, c1);
+            MergePixels8(dst + i, c0, Widen8(vget_low_u8(clear)));
+            MergePixels8(dst + i + 8, c1, Widen8(vget_high_u8(clear)));
+            bits[WIDE ? i >> 6 : 0] |= (uint64_t)(~MaskBits16(clear) & 0xFFFF) << (i & 63);
+            lowest = vminq_u8(lowest, vorrq_u8(indices, clear)); // a 0 counts as 255 here
+            highest = vmaxq_u8(highest, indices);
+        }
+        if (i + 8 <= w) {
+            const uint8_t *src = MIRROR ? sheet + w - 1 - i : sheet + i;
+            const uint8x8_t indices = PixelIndices8<MIRROR>(src);
+            const uint8x8_t clear = vceq_u8(indices, vdup_n_u8(0));
+            const uint16x8_t c = PaletteColours8<MIRROR>(src, pal);
+            vst1q_u16(colours + i, c);
+            MergePixels8(dst + i, c, Widen8(clear));
+            bits[WIDE ? i >> 6 : 0] |= (uint64_t)(~MaskBits8(clear) & 0xFF) << (i & 63);
+            // only the lower eight lanes take part
+            lowest = vcombine_u8(vmin_u8(vget_low_u8(lowest), vorr_u8(indices, clear)), vget_high_u8(lowest));
+            highest = vcombine_u8(vmax_u8(vget_low_u8(highest), indices), vget_high_u8(highest));
+            i += 8;
+        }
 #endif
         for (; i < w; ++i) {
             const uint8_t index = sheet[MIRROR ? w - 1 - i : i];
@@ -267,11 +324,16 @@ static uint32_t DrawAndKeep(uint16_t *stretches, uint16_t *colours, const uint8_
         const uint32_t word = WIDE ? StretchOfBits(bits, (w + 63) >> 6) : StretchOfBits(bits[0]);
         memcpy(stretches, &word, 4);
     }
-#if defined(__SSE2__)
+#if defined(PALETTE_ROWS_VECTOR)
     // a lane never reached still holds 255 and 0
     alignas(16) uint8_t lows[16], highs[16];
+#if defined(PALETTE_ROWS_SSE2)
     _mm_store_si128((__m128i *)lows, lowest);
     _mm_store_si128((__m128i *)highs, highest);
+#else
+    vst1q_u8(lows, lowest);
+    vst1q_u8(highs, highest);
+#endif
     for (int32_t k = 0; k < 16; ++k) {
         if (lows[k] < low) low = lows[k];
         if (highs[k] > high) high = highs[k];
@@ -282,7 +344,8 @@ static uint32_t DrawAndKeep(uint16_t *stretches, uint16_t *colours, const uint8_
 
 // n >= 1 colours copied over the frame.
 static inline void CopyStretch(uint16_t *dst, const uint16_t *src, int32_t n) {
-#if defined(__SSE2__)
+#if defined(PALETTE_ROWS_VECTOR)
+#if defined(PALETTE_ROWS_SSE2)
     if (n >= 8) {
         // The last eight go last, overlapping the groups before them where n is not a multiple of 8.
         const __m128i last = _mm_loadu_si128((const __m128i *)(src + n - 8));
@@ -296,6 +359,19 @@ static inline void CopyStretch(uint16_t *dst, const uint16_t *src, int32_t n) {
         _mm_storeu_si128((__m128i *)(dst + n - 8), last);
         return;
     }
+#else
+    if (n >= 8) {
+        // As above; GCC would make the loop a call to memcpy.
+        const uint16x8_t last = vld1q_u16(src + n - 8);
+        for (int32_t i = 0; i < n - 8; i += 8) {
+            uint16x8_t v = vld1q_u16(src + i);
+            __asm__("" : "+w"(v));
+            vst1q_u16(dst + i, v);
+        }
+        vst1q_u16(dst + n - 8, last);
+        return;
+    }
+#endif
     if (n >= 4) {
         uint64_t a, b;
         memcpy(&a, src, 8);
@@ -316,7 +392,7 @@ static inline void CopyStretch(uint16_t *dst, const uint16_t *src, int32_t n) {
 // idx[-i] when MIRROR.
 template <bool MIRROR>
 static inline void MergeStretch(uint16_t *dst, const uint16_t *src, const uint8_t *idx, int32_t n) {
-#if defined(__SSE2__)
+#if defined(PALETTE_ROWS_SSE2)
     if (n >= 8) {
         // The last eight overlap the groups before them; their old pixels are read before those groups
         // are stored, so the merge of the overlap is made from the same old pixels twice.
@@ -335,6 +411,20 @@ static inline void MergeStretch(uint16_t *dst, const uint16_t *src, const uint8_
             (__m128i *)(dst + n - 8),
             _mm_or_si128(_mm_and_si128(clear16, lastOld),
                          _mm_andnot_si128(clear16, _mm_loadu_si128((const __m128i *)(src + n - 8)))));
+        return;
+    }
+#elif defined(PALETTE_ROWS_NEON)
+    if (n >= 8) {
+        // As above: the old pixels of the last eight are read first.
+        const uint16x8_t lastOld = vld1q_u16(dst + n - 8);
+        int32_t i = 0;
+        for (; i < n - 8; i += 8) {
+            const uint8x8_t clear = vceq_u8(PixelIndices8<MIRROR>(MIRROR ? idx - i : idx + i), vdup_n_u8(0));
+            MergePixels8(dst + i, vld1q_u16(src + i), Widen8(clear));
+        }
+        const uint8x8_t clear =
+            vceq_u8(PixelIndices8<MIRROR>(MIRROR ? idx - (n - 8) : idx + (n - 8)), vdup_n_u8(0));
+        vst1q_u16(dst + n - 8, vbslq_u16(Widen8(clear), lastOld, vld1q_u16(src + n - 8)));
         return;
     }
 #endif
