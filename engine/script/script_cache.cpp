@@ -32,7 +32,10 @@ enum CachedKind : uint8_t {
     KIND_ENTITY_I32, // a 32-bit field of the running entity at byte `offset`
     KIND_ENTITY_U8,  // a byte field of the running entity: reads unsigned, stores the low 8 bits
     KIND_ENTITY_AT,  // a 32-bit field of the entity that index register `index` names
-    KIND_VARIABLE,   // any other reference: the full read and store
+    // Stores only: code word `value` at `global` (ScriptWord at a fixed index, read as KIND_GLOBAL).
+    // The store tells the cache, which empties itself when a record was decoded from the word.
+    KIND_CODE_WORD,
+    KIND_VARIABLE, // any other reference: the full read and store
     KIND_COUNT
 };
 
@@ -150,6 +153,10 @@ SCRIPT_HOT void StoreCachedAny(const CachedOperand &o, int32_t value) {
             if (Entity *e = EntityAtRegister(o.index))
                 *reinterpret_cast<int32_t *>(reinterpret_cast<uint8_t *>(e) + o.offset) = value;
             break;
+        case KIND_CODE_WORD:
+            *o.global = value;
+            ScriptCodeWordChanged(o.value);
+            break;
         case KIND_VARIABLE: StoreVariable(o.id, ResolveIndex(RefOf(o)), value); break;
         default: break;
     }
@@ -172,12 +179,15 @@ SCRIPT_HOT int32_t RunCachedGeneric(const CachedInstruction *ci, ScriptCursor *c
 //
 // How a form reaches an operand: P through `global` (a constant or a variable at a fixed place), E a
 // 32-bit and B a byte field of the running entity, A a 32-bit field of the entity an index register
-// names (an index off the list reads nothing and stores nothing, as on the decoding path).
-enum FormKind : uint8_t { FORM_NONE, FORM_P, FORM_E, FORM_B, FORM_A };
+// names (an index off the list reads nothing and stores nothing, as on the decoding path), W a word
+// of the code area at a fixed index (the frame words the script compiler keeps values in): read
+// through `global` as P, and a store into a word some record was decoded from empties the cache.
+enum FormKind : uint8_t { FORM_NONE, FORM_P, FORM_E, FORM_B, FORM_A, FORM_W, FORM_KIND_COUNT };
 
 template <int K> SCRIPT_HOT void ReadForm(const CachedOperand &o, uint8_t *self, int32_t &slot) {
     switch (K) {
-        case FORM_P: slot = *o.global; break;
+        case FORM_P:
+        case FORM_W: slot = *o.global; break;
         case FORM_E: slot = *reinterpret_cast<int32_t *>(self + o.offset); break;
         case FORM_B: slot = self[o.offset]; break;
         case FORM_A: {
@@ -191,7 +201,9 @@ template <int K> SCRIPT_HOT void ReadForm(const CachedOperand &o, uint8_t *self,
     }
 }
 
-template <int K> SCRIPT_HOT void StoreForm(const CachedOperand &o, uint8_t *self, int32_t value) {
+// Returns true when the store emptied the cache: the records, the running one with them, no longer
+// stand for the code, and the loop goes on by finding the next instruction again.
+template <int K> SCRIPT_HOT bool StoreForm(const CachedOperand &o, uint8_t *self, int32_t value) {
     switch (K) {
         case FORM_P: *o.global = value; break;
         case FORM_E: *reinterpret_cast<int32_t *>(self + o.offset) = value; break;
@@ -202,8 +214,16 @@ template <int K> SCRIPT_HOT void StoreForm(const CachedOperand &o, uint8_t *self
                     value;
             break;
         }
+        case FORM_W:
+            *o.global = value;
+            if (__builtin_expect(cacheCovered[o.value], 0)) {
+                ClearScriptCodeCache();
+                return true;
+            }
+            break;
         default: break;
     }
+    return false;
 }
 
 // The target of a failed test: the record worked it out for its own table index when it was decoded,
@@ -240,7 +260,8 @@ struct RecordSwitchTable {
 //
 // Arithmetic: op0 is stored (P: a variable, never a constant), op1 is a constant, a read-only
 // variable, or a plain location that op0's store leaves alone, so writing it back would change
-// nothing and is skipped.
+// nothing and is skipped (a code word op1 is read as P: writing its own value back changes no word,
+// so the records decoded from it still stand).
 #define SCRIPT_BINARY_SHAPES(X, OP)                                                                          \
     X(OP##_PP, BINARY, OP_##OP, FORM_P, FORM_P)                                                              \
     X(OP##_PE, BINARY, OP_##OP, FORM_P, FORM_E)                                                              \
@@ -250,11 +271,15 @@ struct RecordSwitchTable {
     X(OP##_EA, BINARY, OP_##OP, FORM_E, FORM_A)                                                              \
     X(OP##_AP, BINARY, OP_##OP, FORM_A, FORM_P)                                                              \
     X(OP##_AE, BINARY, OP_##OP, FORM_A, FORM_E)                                                              \
-    X(OP##_AA, BINARY, OP_##OP, FORM_A, FORM_A)
+    X(OP##_AA, BINARY, OP_##OP, FORM_A, FORM_A)                                                              \
+    X(OP##_WP, BINARY, OP_##OP, FORM_W, FORM_P)                                                              \
+    X(OP##_WE, BINARY, OP_##OP, FORM_W, FORM_E)                                                              \
+    X(OP##_WA, BINARY, OP_##OP, FORM_W, FORM_A)
 #define SCRIPT_UNARY_SHAPES(X, OP)                                                                           \
     X(OP##_P, UNARY, OP_##OP, FORM_P, FORM_NONE)                                                             \
     X(OP##_E, UNARY, OP_##OP, FORM_E, FORM_NONE)                                                             \
-    X(OP##_A, UNARY, OP_##OP, FORM_A, FORM_NONE)
+    X(OP##_A, UNARY, OP_##OP, FORM_A, FORM_NONE)                                                             \
+    X(OP##_W, UNARY, OP_##OP, FORM_W, FORM_NONE)
 // Tests: the table index is a constant; neither compared operand is stored.
 #define SCRIPT_TEST_SHAPES(X, OP, FAMILY)                                                                    \
     X(OP##_PP, FAMILY, OP_##OP, FORM_P, FORM_P)                                                              \
@@ -425,7 +450,7 @@ constexpr uint8_t FamilyOf(int32_t opcode) {
 
 // The form for an opcode and the kinds of its operands (as in the rows), made from the rows.
 struct ShapeTable {
-    uint16_t shape[OPCODE_COUNT][FORM_A + 1][FORM_A + 1];
+    uint16_t shape[OPCODE_COUNT][FORM_KIND_COUNT][FORM_KIND_COUNT];
 };
 
 constexpr ShapeTable MakeShapeTable() {
@@ -493,6 +518,7 @@ uint16_t ChooseShape(const CachedInstruction &ci) {
     // An operand a form reads and stores: a plain location whose store is the plain write. A store
     // that moves the running entity goes through the handler, after which the loop finds it again.
     auto storedForm = [&](int i) -> uint8_t {
+        if (o[i].read == KIND_GLOBAL && o[i].store == KIND_CODE_WORD) return FORM_W;
         if (o[i].read != o[i].store) return FORM_NONE;
         switch (o[i].read) {
             case KIND_GLOBAL: return o[i].global == &objectEntityPos ? FORM_NONE : FORM_P;
@@ -512,6 +538,7 @@ uint16_t ChooseShape(const CachedInstruction &ci) {
             } else {
                 k1 = storedForm(1);
                 if (k1 != FORM_NONE && !StoreLeavesSecond(o[0], o[1])) return SHAPE_HANDLER;
+                if (k1 == FORM_W) k1 = FORM_P;
             }
             if (k0 == FORM_NONE || k1 == FORM_NONE) return SHAPE_HANDLER;
             break;
@@ -549,6 +576,19 @@ void DecodeReference(const OperandRef &r, CachedOperand &o) {
     // outside 0-8 counts as the constant 0.
     const bool constantIndex = mode == 1 && (indexKind == 0 || (uint32_t)r.indexValue >= 9u);
     const int32_t index = indexKind == 0 ? r.indexValue : 0;
+    if (r.id == VAR_SCRIPTWORD && constantIndex) {
+        // A word of the code area: read plainly; a store also tells the cache which word changed.
+        // Off the area it reads and stores nothing.
+        if ((uint32_t)index >= (uint32_t)SCRIPTDATA_COUNT) {
+            o.read = o.store = KIND_NOTHING;
+            return;
+        }
+        o.global = &scriptData[index];
+        o.value = index;
+        o.read = KIND_GLOBAL;
+        o.store = KIND_CODE_WORD;
+        return;
+    }
     auto kindOf = [&](uint8_t access) -> uint8_t {
         switch (access) {
             case ACCESS_GLOBAL_I32: o.global = a.global; return KIND_GLOBAL;
@@ -867,16 +907,25 @@ void ProcessScript(int32_t *code, int32_t *jumpTable, uint8_t event) {
     } while (0)
 // The body of each form, by family. THEN ends a straight-line form: FALL_THROUGH, or STEP_ON when
 // the form is the first of a pair.
+// A store that emptied the cache goes on from the next instruction, decoded afresh.
+#define STORE_OP0(K0)                                                                                        \
+    do {                                                                                                     \
+        if (StoreForm<K0>(ci->operand[0], self, r0)) {                                                       \
+            pos = ci->next;                                                                                  \
+            from = nullptr;                                                                                  \
+            goto find;                                                                                       \
+        }                                                                                                    \
+    } while (0)
 #define SHAPE_BODY_BINARY(OPCODE, K0, K1, THEN)                                                              \
     ReadForm<K0>(ci->operand[0], self, r0);                                                                  \
     ReadForm<K1>(ci->operand[1], self, r1);                                                                  \
     r0 = Arithmetic(OPCODE, r0, r1);                                                                         \
-    StoreForm<K0>(ci->operand[0], self, r0);                                                                 \
+    STORE_OP0(K0);                                                                                           \
     THEN();
 #define SHAPE_BODY_UNARY(OPCODE, K0, K1, THEN)                                                               \
     ReadForm<K0>(ci->operand[0], self, r0);                                                                  \
     r0 = Arithmetic(OPCODE, r0, 0);                                                                          \
-    StoreForm<K0>(ci->operand[0], self, r0);                                                                 \
+    STORE_OP0(K0);                                                                                           \
     THEN();
 #define SHAPE_BODY_DROP(OPCODE, K0, K1, THEN)                                                                \
     DropJumpTable(sp);                                                                                       \
@@ -1011,6 +1060,7 @@ done:
 #undef SHAPE_BODY_DROP
 #undef SHAPE_BODY_UNARY
 #undef SHAPE_BODY_BINARY
+#undef STORE_OP0
 #undef GO_TO
 #undef STEP_ON
 #undef FALL_THROUGH
