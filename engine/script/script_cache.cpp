@@ -363,15 +363,17 @@ constexpr ShapeRow shapeRows[] = {{FAMILY_HANDLER, 0, FORM_NONE, FORM_NONE},
 static_assert(sizeof(shapeRows) / sizeof(shapeRows[0]) == SHAPE_COUNT, "one row per shape");
 
 // Fused forms: the commonest pairs of an instruction and the one it falls through to in the demo's
-// scripts (counted over the golden replays), run as one form without the dispatch between them. The
-// first is straight-line (arithmetic or a drop), so it always goes on to the second. Each row names
-// both forms by their rows in the list above; the loop's pair labels are made from this list.
+// scripts (counted over the golden replays, in order of their counts), run as one form without the
+// dispatch between them. The first is straight-line (arithmetic or a drop), so it always goes on to
+// the second (decoded afresh when the first's store into a code word emptied the cache). Each row
+// names both forms by their rows in the list above; the loop's pair labels are made from this list.
 #define FORM_KINDS_P FORM_P, FORM_NONE
+#define FORM_KINDS_W FORM_W, FORM_NONE
 #define FORM_KINDS_PP FORM_P, FORM_P
 #define FORM_KINDS_PE FORM_P, FORM_E
 #define FORM_KINDS_PA FORM_P, FORM_A
-#define FORM_KINDS_EP FORM_E, FORM_P
 #define FORM_KINDS_AP FORM_A, FORM_P
+#define FORM_KINDS_WP FORM_W, FORM_P
 #define ROW_BINARY(OP, KK) OP##_##KK, BINARY, OP_##OP, FORM_KINDS_##KK
 #define ROW_UNARY(OP, K) OP##_##K, UNARY, OP_##OP, FORM_KINDS_##K
 #define ROW_IF(OP, KK) OP##_##KK, IF, OP_##OP, FORM_KINDS_##KK
@@ -381,29 +383,29 @@ static_assert(sizeof(shapeRows) / sizeof(shapeRows[0]) == SHAPE_COUNT, "one row 
 #define SCRIPT_PAIR(X, FIRST, SECOND) X(FIRST, SECOND)
 #define SCRIPT_PAIRS(X)                                                                                      \
     SCRIPT_PAIR(X, ROW_UNARY(INC, P), ROW_POP_JUMP)                                                          \
-    SCRIPT_PAIR(X, ROW_DROP, ROW_END)                                                                        \
-    SCRIPT_PAIR(X, ROW_BINARY(MUL, PP), ROW_BINARY(SHIFTRIGHT, PP))                                          \
-    SCRIPT_PAIR(X, ROW_BINARY(SET, PE), ROW_BINARY(SUB, PA))                                                 \
-    SCRIPT_PAIR(X, ROW_UNARY(INC, P), ROW_UNARY(INC, P))                                                     \
-    SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(SET, PE))                                                 \
     SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(MUL, PP))                                                 \
-    SCRIPT_PAIR(X, ROW_BINARY(ADD, PP), ROW_BINARY(AND, PP))                                                 \
-    SCRIPT_PAIR(X, ROW_BINARY(SUB, PA), ROW_BINARY(SHIFTRIGHT, PP))                                          \
-    SCRIPT_PAIR(X, ROW_DROP, ROW_BINARY(SET, PP))                                                            \
-    SCRIPT_PAIR(X, ROW_BINARY(SHIFTRIGHT, PP), ROW_IF(IFLOWER, PP))                                          \
-    SCRIPT_PAIR(X, ROW_BINARY(AND, PP), ROW_IF(IFEQUAL, PP))                                                 \
+    SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(SET, PP))                                                 \
     SCRIPT_PAIR(X, ROW_BINARY(SET, PE), ROW_BINARY(SHIFTRIGHT, PP))                                          \
-    SCRIPT_PAIR(X, ROW_DROP, ROW_DROP)                                                                       \
-    SCRIPT_PAIR(X, ROW_DROP, ROW_IF(IFGREATER, PP))                                                          \
-    SCRIPT_PAIR(X, ROW_BINARY(MUL, PP), ROW_BINARY(ADD, PP))                                                 \
-    SCRIPT_PAIR(X, ROW_DROP, ROW_IF(IFGREATER, AP))                                                          \
-    SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(ADD, PP))                                                 \
-    SCRIPT_PAIR(X, ROW_BINARY(ADD, PP), ROW_BINARY(ADD, PP))                                                 \
-    SCRIPT_PAIR(X, ROW_BINARY(SHIFTRIGHT, PP), ROW_BINARY(ADD, PP))                                          \
-    SCRIPT_PAIR(X, ROW_DROP, ROW_IF(IFGREATER, EP))                                                          \
-    SCRIPT_PAIR(X, ROW_BINARY(ADD, PP), ROW_IF(IFLOWER, PP))                                                 \
-    SCRIPT_PAIR(X, ROW_DROP, ROW_IF(IFNOTEQUAL, AP))                                                         \
+    SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(SHIFTRIGHT, PP))                                          \
     SCRIPT_PAIR(X, ROW_BINARY(SHIFTRIGHT, PP), ROW_BINARY(AND, PP))                                          \
+    SCRIPT_PAIR(X, ROW_BINARY(MUL, PP), ROW_BINARY(ADD, PP))                                                 \
+    SCRIPT_PAIR(X, ROW_BINARY(SHIFTRIGHT, PP), ROW_BINARY(SUB, PA))                                          \
+    SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(ADD, PP))                                                 \
+    SCRIPT_PAIR(X, ROW_BINARY(SUB, PA), ROW_BINARY(SET, PE))                                                 \
+    SCRIPT_PAIR(X, ROW_BINARY(MUL, PP), ROW_BINARY(SET, PP))                                                 \
+    SCRIPT_PAIR(X, ROW_BINARY(SET, PE), ROW_BINARY(SUB, PA))                                                 \
+    SCRIPT_PAIR(X, ROW_BINARY(SUB, PP), ROW_BINARY(SET, PP))                                                 \
+    SCRIPT_PAIR(X, ROW_DROP, ROW_END)                                                                        \
+    SCRIPT_PAIR(X, ROW_BINARY(SHIFTRIGHT, PP), ROW_IF(IFLOWER, PP))                                          \
+    SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(DIV, PP))                                                 \
+    SCRIPT_PAIR(X, ROW_BINARY(SET, WP), ROW_IF(IFGREATEROREQUAL, PP))                                        \
+    SCRIPT_PAIR(X, ROW_UNARY(INC, W), ROW_POP_JUMP)                                                          \
+    SCRIPT_PAIR(X, ROW_BINARY(SHIFTRIGHT, PP), ROW_BINARY(SUB, PP))                                          \
+    SCRIPT_PAIR(X, ROW_BINARY(ADD, PP), ROW_BINARY(SHIFTRIGHT, PP))                                          \
+    SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_IF(IFNOTEQUAL, AP))                                              \
+    SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(SET, PE))                                                 \
+    SCRIPT_PAIR(X, ROW_BINARY(SHIFTRIGHT, PP), ROW_BINARY(MUL, PP))                                          \
+    SCRIPT_PAIR(X, ROW_DROP, ROW_IF(IFNOTEQUAL, PP))                                                         \
     SCRIPT_PAIR(X, ROW_DROP, ROW_UNARY(INC, P))
 
 struct PairRow {
