@@ -261,20 +261,22 @@ struct RecordSwitchTable {
 // Arithmetic: op0 is stored (P: a variable, never a constant), op1 is a constant, a read-only
 // variable, or a plain location that op0's store leaves alone, so writing it back would change
 // nothing and is skipped (a code word op1 is read as P: writing its own value back changes no word,
-// so the records decoded from it still stand).
-#define SCRIPT_BINARY_SHAPES(X, OP)                                                                          \
-    X(OP##_PP, BINARY, OP_##OP, FORM_P, FORM_P)                                                              \
-    X(OP##_PE, BINARY, OP_##OP, FORM_P, FORM_E)                                                              \
-    X(OP##_PA, BINARY, OP_##OP, FORM_P, FORM_A)                                                              \
-    X(OP##_EP, BINARY, OP_##OP, FORM_E, FORM_P)                                                              \
-    X(OP##_EE, BINARY, OP_##OP, FORM_E, FORM_E)                                                              \
-    X(OP##_EA, BINARY, OP_##OP, FORM_E, FORM_A)                                                              \
-    X(OP##_AP, BINARY, OP_##OP, FORM_A, FORM_P)                                                              \
-    X(OP##_AE, BINARY, OP_##OP, FORM_A, FORM_E)                                                              \
-    X(OP##_AA, BINARY, OP_##OP, FORM_A, FORM_A)                                                              \
-    X(OP##_WP, BINARY, OP_##OP, FORM_W, FORM_P)                                                              \
-    X(OP##_WE, BINARY, OP_##OP, FORM_W, FORM_E)                                                              \
-    X(OP##_WA, BINARY, OP_##OP, FORM_W, FORM_A)
+// so the records decoded from it still stand). ReadTable (op0 = entry op1 of the table at op2) has
+// the same forms, and its op2 is kept as op1 is, reached through `global`.
+#define SCRIPT_STORED_SHAPES(X, OP, FAMILY)                                                                  \
+    X(OP##_PP, FAMILY, OP_##OP, FORM_P, FORM_P)                                                              \
+    X(OP##_PE, FAMILY, OP_##OP, FORM_P, FORM_E)                                                              \
+    X(OP##_PA, FAMILY, OP_##OP, FORM_P, FORM_A)                                                              \
+    X(OP##_EP, FAMILY, OP_##OP, FORM_E, FORM_P)                                                              \
+    X(OP##_EE, FAMILY, OP_##OP, FORM_E, FORM_E)                                                              \
+    X(OP##_EA, FAMILY, OP_##OP, FORM_E, FORM_A)                                                              \
+    X(OP##_AP, FAMILY, OP_##OP, FORM_A, FORM_P)                                                              \
+    X(OP##_AE, FAMILY, OP_##OP, FORM_A, FORM_E)                                                              \
+    X(OP##_AA, FAMILY, OP_##OP, FORM_A, FORM_A)                                                              \
+    X(OP##_WP, FAMILY, OP_##OP, FORM_W, FORM_P)                                                              \
+    X(OP##_WE, FAMILY, OP_##OP, FORM_W, FORM_E)                                                              \
+    X(OP##_WA, FAMILY, OP_##OP, FORM_W, FORM_A)
+#define SCRIPT_BINARY_SHAPES(X, OP) SCRIPT_STORED_SHAPES(X, OP, BINARY)
 #define SCRIPT_UNARY_SHAPES(X, OP)                                                                           \
     X(OP##_P, UNARY, OP_##OP, FORM_P, FORM_NONE)                                                             \
     X(OP##_E, UNARY, OP_##OP, FORM_E, FORM_NONE)                                                             \
@@ -309,6 +311,7 @@ struct RecordSwitchTable {
     SCRIPT_UNARY_SHAPES(X, INC)                                                                              \
     SCRIPT_UNARY_SHAPES(X, DEC)                                                                              \
     SCRIPT_UNARY_SHAPES(X, NEGATE)                                                                           \
+    SCRIPT_STORED_SHAPES(X, READTABLE, TABLE)                                                                \
     SCRIPT_TEST_SHAPES(X, IFEQUAL, IF)                                                                       \
     SCRIPT_TEST_SHAPES(X, IFGREATER, IF)                                                                     \
     SCRIPT_TEST_SHAPES(X, IFGREATEROREQUAL, IF)                                                              \
@@ -338,7 +341,8 @@ enum ShapeFamily : uint8_t {
     FAMILY_IF,
     FAMILY_WHILE,
     FAMILY_POP_JUMP,
-    FAMILY_SWITCH
+    FAMILY_SWITCH,
+    FAMILY_TABLE
 };
 
 enum CachedShape : uint16_t {
@@ -424,7 +428,8 @@ constexpr bool RowIs(uint16_t shape, uint8_t family, uint8_t opcode, uint8_t k0,
            shapeRows[shape].k0 == k0 && shapeRows[shape].k1 == k1;
 }
 constexpr bool StraightLine(uint8_t family) {
-    return family == FAMILY_BINARY || family == FAMILY_UNARY || family == FAMILY_DROP;
+    return family == FAMILY_BINARY || family == FAMILY_UNARY || family == FAMILY_DROP ||
+           family == FAMILY_TABLE;
 }
 #define PAIR_CHECK(NA, FA, OA, A0, A1, NB, FB, OB, B0, B1)                                                   \
     static_assert(RowIs(SHAPE_##NA, FAMILY_##FA, OA, A0, A1) && RowIs(SHAPE_##NB, FAMILY_##FB, OB, B0, B1),  \
@@ -446,6 +451,7 @@ constexpr uint8_t FamilyOf(int32_t opcode) {
         case OP_LOOP:
         case OP_BREAK: return FAMILY_POP_JUMP;
         case OP_SWITCH: return FAMILY_SWITCH;
+        case OP_READTABLE: return FAMILY_TABLE;
         default: return FAMILY_HANDLER;
     }
 }
@@ -529,20 +535,27 @@ uint16_t ChooseShape(const CachedInstruction &ci) {
             default: return FORM_NONE;
         }
     };
+    // An operand after op0 whose write-back the form skips: a constant or read-only variable, or a
+    // plain location that op0's store leaves alone (writing back what was read changes nothing then).
+    auto keptForm = [&](int i) -> uint8_t {
+        if (o[i].read == KIND_CONSTANT || o[i].store == KIND_NOTHING) return readForm(i);
+        const uint8_t k = storedForm(i);
+        if (k == FORM_NONE || !StoreLeavesSecond(o[0], o[i])) return FORM_NONE;
+        return k == FORM_W ? (uint8_t)FORM_P : k;
+    };
     const uint8_t family = FamilyOf(ci.opcode);
     uint8_t k0 = FORM_NONE, k1 = FORM_NONE;
     switch (family) {
         case FAMILY_HANDLER: return SHAPE_HANDLER;
         case FAMILY_BINARY:
             k0 = storedForm(0);
-            if (o[1].read == KIND_CONSTANT || o[1].store == KIND_NOTHING) {
-                k1 = readForm(1);
-            } else {
-                k1 = storedForm(1);
-                if (k1 != FORM_NONE && !StoreLeavesSecond(o[0], o[1])) return SHAPE_HANDLER;
-                if (k1 == FORM_W) k1 = FORM_P;
-            }
+            k1 = keptForm(1);
             if (k0 == FORM_NONE || k1 == FORM_NONE) return SHAPE_HANDLER;
+            break;
+        case FAMILY_TABLE:
+            k0 = storedForm(0);
+            k1 = keptForm(1);
+            if (k0 == FORM_NONE || k1 == FORM_NONE || keptForm(2) != FORM_P) return SHAPE_HANDLER;
             break;
         case FAMILY_UNARY:
             k0 = storedForm(0);
@@ -943,6 +956,13 @@ void ProcessScript(int32_t *code, int32_t *jumpTable, uint8_t event) {
     ReadForm<K0>(ci->operand[1], self, r1);                                                                  \
     ReadForm<K1>(ci->operand[2], self, r2);                                                                  \
     GO_TO(RunWhile(sp, OPCODE, r0, r1, r2, ci->next, RecordTarget{c, ci, context}));
+#define SHAPE_BODY_TABLE(OPCODE, K0, K1, THEN)                                                               \
+    ReadForm<K0>(ci->operand[0], self, r0);                                                                  \
+    ReadForm<K1>(ci->operand[1], self, r1);                                                                  \
+    ReadForm<FORM_P>(ci->operand[2], self, r2);                                                              \
+    if (const int32_t *entry_ = TableEntry(r2, r1)) r0 = *entry_;                                            \
+    STORE_OP0(K0);                                                                                           \
+    THEN();
 #define SHAPE_BODY_POP_JUMP(OPCODE, K0, K1, THEN) GO_TO(RunPopJump(sp, ci->jumpSlot, EventTarget{c}));
 #define SHAPE_BODY_SWITCH(OPCODE, K0, K1, THEN)                                                              \
     r0 = ci->operand[0].value;                                                                               \
@@ -1055,6 +1075,7 @@ done:
 #undef PAIR_CODE
 #undef SHAPE_CODE
 #undef SHAPE_BODY_SWITCH
+#undef SHAPE_BODY_TABLE
 #undef SHAPE_BODY_POP_JUMP
 #undef SHAPE_BODY_WHILE
 #undef SHAPE_BODY_IF

@@ -11,6 +11,15 @@ inline Entity *ScriptEntity(int32_t index) {
     return &objectEntityList[index];
 }
 
+// Entry `index` of the table of code words at `base` (scriptData[base] is its length, the entries
+// follow it), or null when the index is outside the table or the table outside the code area.
+inline int32_t *TableEntry(int32_t base, int32_t index) {
+    if ((uint32_t)base >= (uint32_t)SCRIPTDATA_COUNT) return nullptr;
+    if (index < 0 || index >= scriptData[base]) return nullptr;
+    int64_t at = (int64_t)base + 1 + index;
+    return at < SCRIPTDATA_COUNT ? &scriptData[at] : nullptr;
+}
+
 // First code word of an event or function entry; 0 (the end instruction) for a pointer that does not
 // lie inside scriptData.
 inline int32_t EventFirstWord(const int32_t *code) {

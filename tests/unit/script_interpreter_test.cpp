@@ -890,14 +890,14 @@ TEST(ScriptCache, CachedAndDecodedRunsAgreeOnRandomCode) {
     auto pick = [&](int32_t n) { return (int32_t)(rng() % (uint32_t)n); };
     // Mostly the straight-line functions the cache runs in its own forms, some control flow, and
     // the rest of the functions on script state.
-    const int32_t plain[] = {OP_SET, OP_ADD, OP_SUB, OP_INC, OP_DEC, OP_AND, OP_OR, OP_NEGATE};
+    const int32_t plain[] = {OP_SET, OP_ADD, OP_SUB, OP_INC, OP_DEC, OP_AND, OP_OR, OP_NEGATE, OP_READTABLE};
     const int32_t flow[] = {OP_IFEQUAL,      OP_IFGREATER,  OP_IFLOWEROREQUAL, OP_IFNOTEQUAL,     OP_ENDIF,
                             OP_ELSE,         OP_WHILELOWER, OP_WHILENOTEQUAL,  OP_LOOP,           OP_SWITCH,
                             OP_BREAK,        OP_ENDSWITCH,  OP_FOREACHOFTYPE,  OP_FOREACHINGROUP, OP_NEXT,
                             OP_CALLFUNCTION, OP_RETURN};
-    const int32_t other[] = {OP_MUL,        OP_DIV,          OP_SHIFTRIGHT, OP_SHIFTLEFT,  OP_XOR, OP_MOD,
-                             OP_CHECKEQUAL, OP_CHECKGREATER, OP_CHECKLOWER, OP_NOT,        OP_ABS, OP_GETBIT,
-                             OP_SETBIT,     OP_LERP,         OP_READTABLE,  OP_WRITETABLE, OP_END};
+    const int32_t other[] = {OP_MUL,        OP_DIV,          OP_SHIFTRIGHT, OP_SHIFTLEFT, OP_XOR, OP_MOD,
+                             OP_CHECKEQUAL, OP_CHECKGREATER, OP_CHECKLOWER, OP_NOT,       OP_ABS, OP_GETBIT,
+                             OP_SETBIT,     OP_LERP,         OP_WRITETABLE, OP_END};
     // Fields and globals with their own direct access first, then ones through the full read and store.
     const int32_t fast[] = {VAR_TEMPVALUE0,         VAR_TEMPVALUE1,  VAR_TEMPVALUE7,   VAR_CHECKRESULT,
                             VAR_ARRAYPOS0,          VAR_OBJECT_XPOS, VAR_OBJECT_STATE, VAR_OBJECT_VALUE0,
@@ -941,6 +941,8 @@ TEST(ScriptCache, CachedAndDecodedRunsAgreeOnRandomCode) {
             std::vector<Operand> ops;
             for (int32_t n = 0; n < scriptOpcodeSizes[opcode]; ++n) ops.push_back(operand());
             if (!ops.empty() && opcode >= OP_IFEQUAL && opcode <= OP_ENDSWITCH) ops[0] = C(pick(6) * 2);
+            // Half the tables start at the first frame word, whose length the program itself writes.
+            if ((opcode == OP_READTABLE || opcode == OP_WRITETABLE) && pick(2)) ops[2] = C(3000);
             b.Op(opcode, ops);
         }
         b.End();
