@@ -368,49 +368,50 @@ static_assert(sizeof(shapeRows) / sizeof(shapeRows[0]) == SHAPE_COUNT, "one row 
 
 // Fused forms: the commonest pairs of an instruction and the one it falls through to in the demo's
 // scripts (counted over the golden replays, in order of their counts), run as one form without the
-// dispatch between them. The first is straight-line (arithmetic or a drop), so it always goes on to
-// the second (decoded afresh when the first's store into a code word emptied the cache). Each row
-// names both forms by their rows in the list above; the loop's pair labels are made from this list.
+// dispatch between them. The first is straight-line (arithmetic, a table read or a drop), so it goes
+// on to the second (decoded afresh when the first's store into a code word emptied the cache). Each
+// row names both forms by their rows in the list above; the loop's pair labels are made from this list.
 #define FORM_KINDS_P FORM_P, FORM_NONE
 #define FORM_KINDS_W FORM_W, FORM_NONE
 #define FORM_KINDS_PP FORM_P, FORM_P
 #define FORM_KINDS_PE FORM_P, FORM_E
 #define FORM_KINDS_PA FORM_P, FORM_A
-#define FORM_KINDS_AP FORM_A, FORM_P
+#define FORM_KINDS_EP FORM_E, FORM_P
 #define FORM_KINDS_WP FORM_W, FORM_P
 #define ROW_BINARY(OP, KK) OP##_##KK, BINARY, OP_##OP, FORM_KINDS_##KK
 #define ROW_UNARY(OP, K) OP##_##K, UNARY, OP_##OP, FORM_KINDS_##K
+#define ROW_TABLE(KK) READTABLE_##KK, TABLE, OP_READTABLE, FORM_KINDS_##KK
 #define ROW_IF(OP, KK) OP##_##KK, IF, OP_##OP, FORM_KINDS_##KK
 #define ROW_DROP DROP, DROP, 0, FORM_NONE, FORM_NONE
 #define ROW_END END, END, OP_END, FORM_NONE, FORM_NONE
 #define ROW_POP_JUMP POP_JUMP, POP_JUMP, 0, FORM_NONE, FORM_NONE
 #define SCRIPT_PAIR(X, FIRST, SECOND) X(FIRST, SECOND)
 #define SCRIPT_PAIRS(X)                                                                                      \
+    SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_TABLE(PP))                                                       \
     SCRIPT_PAIR(X, ROW_UNARY(INC, P), ROW_POP_JUMP)                                                          \
     SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(MUL, PP))                                                 \
     SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(SET, PP))                                                 \
     SCRIPT_PAIR(X, ROW_BINARY(SET, PE), ROW_BINARY(SHIFTRIGHT, PP))                                          \
     SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(SHIFTRIGHT, PP))                                          \
+    SCRIPT_PAIR(X, ROW_TABLE(PP), ROW_IF(IFGREATER, PP))                                                     \
     SCRIPT_PAIR(X, ROW_BINARY(SHIFTRIGHT, PP), ROW_BINARY(AND, PP))                                          \
     SCRIPT_PAIR(X, ROW_BINARY(MUL, PP), ROW_BINARY(ADD, PP))                                                 \
     SCRIPT_PAIR(X, ROW_BINARY(SHIFTRIGHT, PP), ROW_BINARY(SUB, PA))                                          \
+    SCRIPT_PAIR(X, ROW_TABLE(PP), ROW_IF(IFEQUAL, PP))                                                       \
     SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(ADD, PP))                                                 \
+    SCRIPT_PAIR(X, ROW_TABLE(PP), ROW_BINARY(SET, PP))                                                       \
     SCRIPT_PAIR(X, ROW_BINARY(SUB, PA), ROW_BINARY(SET, PE))                                                 \
     SCRIPT_PAIR(X, ROW_BINARY(MUL, PP), ROW_BINARY(SET, PP))                                                 \
     SCRIPT_PAIR(X, ROW_BINARY(SET, PE), ROW_BINARY(SUB, PA))                                                 \
+    SCRIPT_PAIR(X, ROW_UNARY(INC, P), ROW_TABLE(EP))                                                         \
+    SCRIPT_PAIR(X, ROW_TABLE(EP), ROW_UNARY(INC, P))                                                         \
     SCRIPT_PAIR(X, ROW_BINARY(SUB, PP), ROW_BINARY(SET, PP))                                                 \
     SCRIPT_PAIR(X, ROW_DROP, ROW_END)                                                                        \
     SCRIPT_PAIR(X, ROW_BINARY(SHIFTRIGHT, PP), ROW_IF(IFLOWER, PP))                                          \
     SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(DIV, PP))                                                 \
     SCRIPT_PAIR(X, ROW_BINARY(SET, WP), ROW_IF(IFGREATEROREQUAL, PP))                                        \
     SCRIPT_PAIR(X, ROW_UNARY(INC, W), ROW_POP_JUMP)                                                          \
-    SCRIPT_PAIR(X, ROW_BINARY(SHIFTRIGHT, PP), ROW_BINARY(SUB, PP))                                          \
-    SCRIPT_PAIR(X, ROW_BINARY(ADD, PP), ROW_BINARY(SHIFTRIGHT, PP))                                          \
-    SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_IF(IFNOTEQUAL, AP))                                              \
-    SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(SET, PE))                                                 \
-    SCRIPT_PAIR(X, ROW_BINARY(SHIFTRIGHT, PP), ROW_BINARY(MUL, PP))                                          \
-    SCRIPT_PAIR(X, ROW_DROP, ROW_IF(IFNOTEQUAL, PP))                                                         \
-    SCRIPT_PAIR(X, ROW_DROP, ROW_UNARY(INC, P))
+    SCRIPT_PAIR(X, ROW_TABLE(PP), ROW_IF(IFGREATEROREQUAL, PP))
 
 struct PairRow {
     uint16_t first, second;
