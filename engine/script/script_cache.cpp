@@ -32,7 +32,10 @@ enum CachedKind : uint8_t {
     KIND_ENTITY_I32, // a 32-bit field of the running entity at byte `offset`
     KIND_ENTITY_U8,  // a byte field of the running entity: reads unsigned, stores the low 8 bits
     KIND_ENTITY_AT,  // a 32-bit field of the entity that index register `index` names
-    KIND_VARIABLE,   // any other reference: the full read and store
+    // Stores only: code word `value` at `global` (ScriptWord at a fixed index, read as KIND_GLOBAL).
+    // The store tells the cache, which empties itself when a record was decoded from the word.
+    KIND_CODE_WORD,
+    KIND_VARIABLE, // any other reference: the full read and store
     KIND_COUNT
 };
 
@@ -150,6 +153,10 @@ SCRIPT_HOT void StoreCachedAny(const CachedOperand &o, int32_t value) {
             if (Entity *e = EntityAtRegister(o.index))
                 *reinterpret_cast<int32_t *>(reinterpret_cast<uint8_t *>(e) + o.offset) = value;
             break;
+        case KIND_CODE_WORD:
+            *o.global = value;
+            ScriptCodeWordChanged(o.value);
+            break;
         case KIND_VARIABLE: StoreVariable(o.id, ResolveIndex(RefOf(o)), value); break;
         default: break;
     }
@@ -172,12 +179,15 @@ SCRIPT_HOT int32_t RunCachedGeneric(const CachedInstruction *ci, ScriptCursor *c
 //
 // How a form reaches an operand: P through `global` (a constant or a variable at a fixed place), E a
 // 32-bit and B a byte field of the running entity, A a 32-bit field of the entity an index register
-// names (an index off the list reads nothing and stores nothing, as on the decoding path).
-enum FormKind : uint8_t { FORM_NONE, FORM_P, FORM_E, FORM_B, FORM_A };
+// names (an index off the list reads nothing and stores nothing, as on the decoding path), W a word
+// of the code area at a fixed index (the frame words the script compiler keeps values in): read
+// through `global` as P, and a store into a word some record was decoded from empties the cache.
+enum FormKind : uint8_t { FORM_NONE, FORM_P, FORM_E, FORM_B, FORM_A, FORM_W, FORM_KIND_COUNT };
 
 template <int K> SCRIPT_HOT void ReadForm(const CachedOperand &o, uint8_t *self, int32_t &slot) {
     switch (K) {
-        case FORM_P: slot = *o.global; break;
+        case FORM_P:
+        case FORM_W: slot = *o.global; break;
         case FORM_E: slot = *reinterpret_cast<int32_t *>(self + o.offset); break;
         case FORM_B: slot = self[o.offset]; break;
         case FORM_A: {
@@ -191,7 +201,9 @@ template <int K> SCRIPT_HOT void ReadForm(const CachedOperand &o, uint8_t *self,
     }
 }
 
-template <int K> SCRIPT_HOT void StoreForm(const CachedOperand &o, uint8_t *self, int32_t value) {
+// Returns true when the store emptied the cache: the records, the running one with them, no longer
+// stand for the code, and the loop goes on by finding the next instruction again.
+template <int K> SCRIPT_HOT bool StoreForm(const CachedOperand &o, uint8_t *self, int32_t value) {
     switch (K) {
         case FORM_P: *o.global = value; break;
         case FORM_E: *reinterpret_cast<int32_t *>(self + o.offset) = value; break;
@@ -202,8 +214,16 @@ template <int K> SCRIPT_HOT void StoreForm(const CachedOperand &o, uint8_t *self
                     value;
             break;
         }
+        case FORM_W:
+            *o.global = value;
+            if (__builtin_expect(cacheCovered[o.value], 0)) {
+                ClearScriptCodeCache();
+                return true;
+            }
+            break;
         default: break;
     }
+    return false;
 }
 
 // The target of a failed test: the record worked it out for its own table index when it was decoded,
@@ -240,21 +260,28 @@ struct RecordSwitchTable {
 //
 // Arithmetic: op0 is stored (P: a variable, never a constant), op1 is a constant, a read-only
 // variable, or a plain location that op0's store leaves alone, so writing it back would change
-// nothing and is skipped.
-#define SCRIPT_BINARY_SHAPES(X, OP)                                                                          \
-    X(OP##_PP, BINARY, OP_##OP, FORM_P, FORM_P)                                                              \
-    X(OP##_PE, BINARY, OP_##OP, FORM_P, FORM_E)                                                              \
-    X(OP##_PA, BINARY, OP_##OP, FORM_P, FORM_A)                                                              \
-    X(OP##_EP, BINARY, OP_##OP, FORM_E, FORM_P)                                                              \
-    X(OP##_EE, BINARY, OP_##OP, FORM_E, FORM_E)                                                              \
-    X(OP##_EA, BINARY, OP_##OP, FORM_E, FORM_A)                                                              \
-    X(OP##_AP, BINARY, OP_##OP, FORM_A, FORM_P)                                                              \
-    X(OP##_AE, BINARY, OP_##OP, FORM_A, FORM_E)                                                              \
-    X(OP##_AA, BINARY, OP_##OP, FORM_A, FORM_A)
+// nothing and is skipped (a code word op1 is read as P: writing its own value back changes no word,
+// so the records decoded from it still stand). ReadTable (op0 = entry op1 of the table at op2) has
+// the same forms, and its op2 is kept as op1 is, reached through `global`.
+#define SCRIPT_STORED_SHAPES(X, OP, FAMILY)                                                                  \
+    X(OP##_PP, FAMILY, OP_##OP, FORM_P, FORM_P)                                                              \
+    X(OP##_PE, FAMILY, OP_##OP, FORM_P, FORM_E)                                                              \
+    X(OP##_PA, FAMILY, OP_##OP, FORM_P, FORM_A)                                                              \
+    X(OP##_EP, FAMILY, OP_##OP, FORM_E, FORM_P)                                                              \
+    X(OP##_EE, FAMILY, OP_##OP, FORM_E, FORM_E)                                                              \
+    X(OP##_EA, FAMILY, OP_##OP, FORM_E, FORM_A)                                                              \
+    X(OP##_AP, FAMILY, OP_##OP, FORM_A, FORM_P)                                                              \
+    X(OP##_AE, FAMILY, OP_##OP, FORM_A, FORM_E)                                                              \
+    X(OP##_AA, FAMILY, OP_##OP, FORM_A, FORM_A)                                                              \
+    X(OP##_WP, FAMILY, OP_##OP, FORM_W, FORM_P)                                                              \
+    X(OP##_WE, FAMILY, OP_##OP, FORM_W, FORM_E)                                                              \
+    X(OP##_WA, FAMILY, OP_##OP, FORM_W, FORM_A)
+#define SCRIPT_BINARY_SHAPES(X, OP) SCRIPT_STORED_SHAPES(X, OP, BINARY)
 #define SCRIPT_UNARY_SHAPES(X, OP)                                                                           \
     X(OP##_P, UNARY, OP_##OP, FORM_P, FORM_NONE)                                                             \
     X(OP##_E, UNARY, OP_##OP, FORM_E, FORM_NONE)                                                             \
-    X(OP##_A, UNARY, OP_##OP, FORM_A, FORM_NONE)
+    X(OP##_A, UNARY, OP_##OP, FORM_A, FORM_NONE)                                                             \
+    X(OP##_W, UNARY, OP_##OP, FORM_W, FORM_NONE)
 // Tests: the table index is a constant; neither compared operand is stored.
 #define SCRIPT_TEST_SHAPES(X, OP, FAMILY)                                                                    \
     X(OP##_PP, FAMILY, OP_##OP, FORM_P, FORM_P)                                                              \
@@ -284,6 +311,7 @@ struct RecordSwitchTable {
     SCRIPT_UNARY_SHAPES(X, INC)                                                                              \
     SCRIPT_UNARY_SHAPES(X, DEC)                                                                              \
     SCRIPT_UNARY_SHAPES(X, NEGATE)                                                                           \
+    SCRIPT_STORED_SHAPES(X, READTABLE, TABLE)                                                                \
     SCRIPT_TEST_SHAPES(X, IFEQUAL, IF)                                                                       \
     SCRIPT_TEST_SHAPES(X, IFGREATER, IF)                                                                     \
     SCRIPT_TEST_SHAPES(X, IFGREATEROREQUAL, IF)                                                              \
@@ -313,7 +341,8 @@ enum ShapeFamily : uint8_t {
     FAMILY_IF,
     FAMILY_WHILE,
     FAMILY_POP_JUMP,
-    FAMILY_SWITCH
+    FAMILY_SWITCH,
+    FAMILY_TABLE
 };
 
 enum CachedShape : uint16_t {
@@ -338,48 +367,51 @@ constexpr ShapeRow shapeRows[] = {{FAMILY_HANDLER, 0, FORM_NONE, FORM_NONE},
 static_assert(sizeof(shapeRows) / sizeof(shapeRows[0]) == SHAPE_COUNT, "one row per shape");
 
 // Fused forms: the commonest pairs of an instruction and the one it falls through to in the demo's
-// scripts (counted over the golden replays), run as one form without the dispatch between them. The
-// first is straight-line (arithmetic or a drop), so it always goes on to the second. Each row names
-// both forms by their rows in the list above; the loop's pair labels are made from this list.
+// scripts (counted over the golden replays, in order of their counts), run as one form without the
+// dispatch between them. The first is straight-line (arithmetic, a table read or a drop), so it goes
+// on to the second (decoded afresh when the first's store into a code word emptied the cache). Each
+// row names both forms by their rows in the list above; the loop's pair labels are made from this list.
 #define FORM_KINDS_P FORM_P, FORM_NONE
+#define FORM_KINDS_W FORM_W, FORM_NONE
 #define FORM_KINDS_PP FORM_P, FORM_P
 #define FORM_KINDS_PE FORM_P, FORM_E
 #define FORM_KINDS_PA FORM_P, FORM_A
 #define FORM_KINDS_EP FORM_E, FORM_P
-#define FORM_KINDS_AP FORM_A, FORM_P
+#define FORM_KINDS_WP FORM_W, FORM_P
 #define ROW_BINARY(OP, KK) OP##_##KK, BINARY, OP_##OP, FORM_KINDS_##KK
 #define ROW_UNARY(OP, K) OP##_##K, UNARY, OP_##OP, FORM_KINDS_##K
+#define ROW_TABLE(KK) READTABLE_##KK, TABLE, OP_READTABLE, FORM_KINDS_##KK
 #define ROW_IF(OP, KK) OP##_##KK, IF, OP_##OP, FORM_KINDS_##KK
 #define ROW_DROP DROP, DROP, 0, FORM_NONE, FORM_NONE
 #define ROW_END END, END, OP_END, FORM_NONE, FORM_NONE
 #define ROW_POP_JUMP POP_JUMP, POP_JUMP, 0, FORM_NONE, FORM_NONE
 #define SCRIPT_PAIR(X, FIRST, SECOND) X(FIRST, SECOND)
 #define SCRIPT_PAIRS(X)                                                                                      \
+    SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_TABLE(PP))                                                       \
     SCRIPT_PAIR(X, ROW_UNARY(INC, P), ROW_POP_JUMP)                                                          \
-    SCRIPT_PAIR(X, ROW_DROP, ROW_END)                                                                        \
-    SCRIPT_PAIR(X, ROW_BINARY(MUL, PP), ROW_BINARY(SHIFTRIGHT, PP))                                          \
-    SCRIPT_PAIR(X, ROW_BINARY(SET, PE), ROW_BINARY(SUB, PA))                                                 \
-    SCRIPT_PAIR(X, ROW_UNARY(INC, P), ROW_UNARY(INC, P))                                                     \
-    SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(SET, PE))                                                 \
     SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(MUL, PP))                                                 \
-    SCRIPT_PAIR(X, ROW_BINARY(ADD, PP), ROW_BINARY(AND, PP))                                                 \
-    SCRIPT_PAIR(X, ROW_BINARY(SUB, PA), ROW_BINARY(SHIFTRIGHT, PP))                                          \
-    SCRIPT_PAIR(X, ROW_DROP, ROW_BINARY(SET, PP))                                                            \
-    SCRIPT_PAIR(X, ROW_BINARY(SHIFTRIGHT, PP), ROW_IF(IFLOWER, PP))                                          \
-    SCRIPT_PAIR(X, ROW_BINARY(AND, PP), ROW_IF(IFEQUAL, PP))                                                 \
+    SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(SET, PP))                                                 \
     SCRIPT_PAIR(X, ROW_BINARY(SET, PE), ROW_BINARY(SHIFTRIGHT, PP))                                          \
-    SCRIPT_PAIR(X, ROW_DROP, ROW_DROP)                                                                       \
-    SCRIPT_PAIR(X, ROW_DROP, ROW_IF(IFGREATER, PP))                                                          \
-    SCRIPT_PAIR(X, ROW_BINARY(MUL, PP), ROW_BINARY(ADD, PP))                                                 \
-    SCRIPT_PAIR(X, ROW_DROP, ROW_IF(IFGREATER, AP))                                                          \
-    SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(ADD, PP))                                                 \
-    SCRIPT_PAIR(X, ROW_BINARY(ADD, PP), ROW_BINARY(ADD, PP))                                                 \
-    SCRIPT_PAIR(X, ROW_BINARY(SHIFTRIGHT, PP), ROW_BINARY(ADD, PP))                                          \
-    SCRIPT_PAIR(X, ROW_DROP, ROW_IF(IFGREATER, EP))                                                          \
-    SCRIPT_PAIR(X, ROW_BINARY(ADD, PP), ROW_IF(IFLOWER, PP))                                                 \
-    SCRIPT_PAIR(X, ROW_DROP, ROW_IF(IFNOTEQUAL, AP))                                                         \
+    SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(SHIFTRIGHT, PP))                                          \
+    SCRIPT_PAIR(X, ROW_TABLE(PP), ROW_IF(IFGREATER, PP))                                                     \
     SCRIPT_PAIR(X, ROW_BINARY(SHIFTRIGHT, PP), ROW_BINARY(AND, PP))                                          \
-    SCRIPT_PAIR(X, ROW_DROP, ROW_UNARY(INC, P))
+    SCRIPT_PAIR(X, ROW_BINARY(MUL, PP), ROW_BINARY(ADD, PP))                                                 \
+    SCRIPT_PAIR(X, ROW_BINARY(SHIFTRIGHT, PP), ROW_BINARY(SUB, PA))                                          \
+    SCRIPT_PAIR(X, ROW_TABLE(PP), ROW_IF(IFEQUAL, PP))                                                       \
+    SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(ADD, PP))                                                 \
+    SCRIPT_PAIR(X, ROW_TABLE(PP), ROW_BINARY(SET, PP))                                                       \
+    SCRIPT_PAIR(X, ROW_BINARY(SUB, PA), ROW_BINARY(SET, PE))                                                 \
+    SCRIPT_PAIR(X, ROW_BINARY(MUL, PP), ROW_BINARY(SET, PP))                                                 \
+    SCRIPT_PAIR(X, ROW_BINARY(SET, PE), ROW_BINARY(SUB, PA))                                                 \
+    SCRIPT_PAIR(X, ROW_UNARY(INC, P), ROW_TABLE(EP))                                                         \
+    SCRIPT_PAIR(X, ROW_TABLE(EP), ROW_UNARY(INC, P))                                                         \
+    SCRIPT_PAIR(X, ROW_BINARY(SUB, PP), ROW_BINARY(SET, PP))                                                 \
+    SCRIPT_PAIR(X, ROW_DROP, ROW_END)                                                                        \
+    SCRIPT_PAIR(X, ROW_BINARY(SHIFTRIGHT, PP), ROW_IF(IFLOWER, PP))                                          \
+    SCRIPT_PAIR(X, ROW_BINARY(SET, PP), ROW_BINARY(DIV, PP))                                                 \
+    SCRIPT_PAIR(X, ROW_BINARY(SET, WP), ROW_IF(IFGREATEROREQUAL, PP))                                        \
+    SCRIPT_PAIR(X, ROW_UNARY(INC, W), ROW_POP_JUMP)                                                          \
+    SCRIPT_PAIR(X, ROW_TABLE(PP), ROW_IF(IFGREATEROREQUAL, PP))
 
 struct PairRow {
     uint16_t first, second;
@@ -397,7 +429,8 @@ constexpr bool RowIs(uint16_t shape, uint8_t family, uint8_t opcode, uint8_t k0,
            shapeRows[shape].k0 == k0 && shapeRows[shape].k1 == k1;
 }
 constexpr bool StraightLine(uint8_t family) {
-    return family == FAMILY_BINARY || family == FAMILY_UNARY || family == FAMILY_DROP;
+    return family == FAMILY_BINARY || family == FAMILY_UNARY || family == FAMILY_DROP ||
+           family == FAMILY_TABLE;
 }
 #define PAIR_CHECK(NA, FA, OA, A0, A1, NB, FB, OB, B0, B1)                                                   \
     static_assert(RowIs(SHAPE_##NA, FAMILY_##FA, OA, A0, A1) && RowIs(SHAPE_##NB, FAMILY_##FB, OB, B0, B1),  \
@@ -419,13 +452,14 @@ constexpr uint8_t FamilyOf(int32_t opcode) {
         case OP_LOOP:
         case OP_BREAK: return FAMILY_POP_JUMP;
         case OP_SWITCH: return FAMILY_SWITCH;
+        case OP_READTABLE: return FAMILY_TABLE;
         default: return FAMILY_HANDLER;
     }
 }
 
 // The form for an opcode and the kinds of its operands (as in the rows), made from the rows.
 struct ShapeTable {
-    uint16_t shape[OPCODE_COUNT][FORM_A + 1][FORM_A + 1];
+    uint16_t shape[OPCODE_COUNT][FORM_KIND_COUNT][FORM_KIND_COUNT];
 };
 
 constexpr ShapeTable MakeShapeTable() {
@@ -493,6 +527,7 @@ uint16_t ChooseShape(const CachedInstruction &ci) {
     // An operand a form reads and stores: a plain location whose store is the plain write. A store
     // that moves the running entity goes through the handler, after which the loop finds it again.
     auto storedForm = [&](int i) -> uint8_t {
+        if (o[i].read == KIND_GLOBAL && o[i].store == KIND_CODE_WORD) return FORM_W;
         if (o[i].read != o[i].store) return FORM_NONE;
         switch (o[i].read) {
             case KIND_GLOBAL: return o[i].global == &objectEntityPos ? FORM_NONE : FORM_P;
@@ -501,19 +536,27 @@ uint16_t ChooseShape(const CachedInstruction &ci) {
             default: return FORM_NONE;
         }
     };
+    // An operand after op0 whose write-back the form skips: a constant or read-only variable, or a
+    // plain location that op0's store leaves alone (writing back what was read changes nothing then).
+    auto keptForm = [&](int i) -> uint8_t {
+        if (o[i].read == KIND_CONSTANT || o[i].store == KIND_NOTHING) return readForm(i);
+        const uint8_t k = storedForm(i);
+        if (k == FORM_NONE || !StoreLeavesSecond(o[0], o[i])) return FORM_NONE;
+        return k == FORM_W ? (uint8_t)FORM_P : k;
+    };
     const uint8_t family = FamilyOf(ci.opcode);
     uint8_t k0 = FORM_NONE, k1 = FORM_NONE;
     switch (family) {
         case FAMILY_HANDLER: return SHAPE_HANDLER;
         case FAMILY_BINARY:
             k0 = storedForm(0);
-            if (o[1].read == KIND_CONSTANT || o[1].store == KIND_NOTHING) {
-                k1 = readForm(1);
-            } else {
-                k1 = storedForm(1);
-                if (k1 != FORM_NONE && !StoreLeavesSecond(o[0], o[1])) return SHAPE_HANDLER;
-            }
+            k1 = keptForm(1);
             if (k0 == FORM_NONE || k1 == FORM_NONE) return SHAPE_HANDLER;
+            break;
+        case FAMILY_TABLE:
+            k0 = storedForm(0);
+            k1 = keptForm(1);
+            if (k0 == FORM_NONE || k1 == FORM_NONE || keptForm(2) != FORM_P) return SHAPE_HANDLER;
             break;
         case FAMILY_UNARY:
             k0 = storedForm(0);
@@ -549,6 +592,19 @@ void DecodeReference(const OperandRef &r, CachedOperand &o) {
     // outside 0-8 counts as the constant 0.
     const bool constantIndex = mode == 1 && (indexKind == 0 || (uint32_t)r.indexValue >= 9u);
     const int32_t index = indexKind == 0 ? r.indexValue : 0;
+    if (r.id == VAR_SCRIPTWORD && constantIndex) {
+        // A word of the code area: read plainly; a store also tells the cache which word changed.
+        // Off the area it reads and stores nothing.
+        if ((uint32_t)index >= (uint32_t)SCRIPTDATA_COUNT) {
+            o.read = o.store = KIND_NOTHING;
+            return;
+        }
+        o.global = &scriptData[index];
+        o.value = index;
+        o.read = KIND_GLOBAL;
+        o.store = KIND_CODE_WORD;
+        return;
+    }
     auto kindOf = [&](uint8_t access) -> uint8_t {
         switch (access) {
             case ACCESS_GLOBAL_I32: o.global = a.global; return KIND_GLOBAL;
@@ -867,16 +923,25 @@ void ProcessScript(int32_t *code, int32_t *jumpTable, uint8_t event) {
     } while (0)
 // The body of each form, by family. THEN ends a straight-line form: FALL_THROUGH, or STEP_ON when
 // the form is the first of a pair.
+// A store that emptied the cache goes on from the next instruction, decoded afresh.
+#define STORE_OP0(K0)                                                                                        \
+    do {                                                                                                     \
+        if (StoreForm<K0>(ci->operand[0], self, r0)) {                                                       \
+            pos = ci->next;                                                                                  \
+            from = nullptr;                                                                                  \
+            goto find;                                                                                       \
+        }                                                                                                    \
+    } while (0)
 #define SHAPE_BODY_BINARY(OPCODE, K0, K1, THEN)                                                              \
     ReadForm<K0>(ci->operand[0], self, r0);                                                                  \
     ReadForm<K1>(ci->operand[1], self, r1);                                                                  \
     r0 = Arithmetic(OPCODE, r0, r1);                                                                         \
-    StoreForm<K0>(ci->operand[0], self, r0);                                                                 \
+    STORE_OP0(K0);                                                                                           \
     THEN();
 #define SHAPE_BODY_UNARY(OPCODE, K0, K1, THEN)                                                               \
     ReadForm<K0>(ci->operand[0], self, r0);                                                                  \
     r0 = Arithmetic(OPCODE, r0, 0);                                                                          \
-    StoreForm<K0>(ci->operand[0], self, r0);                                                                 \
+    STORE_OP0(K0);                                                                                           \
     THEN();
 #define SHAPE_BODY_DROP(OPCODE, K0, K1, THEN)                                                                \
     DropJumpTable(sp);                                                                                       \
@@ -892,6 +957,13 @@ void ProcessScript(int32_t *code, int32_t *jumpTable, uint8_t event) {
     ReadForm<K0>(ci->operand[1], self, r1);                                                                  \
     ReadForm<K1>(ci->operand[2], self, r2);                                                                  \
     GO_TO(RunWhile(sp, OPCODE, r0, r1, r2, ci->next, RecordTarget{c, ci, context}));
+#define SHAPE_BODY_TABLE(OPCODE, K0, K1, THEN)                                                               \
+    ReadForm<K0>(ci->operand[0], self, r0);                                                                  \
+    ReadForm<K1>(ci->operand[1], self, r1);                                                                  \
+    ReadForm<FORM_P>(ci->operand[2], self, r2);                                                              \
+    if (const int32_t *entry_ = TableEntry(r2, r1)) r0 = *entry_;                                            \
+    STORE_OP0(K0);                                                                                           \
+    THEN();
 #define SHAPE_BODY_POP_JUMP(OPCODE, K0, K1, THEN) GO_TO(RunPopJump(sp, ci->jumpSlot, EventTarget{c}));
 #define SHAPE_BODY_SWITCH(OPCODE, K0, K1, THEN)                                                              \
     r0 = ci->operand[0].value;                                                                               \
@@ -1004,6 +1076,7 @@ done:
 #undef PAIR_CODE
 #undef SHAPE_CODE
 #undef SHAPE_BODY_SWITCH
+#undef SHAPE_BODY_TABLE
 #undef SHAPE_BODY_POP_JUMP
 #undef SHAPE_BODY_WHILE
 #undef SHAPE_BODY_IF
@@ -1011,6 +1084,7 @@ done:
 #undef SHAPE_BODY_DROP
 #undef SHAPE_BODY_UNARY
 #undef SHAPE_BODY_BINARY
+#undef STORE_OP0
 #undef GO_TO
 #undef STEP_ON
 #undef FALL_THROUGH

@@ -194,14 +194,6 @@ void FindAnimation(int32_t *op) {
     }
 }
 
-// Table functions: scriptData[base] is the length, the entries follow it.
-int32_t *TableEntry(int32_t base, int32_t index) {
-    if ((uint32_t)base >= (uint32_t)SCRIPTDATA_COUNT) return nullptr;
-    if (index < 0 || index >= scriptData[base]) return nullptr;
-    int64_t at = (int64_t)base + 1 + index;
-    return at < SCRIPTDATA_COUNT ? &scriptData[at] : nullptr;
-}
-
 void IsStageFolder() {
     const StageListEntry *entry = StageListEntryAt(activeStageList, stageListPosition);
     if (!entry) {

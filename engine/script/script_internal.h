@@ -11,6 +11,15 @@ inline Entity *ScriptEntity(int32_t index) {
     return &objectEntityList[index];
 }
 
+// Entry `index` of the table of code words at `base` (scriptData[base] is its length, the entries
+// follow it), or null when the index is outside the table or the table outside the code area.
+inline int32_t *TableEntry(int32_t base, int32_t index) {
+    if ((uint32_t)base >= (uint32_t)SCRIPTDATA_COUNT) return nullptr;
+    if (index < 0 || index >= scriptData[base]) return nullptr;
+    int64_t at = (int64_t)base + 1 + index;
+    return at < SCRIPTDATA_COUNT ? &scriptData[at] : nullptr;
+}
+
 // First code word of an event or function entry; 0 (the end instruction) for a pointer that does not
 // lie inside scriptData.
 inline int32_t EventFirstWord(const int32_t *code) {
@@ -26,18 +35,25 @@ bool EntityInNormalBounds(const Entity *entity);
 bool EntityInNormalBoundsX(const Entity *entity);
 bool EntityInSmallBounds(const Entity *entity);
 
+// The interpreter keeps each instruction it has run decoded, by code position. Anything that writes
+// code words must tell it: a load or clear empties it, a script store reports the word it wrote.
+extern bool scriptCacheEnabled; // false: every instruction is decoded on every run (tests compare both)
+void ClearScriptCodeCache();
+void ScriptCodeWordChanged(int32_t position);
+
 // Variable access by id (0-240) and resolved index; reads leave *slot alone when the id or the index
 // is outside its range, stores are then ignored.
 void ReadScriptVariable(int32_t id, int32_t index, int32_t *slot);
 void StoreScriptVariable(int32_t id, int32_t index, int32_t value);
 
-// The variables that are a plain entity field or a plain 32-bit global are read and stored by the
-// interpreter through this table without a call; the rest go through the two procedures above.
+// The variables that are a plain entity field, a plain 32-bit global or a code word are read and stored
+// by the interpreter through this table without a call; the rest go through the two procedures above.
 enum VariableAccessKind : uint8_t {
     ACCESS_OTHER,      // ReadScriptVariable / StoreScriptVariable
     ACCESS_ENTITY_I32, // 32-bit field at `offset` of entity `index`
     ACCESS_ENTITY_U8,  // byte field at `offset`: reads unsigned, stores the low 8 bits
     ACCESS_GLOBAL_I32, // the 32-bit global at `global`; the index is ignored
+    ACCESS_CODE_WORD,  // word `index` of scriptData; a store also tells the cache of the word it wrote
     ACCESS_NONE        // stores only: a read-only variable, the store does nothing
 };
 
@@ -75,6 +91,9 @@ inline void ReadVariable(int32_t id, int32_t index, int32_t *slot) {
             if ((uint32_t)index < (uint32_t)ENTITY_COUNT) *slot = *EntityField(index, a.offset);
             return;
         case ACCESS_GLOBAL_I32: *slot = *a.global; return;
+        case ACCESS_CODE_WORD:
+            if ((uint32_t)index < (uint32_t)SCRIPTDATA_COUNT) *slot = scriptData[index];
+            return;
         default: ReadScriptVariable(id, index, slot); return;
     }
 }
@@ -91,6 +110,12 @@ inline void StoreVariable(int32_t id, int32_t index, int32_t value) {
             if ((uint32_t)index < (uint32_t)ENTITY_COUNT) *EntityField(index, a.offset) = (uint8_t)value;
             return;
         case ACCESS_GLOBAL_I32: *a.global = value; return;
+        case ACCESS_CODE_WORD:
+            if ((uint32_t)index < (uint32_t)SCRIPTDATA_COUNT) {
+                scriptData[index] = value;
+                ScriptCodeWordChanged(index);
+            }
+            return;
         case ACCESS_NONE: return;
         default: StoreScriptVariable(id, index, value); return;
     }
@@ -133,12 +158,6 @@ const Hitbox *AnimationHitbox(const Entity *entity);
 // Rotation styles 2 and 3 of animation drawing.
 int32_t SnapRotationTo64(int32_t rotation);   // style 2: a multiple of 64
 int32_t StaticRotationStep(int32_t rotation); // style 3: the step number q
-
-// The interpreter keeps each instruction it has run decoded, by code position. Anything that writes
-// code words must tell it: a load or clear empties it, a script store reports the word it wrote.
-extern bool scriptCacheEnabled; // false: every instruction is decoded on every run (tests compare both)
-void ClearScriptCodeCache();
-void ScriptCodeWordChanged(int32_t position);
 
 // Runs one function that is neither control flow nor arithmetic (script_opcodes.h has those) on the
 // decoded operands in scriptEng.operands.

@@ -242,6 +242,7 @@ constexpr VariableAccessTable MakeAccessTable() {
         t.access[VAR_ARRAYPOS0 + i] = Global(&scriptEng.arrayPosition[i]);
     }
     t.access[VAR_CHECKRESULT] = Global(&scriptEng.checkResult);
+    t.access[VAR_SCRIPTWORD] = {ACCESS_CODE_WORD, ACCESS_CODE_WORD, 0, nullptr};
     t.access[VAR_OBJECT_TYPE] = EntityU8(offsetof(Entity, type));
     t.access[VAR_OBJECT_PROPERTYVALUE] = EntityU8(offsetof(Entity, propertyValue));
     t.access[VAR_OBJECT_XPOS] = EntityI32(offsetof(Entity, xPos));

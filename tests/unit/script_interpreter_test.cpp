@@ -789,30 +789,77 @@ TEST_P(ScriptInterpreter, CodeRunningOffTheArrayOrStartingOutsideItEnds) {
 
 // ---- the decoded-instruction cache ----
 
+// A store into a code word takes effect the next time the word is run: in the instruction that
+// follows the store (which the cache has decoded already) as much as in one run before it.
 TEST_P(ScriptInterpreter, CodeWordsWrittenByScriptsTakeEffect) {
+    enum Writer { SCRIPT_WORD_FORM, SCRIPT_WORD_HANDLER, WRITE_TABLE };
     struct Case {
         const char *name;
-        bool writeTable; // else a ScriptWord store
-    } cases[] = {{"script-word-store", false}, {"write-table", true}};
+        Writer writer;
+        bool nextInstruction;  // the constant of the Add after the store, else of the one before it
+        int32_t before, after; // TempValue1 and TempValue2 after three passes
+    } cases[] = {
+        {"script-word-store-earlier-add", SCRIPT_WORD_FORM, false, 1 + 10 + 10, 3},
+        {"script-word-store-next-add", SCRIPT_WORD_FORM, true, 3, 10 + 10 + 10},
+        {"script-word-store-through-handler-earlier-add", SCRIPT_WORD_HANDLER, false, 1 + 10 + 10, 3},
+        {"script-word-store-through-handler-next-add", SCRIPT_WORD_HANDLER, true, 3, 10 + 10 + 10},
+        {"write-table-earlier-add", WRITE_TABLE, false, 1 + 10 + 10, 3},
+        {"write-table-next-add", WRITE_TABLE, true, 3, 10 + 10 + 10},
+    };
     for (const Case &c : cases) {
         ResetScriptState();
-        // The block goes after the program's shared end word, at code position 1.
+        objectEntityList[0].xPos = 10 << 16; // Object.IXPOS reads 10, through the full variable read
+        auto write = [&](Block &b, int32_t word) {
+            if (c.writer == WRITE_TABLE)
+                b.Op(OP_WRITETABLE, {C(10), C(0), C(word - 1)}); // the constant's type word 2 is the length
+            else
+                b.Op(OP_SET, {Var(VAR_SCRIPTWORD, word),
+                              c.writer == SCRIPT_WORD_FORM ? C(10) : Var(VAR_OBJECT_IXPOS)});
+        };
+        Block sizing;
+        write(sizing, 0);
+        // The block goes after the program's shared end word, at code position 1; an Add's constant
+        // follows its opcode, variable type, mode, id and constant type.
         Block b;
         int32_t k = b.While(OP_WHILELOWER, Var(VAR_TEMPVALUE0), C(3));
-        int32_t add = b.Here();
+        const int32_t earlier = 1 + b.Here() + 5;
         b.Op(OP_ADD, {Var(VAR_TEMPVALUE1), C(1)});
-        const int32_t constant = 1 + add + 5; // opcode, variable type, mode, id, constant type, value
-        if (c.writeTable)
-            b.Op(OP_WRITETABLE, {C(10), C(0), C(constant - 1)}); // the constant's type word 2 is the length
-        else
-            b.Op(OP_SET, {Var(VAR_SCRIPTWORD, constant), C(10)});
+        const int32_t next = 1 + b.Here() + sizing.Here() + 5;
+        write(b, c.nextInstruction ? next : earlier);
+        b.Op(OP_ADD, {Var(VAR_TEMPVALUE2), C(1)});
         b.Op(OP_INC, {Var(VAR_TEMPVALUE0)});
         b.Loop(k);
         b.End();
         RunMain(b);
-        EXPECT_EQ(scriptData[constant], 10) << c.name;
-        EXPECT_EQ(scriptEng.tempValue[1], 1 + 10 + 10) << c.name;
+        EXPECT_EQ(scriptData[c.nextInstruction ? next : earlier], 10) << c.name;
+        EXPECT_EQ(scriptEng.tempValue[1], c.before) << c.name;
+        EXPECT_EQ(scriptEng.tempValue[2], c.after) << c.name;
     }
+}
+
+// Frame words (code words at fixed indices past the code, where the script compiler keeps locals)
+// hold values across the passes of a loop as temporaries do.
+TEST_P(ScriptInterpreter, FrameWordsKeepValuesThroughLoops) {
+    const int32_t i = 5000, sum = 5001, step = 5002, large = 5003;
+    Block b;
+    b.Op(OP_SET, {Var(VAR_SCRIPTWORD, i), C(0)});
+    b.Op(OP_SET, {Var(VAR_SCRIPTWORD, sum), C(0)});
+    int32_t k = b.While(OP_WHILELOWER, Var(VAR_SCRIPTWORD, i), C(128));
+    b.Op(OP_SET, {Var(VAR_SCRIPTWORD, step), Var(VAR_SCRIPTWORD, i)});
+    b.Op(OP_MUL, {Var(VAR_SCRIPTWORD, step), C(3)});
+    b.Op(OP_ADD, {Var(VAR_SCRIPTWORD, sum), Var(VAR_SCRIPTWORD, step)});
+    int32_t over = b.If(OP_IFGREATER, Var(VAR_SCRIPTWORD, step), C(100));
+    b.Op(OP_INC, {Var(VAR_SCRIPTWORD, large)});
+    b.EndIf(over);
+    b.Op(OP_INC, {Var(VAR_SCRIPTWORD, i)});
+    b.Loop(k);
+    b.Op(OP_SET, {Var(VAR_TEMPVALUE0), Var(VAR_SCRIPTWORD, sum)});
+    b.End();
+    RunMain(b);
+    EXPECT_EQ(scriptData[i], 128);
+    EXPECT_EQ(scriptData[sum], 3 * 127 * 128 / 2);
+    EXPECT_EQ(scriptData[large], 128 - 34); // 3 i > 100 from i = 34 on
+    EXPECT_EQ(scriptEng.tempValue[0], 3 * 127 * 128 / 2);
 }
 
 TEST_P(ScriptInterpreter, NewCodeAtTheSamePositionsReplacesTheOld) {
@@ -843,14 +890,14 @@ TEST(ScriptCache, CachedAndDecodedRunsAgreeOnRandomCode) {
     auto pick = [&](int32_t n) { return (int32_t)(rng() % (uint32_t)n); };
     // Mostly the straight-line functions the cache runs in its own forms, some control flow, and
     // the rest of the functions on script state.
-    const int32_t plain[] = {OP_SET, OP_ADD, OP_SUB, OP_INC, OP_DEC, OP_AND, OP_OR, OP_NEGATE};
+    const int32_t plain[] = {OP_SET, OP_ADD, OP_SUB, OP_INC, OP_DEC, OP_AND, OP_OR, OP_NEGATE, OP_READTABLE};
     const int32_t flow[] = {OP_IFEQUAL,      OP_IFGREATER,  OP_IFLOWEROREQUAL, OP_IFNOTEQUAL,     OP_ENDIF,
                             OP_ELSE,         OP_WHILELOWER, OP_WHILENOTEQUAL,  OP_LOOP,           OP_SWITCH,
                             OP_BREAK,        OP_ENDSWITCH,  OP_FOREACHOFTYPE,  OP_FOREACHINGROUP, OP_NEXT,
                             OP_CALLFUNCTION, OP_RETURN};
-    const int32_t other[] = {OP_MUL,        OP_DIV,          OP_SHIFTRIGHT, OP_SHIFTLEFT,  OP_XOR, OP_MOD,
-                             OP_CHECKEQUAL, OP_CHECKGREATER, OP_CHECKLOWER, OP_NOT,        OP_ABS, OP_GETBIT,
-                             OP_SETBIT,     OP_LERP,         OP_READTABLE,  OP_WRITETABLE, OP_END};
+    const int32_t other[] = {OP_MUL,        OP_DIV,          OP_SHIFTRIGHT, OP_SHIFTLEFT, OP_XOR, OP_MOD,
+                             OP_CHECKEQUAL, OP_CHECKGREATER, OP_CHECKLOWER, OP_NOT,       OP_ABS, OP_GETBIT,
+                             OP_SETBIT,     OP_LERP,         OP_WRITETABLE, OP_END};
     // Fields and globals with their own direct access first, then ones through the full read and store.
     const int32_t fast[] = {VAR_TEMPVALUE0,         VAR_TEMPVALUE1,  VAR_TEMPVALUE7,   VAR_CHECKRESULT,
                             VAR_ARRAYPOS0,          VAR_OBJECT_XPOS, VAR_OBJECT_STATE, VAR_OBJECT_VALUE0,
@@ -866,14 +913,25 @@ TEST(ScriptCache, CachedAndDecodedRunsAgreeOnRandomCode) {
                             VAR_SCREEN_XSIZE,
                             241};
 #define PICK(table) table[pick((int32_t)(sizeof(table) / sizeof(table[0])))]
+    // ScriptWord at a fixed index: mostly frame words past the code (as the script compiler keeps
+    // locals), some words of the code itself (a store there changes the program), and indices off the
+    // code area, which read and store nothing.
+    const int32_t offCode[] = {-1, -2, INT_MIN, SCRIPTDATA_COUNT, SCRIPTDATA_COUNT + 1, INT_MAX};
+    auto codeWord = [&]() -> Operand {
+        int32_t roll = pick(10);
+        if (roll < 7) return Var(VAR_SCRIPTWORD, 3000 + pick(6));
+        if (roll < 9) return Var(VAR_SCRIPTWORD, pick(40));
+        return Var(VAR_SCRIPTWORD, PICK(offCode));
+    };
     auto operand = [&]() -> Operand {
-        int32_t roll = pick(20);
+        int32_t roll = pick(23);
         if (roll < 7) return C(pick(5) == 0 ? (int32_t)rng() : pick(12) - 3);
         if (roll < 15) return Var(PICK(fast));
         if (roll < 16) return Var(PICK(slow));
         if (roll < 18) return Var(pick(2) ? PICK(fast) : PICK(slow), pick(20) - 2);
         if (roll < 19) return VarAt(pick(2) ? PICK(fast) : PICK(slow), pick(10));
-        return VarOffset(pick(2) ? PICK(fast) : PICK(slow), 2 + pick(3), pick(5));
+        if (roll < 20) return VarOffset(pick(2) ? PICK(fast) : PICK(slow), 2 + pick(3), pick(5));
+        return codeWord();
     };
     auto randomBlock = [&](int32_t length) {
         Block b;
@@ -883,6 +941,8 @@ TEST(ScriptCache, CachedAndDecodedRunsAgreeOnRandomCode) {
             std::vector<Operand> ops;
             for (int32_t n = 0; n < scriptOpcodeSizes[opcode]; ++n) ops.push_back(operand());
             if (!ops.empty() && opcode >= OP_IFEQUAL && opcode <= OP_ENDSWITCH) ops[0] = C(pick(6) * 2);
+            // Half the tables start at the first frame word, whose length the program itself writes.
+            if ((opcode == OP_READTABLE || opcode == OP_WRITETABLE) && pick(2)) ops[2] = C(3000);
             b.Op(opcode, ops);
         }
         b.End();
