@@ -61,9 +61,11 @@ class PerfFastPaths : public ::testing::Test {
     std::mt19937 rng;
 };
 
-// The scaled sampler step by step as the drawing rules give it, one pixel at a time.
+// The scaled sampler step by step as the drawing rules give it, one pixel at a time, from the sheet
+// rectangle at (sprX, sprY) of a sheet `stride` wide at the start of graphicData (0: `width`).
 void ReferenceScaled(bool tint, int direction, int xpos, int ypos, int pivotX, int pivotY, int scaleX,
-                     int scaleY, int width, int height, std::vector<uint16_t> &fb) {
+                     int scaleY, int width, int height, std::vector<uint16_t> &fb, int sprX = 0, int sprY = 0,
+                     int stride = 0) {
     const int64_t stepX = int64_t(2048.0f / float(int64_t(scaleX) * 4) * 2048.0f);
     const int64_t stepY = int64_t(2048.0f / float(int64_t(scaleY) * 4) * 2048.0f);
     int64_t x = xpos - ((int64_t(pivotX) * scaleX * 4) >> 11);
@@ -92,7 +94,7 @@ void ReferenceScaled(bool tint, int direction, int xpos, int ypos, int pivotX, i
         const uint16_t *pal = gfxPalette16_Data[gfxPaletteLineBuffer[y + j]];
         int64_t col = start, fraction = fraction0;
         for (int64_t i = 0; i < count; ++i) {
-            const uint8_t index = graphicData[row * width + col];
+            const uint8_t index = graphicData[(sprY + row) * (stride ? stride : width) + sprX + col];
             uint16_t &pixel = fb[size_t((y + j) * GFX_LINESIZE + x + i)];
             if (index) pixel = tint ? tintTable[pixel] : pal[index];
             fraction += stepX;
@@ -206,8 +208,10 @@ TEST_F(PerfFastPaths, CachedBlitsMatchThePerPixelRule) {
     // few rectangles drawn again and again (the first uncut draw of each converts it), cut by every edge,
     // mirrored every way, on lines of one bank or of several, with palette colours and sheet pixels
     // changed between draws by the engine's own writers. Rectangles past 256 pixels a side and ones
-    // smaller than the cache takes are among them. Each band of 24 sheet lines uses one group of 16
-    // palette entries, so most rectangles use a few groups and a write to the others keeps their copies.
+    // smaller than the cache takes are among them. Every third draw is an enlarged sprite, which reads
+    // its colours from the same copies (and makes them when they are missing or stale). Each band of 24 sheet
+    // lines uses one group of 16 palette entries, so most rectangles use a few groups and a write to the
+    // others keeps their copies.
     RandomSheet(300, 280);
     for (int i = 0; i < 300 * 280; ++i)
         graphicData[i] = graphicData[i] ? uint8_t(((i / 300 / 24) % 16) * 16 + graphicData[i] % 16) : 0;
@@ -248,18 +252,28 @@ TEST_F(PerfFastPaths, CachedBlitsMatchThePerPixelRule) {
             }
         }
         std::vector<uint16_t> expected = NoisyFrame();
-        if (direction == 0 && n % 2)
-            DrawSprite(x, y, r.w, r.h, r.sprX, r.sprY, 0);
-        else
-            DrawSpriteFlipped(x, y, r.w, r.h, r.sprX, r.sprY, direction, 0);
-        ReferenceBlit(expected, x, y, r.w, r.h, r.sprX, r.sprY, direction, 0);
-        const std::string difference = FirstDifference(expected);
-        ASSERT_EQ(difference, "") << "case " << n << ": " << r.w << "x" << r.h << " from " << r.sprX << ","
-                                  << r.sprY << " at " << x << "," << y << " dir " << direction;
-        const int lastLine = std::min(y + r.h, 240) - 1;
-        if (lastLine >= 0 && lastLine >= y && x < GFX_LINESIZE && x + r.w > 0) {
-            ASSERT_EQ(gfxPalette16, gfxPalette16_Data[gfxPaletteLineBuffer[lastLine]])
-                << "case " << n << ": the bank of the last line drawn is left active";
+        if (n % 3 == 2) {
+            const int scale = 512 + int(rng() % 900);
+            DrawScaledSprite(uint8_t(direction & 1), x, y, 0, 0, scale, scale, r.w, r.h, r.sprX, r.sprY, 0);
+            ReferenceScaled(false, direction & 1, x, y, 0, 0, scale, scale, r.w, r.h, expected, r.sprX,
+                            r.sprY, 300);
+            ASSERT_EQ(FirstDifference(expected), "")
+                << "case " << n << ": " << r.w << "x" << r.h << " from " << r.sprX << "," << r.sprY << " at "
+                << x << "," << y << " scaled " << scale << " dir " << (direction & 1);
+        } else {
+            if (direction == 0 && n % 2)
+                DrawSprite(x, y, r.w, r.h, r.sprX, r.sprY, 0);
+            else
+                DrawSpriteFlipped(x, y, r.w, r.h, r.sprX, r.sprY, direction, 0);
+            ReferenceBlit(expected, x, y, r.w, r.h, r.sprX, r.sprY, direction, 0);
+            ASSERT_EQ(FirstDifference(expected), "")
+                << "case " << n << ": " << r.w << "x" << r.h << " from " << r.sprX << "," << r.sprY << " at "
+                << x << "," << y << " dir " << direction;
+            const int lastLine = std::min(y + r.h, 240) - 1;
+            if (lastLine >= 0 && lastLine >= y && x < GFX_LINESIZE && x + r.w > 0) {
+                ASSERT_EQ(gfxPalette16, gfxPalette16_Data[gfxPaletteLineBuffer[lastLine]])
+                    << "case " << n << ": the bank of the last line drawn is left active";
+            }
         }
         const uint8_t bank = uint8_t(rng() % 8), index = uint8_t(rng());
         // now and then, so that copies live long enough to be drawn from, cut or whole, many times

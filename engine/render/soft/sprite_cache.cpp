@@ -65,7 +65,8 @@ alignas(16) static uint32_t paletteGroupWritten[PALETTE_BANK_COUNT][PALETTE_GROU
 static SheetPixels sheetPixels[SURFACE_COUNT];
 
 // The cache itself.
-alignas(16) static uint16_t spritePool[SPRITE_POOL_UNITS];
+// Eight units past the ring's end, so that eight colours read from anywhere in an entry stay in the array.
+alignas(16) static uint16_t spritePool[SPRITE_POOL_UNITS + 8];
 static uint64_t spritePoolHead; // ring position of the next unit written
 static SpriteEntry spriteEntries[SPRITE_SETS][SPRITE_WAYS];
 
@@ -235,8 +236,9 @@ static inline uint32_t GroupsBetween(uint32_t low, uint32_t high) {
 // Draws a whole rectangle the plain way (each row's colours looked up in the bank and merged over the
 // frame, screen row (flipY ? h - 1 - r : r) for sheet row r) and keeps what it looked up: the colours in
 // screen order (the sheet read right to left when MIRROR), each row's stretch, and, returned, the
-// palette groups its pixels use. About what drawing it the plain way costs. WIDE when w > 64.
-template <bool MIRROR, bool WIDE>
+// palette groups its pixels use. About what drawing it the plain way costs. WIDE when w > 64; with DRAW
+// false it only keeps, and dst is not used.
+template <bool MIRROR, bool WIDE, bool DRAW = true>
 static uint32_t DrawAndKeep(uint16_t *stretches, uint16_t *colours, const uint8_t *sheet, intptr_t stride,
                             int32_t w, int32_t h, bool flipY, uint16_t *dst, const uint16_t *pal) {
     const intptr_t lineStep = flipY ? -(intptr_t)GFX_LINESIZE : GFX_LINESIZE;
@@ -248,7 +250,8 @@ static uint32_t DrawAndKeep(uint16_t *stretches, uint16_t *colours, const uint8_
 #elif defined(PALETTE_ROWS_NEON)
     uint8x16_t lowest = vdupq_n_u8(0xFF), highest = vdupq_n_u8(0);
 #endif
-    for (int32_t r = 0; r < h; ++r, sheet += stride, colours += w, stretches += 2, dst += lineStep) {
+    for (int32_t r = 0; r < h;
+         ++r, sheet += stride, colours += w, stretches += 2, dst += DRAW ? lineStep : 0) {
         // the opaque pixels of the row: bit i % 64 of word i / 64 for pixel i
         uint64_t bits[WIDE ? SPRITE_MAX_SIDE / 64 : 1] = {0};
         int32_t i = 0;
@@ -263,8 +266,8 @@ static uint32_t DrawAndKeep(uint16_t *stretches, uint16_t *colours, const uint8_
             const __m128i c1 = PaletteColours8<MIRROR>(MIRROR ? src - 8 : src + 8, pal);
             _mm_storeu_si128((__m128i *)(colours + i), c0);
             _mm_storeu_si128((__m128i *)(colours + i + 8), c1);
-            MergePixels8(dst + i, c0, _mm_unpacklo_epi8(clear, clear));
-            MergePixels8(dst + i + 8, c1, _mm_unpackhi_epi8(clear, clear));
+            if (DRAW) MergePixels8(dst + i, c0, _mm_unpacklo_epi8(clear, clear));
+            if (DRAW) MergePixels8(dst + i + 8, c1, _mm_unpackhi_epi8(clear, clear));
             bits[WIDE ? i >> 6 : 0] |= (uint64_t)(~_mm_movemask_epi8(clear) & 0xFFFF) << (i & 63);
             lowest = _mm_min_epu8(lowest, _mm_or_si128(indices, clear)); // a 0 counts as 255 here
             highest = _mm_max_epu8(highest, indices);
@@ -275,7 +278,7 @@ static uint32_t DrawAndKeep(uint16_t *stretches, uint16_t *colours, const uint8_
             const __m128i clear = _mm_cmpeq_epi8(indices, zero);
             const __m128i c = PaletteColours8<MIRROR>(src, pal);
             _mm_storeu_si128((__m128i *)(colours + i), c);
-            MergePixels8(dst + i, c, _mm_unpacklo_epi8(clear, clear));
+            if (DRAW) MergePixels8(dst + i, c, _mm_unpacklo_epi8(clear, clear));
             bits[WIDE ? i >> 6 : 0] |= (uint64_t)(~_mm_movemask_epi8(clear) & 0xFF) << (i & 63);
             // the upper eight lanes of a group of eight hold index 0, so 255 for the lowest and 0 for
             // the highest: neither moves
@@ -292,8 +295,8 @@ static uint32_t DrawAndKeep(uint16_t *stretches, uint16_t *colours, const uint8_
             const uint16x8_t c1 = PaletteColours8<MIRROR>(MIRROR ? src - 8 : src + 8, pal);
             vst1q_u16(colours + i, c0);
             vst1q_u16(colours + i + 8, c1);
-            MergePixels8(dst + i, c0, Widen8(vget_low_u8(clear)));
-            MergePixels8(dst + i + 8, c1, Widen8(vget_high_u8(clear)));
+            if (DRAW) MergePixels8(dst + i, c0, Widen8(vget_low_u8(clear)));
+            if (DRAW) MergePixels8(dst + i + 8, c1, Widen8(vget_high_u8(clear)));
             bits[WIDE ? i >> 6 : 0] |= (uint64_t)(~MaskBits16(clear) & 0xFFFF) << (i & 63);
             lowest = vminq_u8(lowest, vorrq_u8(indices, clear)); // a 0 counts as 255 here
             highest = vmaxq_u8(highest, indices);
@@ -304,7 +307,7 @@ static uint32_t DrawAndKeep(uint16_t *stretches, uint16_t *colours, const uint8_
             const uint8x8_t clear = vceq_u8(indices, vdup_n_u8(0));
             const uint16x8_t c = PaletteColours8<MIRROR>(src, pal);
             vst1q_u16(colours + i, c);
-            MergePixels8(dst + i, c, Widen8(clear));
+            if (DRAW) MergePixels8(dst + i, c, Widen8(clear));
             bits[WIDE ? i >> 6 : 0] |= (uint64_t)(~MaskBits8(clear) & 0xFF) << (i & 63);
             // only the lower eight lanes take part
             lowest = vcombine_u8(vmin_u8(vget_low_u8(lowest), vorr_u8(indices, clear)), vget_high_u8(lowest));
@@ -316,7 +319,7 @@ static uint32_t DrawAndKeep(uint16_t *stretches, uint16_t *colours, const uint8_
             const uint8_t index = sheet[MIRROR ? w - 1 - i : i];
             colours[i] = pal[index];
             if (!index) continue;
-            dst[i] = colours[i];
+            if (DRAW) dst[i] = colours[i];
             bits[WIDE ? i >> 6 : 0] |= 1ull << (i & 63);
             if (index < low) low = index;
             if (index > high) high = index;
@@ -500,19 +503,79 @@ static inline uint64_t EntryKey(int32_t offset, int32_t stride, int32_t w, int32
            (uint64_t)bank << 53 | (uint64_t)mirror << 56;
 }
 
+// The way of a set that holds `key`, or null.
+static inline SpriteEntry *WayOf(SpriteEntry *set, uint64_t key) {
+    for (int32_t k = 0; k < SPRITE_WAYS; ++k) {
+        if (set[k].key == key) return &set[k];
+    }
+    return nullptr;
+}
+
+// A way for a new key: an empty or dead one, else the oldest; nothing kept in it yet.
+static SpriteEntry *NewWay(SpriteEntry *set, uint64_t key) {
+    SpriteEntry *entry = &set[0];
+    for (int32_t k = 0; k < SPRITE_WAYS; ++k) {
+        if (!set[k].kept || !EntryAlive(set[k])) {
+            entry = &set[k];
+            break;
+        }
+        if (set[k].start < entry->start) entry = &set[k];
+    }
+    entry->key = key;
+    entry->kept = 0;
+    return entry;
+}
+
+// Whether the rectangles of a surface may be kept at all, and how large one may be.
+static inline bool SheetKeepable(int32_t surface, int32_t width, int32_t height) {
+    if (width > SPRITE_MAX_SIDE || height > SPRITE_MAX_SIDE || width * height < SPRITE_MIN_PIXELS)
+        return false;
+    if (2 * height + width * height > SPRITE_MAX_UNITS) return false;
+    const GraphicsSurface &s = gfxSurface[surface];
+    const SheetPixels &p = sheetPixels[surface];
+    return p.written && p.dataPosition == s.dataPosition && p.width == s.width && p.height == s.height &&
+           s.width < 65536;
+}
+
+static inline bool EntryGood(const SpriteEntry &e, uint64_t key, int32_t bank) {
+    return e.key == key && e.kept && e.sheets == graphicDataGeneration && EntryAlive(e) &&
+           PaletteGroupsUnchanged(bank, e.groups, e.made);
+}
+
+const uint16_t *SheetRectColours(int32_t surface, const uint8_t *sheet, int32_t width, int32_t height,
+                                 int32_t firstLine, int32_t lines) {
+    if (lines <= 0 || !SheetKeepable(surface, width, height) || !SameBank(firstLine, lines)) return nullptr;
+    const int32_t stride = gfxSurface[surface].width;
+    const int32_t bank = gfxPaletteLineBuffer[firstLine] & (PALETTE_BANK_COUNT - 1);
+    const uint64_t key = EntryKey((int32_t)(sheet - graphicData), stride, width, height, bank, false);
+    SpriteEntry *set = spriteEntries[(key * 0x9E3779B97F4A7C15ull) >> (64 - SPRITE_SET_BITS)];
+    SpriteEntry *entry = WayOf(set, key);
+    if (entry && EntryGood(*entry, key, bank)) {
+        entry->used = 1;
+        return spritePool + entry->start % SPRITE_POOL_UNITS + 2 * height;
+    }
+    // Kept at once: the caller would look every row up anyway, and it reads the copy right away.
+    if (!entry) entry = NewWay(set, key);
+    if (!entry->kept || !EntryAlive(*entry)) entry->start = ClaimUnits(2 * height + width * height);
+    entry->kept = 1;
+    entry->used = 1;
+    entry->sheets = graphicDataGeneration;
+    entry->made = paletteClock;
+    uint16_t *data = spritePool + entry->start % SPRITE_POOL_UNITS;
+    const uint16_t *pal = gfxPalette16_Data[bank];
+    entry->groups =
+        (uint16_t)(width > 64 ? DrawAndKeep<false, true, false>
+                              : DrawAndKeep<false, false, false>)(data, data + 2 * height, sheet, stride,
+                                                                  width, height, false, frameBuffer, pal);
+    return data + 2 * height;
+}
+
 bool DrawSpriteFromCache(int32_t surface, const uint8_t *sheet, int32_t width, int32_t height,
                          int32_t direction, int32_t x, int32_t y, int32_t w, int32_t h, int32_t skipX,
                          int32_t skipY) {
-    if (width > SPRITE_MAX_SIDE || height > SPRITE_MAX_SIDE || width * height < SPRITE_MIN_PIXELS)
-        return false;
+    if (!SheetKeepable(surface, width, height) || !SameBank(y, h)) return false;
     const int32_t units = 2 * height + width * height;
-    if (units > SPRITE_MAX_UNITS) return false;
     const GraphicsSurface &s = gfxSurface[surface];
-    const SheetPixels &p = sheetPixels[surface];
-    if (!p.written || p.dataPosition != s.dataPosition || p.width != s.width || p.height != s.height ||
-        s.width >= 65536)
-        return false;
-    if (!SameBank(y, h)) return false;
     const int32_t bank = gfxPaletteLineBuffer[y] & (PALETTE_BANK_COUNT - 1);
     const bool mirror = direction & 1, flipY = direction & 2;
 
@@ -520,12 +583,8 @@ bool DrawSpriteFromCache(int32_t surface, const uint8_t *sheet, int32_t width, i
     SpriteEntry *set = spriteEntries[(key * 0x9E3779B97F4A7C15ull) >> (64 - SPRITE_SET_BITS)];
     const uint16_t *pal = gfxPalette16_Data[bank];
     SpriteEntry *hit = nullptr;
-    for (int32_t k = 0; k < SPRITE_WAYS; ++k) {
-        if (set[k].key == key && set[k].kept && set[k].sheets == graphicDataGeneration &&
-            EntryAlive(set[k]) && PaletteGroupsUnchanged(bank, set[k].groups, set[k].made)) {
-            hit = &set[k];
-            break;
-        }
+    for (int32_t k = 0; k < SPRITE_WAYS && !hit; ++k) {
+        if (EntryGood(set[k], key, bank)) hit = &set[k];
     }
     if (hit) {
         hit->used = 1;
@@ -534,26 +593,13 @@ bool DrawSpriteFromCache(int32_t surface, const uint8_t *sheet, int32_t width, i
         gfxPalette16 = const_cast<uint16_t *>(pal);
         return true;
     }
-    SpriteEntry *entry = nullptr;
-    for (int32_t k = 0; k < SPRITE_WAYS && !entry; ++k) {
-        if (set[k].key == key) entry = &set[k];
-    }
+    SpriteEntry *entry = WayOf(set, key);
     // Not kept, or kept from before a change. Drawing while keeping costs about half as much again as
     // the plain way, so a rectangle is kept from the second time it is seen on (one drawn once costs no
     // more than before), and a copy that went stale before it was ever drawn from is not made again at
     // once (colours that change faster than they are drawn cost at most every other time).
     if (!entry) {
-        // A way for it: an empty or dead one, else the oldest.
-        entry = &set[0];
-        for (int32_t k = 0; k < SPRITE_WAYS; ++k) {
-            if (!set[k].kept || !EntryAlive(set[k])) {
-                entry = &set[k];
-                break;
-            }
-            if (set[k].start < entry->start) entry = &set[k];
-        }
-        entry->key = key;
-        entry->kept = 0;
+        NewWay(set, key);
         return false;
     }
     if (entry->kept && !entry->used) {

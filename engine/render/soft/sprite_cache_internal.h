@@ -13,6 +13,14 @@ bool DrawSpriteFromCache(int32_t surface, const uint8_t *sheet, int32_t width, i
                          int32_t direction, int32_t x, int32_t y, int32_t w, int32_t h, int32_t skipX,
                          int32_t skipY);
 
+// The colours of a whole sheet rectangle (as for DrawSpriteFromCache) looked up in the one bank of the n
+// screen lines from firstLine on, in sheet order, a row of `width` after another; kept in the cache and
+// made there if need be (eight colours read from any of them stay in memory). Null when the rectangle
+// cannot be kept or the lines use more than one bank: the caller then looks its colours up itself. The
+// colours of index 0 are whatever the bank holds there. Good until the next draw.
+const uint16_t *SheetRectColours(int32_t surface, const uint8_t *sheet, int32_t width, int32_t height,
+                                 int32_t firstLine, int32_t lines);
+
 // A loader claimed surface `slot` but stored no pixels for it (the store was full).
 void SheetPixelsLost(int32_t slot);
 

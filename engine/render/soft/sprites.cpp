@@ -607,8 +607,8 @@ static bool PrepareScaledShuffles(int32_t n) {
 // are read from there). Most groups of a sprite are wholly opaque or wholly transparent; they need no
 // merge. The last group of a line keeps the lanes past its end.
 #if defined(PALETTE_ROWS_SSE2)
-SHUFFLE_TARGET PALETTE_ROW_INLINE __m128i ScaledGroupColours(int32_t g) {
-    return _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(scaledLineColours + scaledGroupFirst[g])),
+SHUFFLE_TARGET PALETTE_ROW_INLINE __m128i ScaledGroupColours(const uint16_t *colours, int32_t g) {
+    return _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(colours + scaledGroupFirst[g])),
                             _mm_loadu_si128((const __m128i *)scaledGroupShuffle[g]));
 }
 
@@ -619,8 +619,9 @@ SHUFFLE_TARGET PALETTE_ROW_INLINE __m128i ScaledGroupClear(const uint8_t *line, 
     return _mm_unpacklo_epi8(clear, clear);
 }
 
-SHUFFLE_TARGET PALETTE_ROW_INLINE void ScaledGroup8(uint16_t *dst, const uint8_t *line, int32_t g) {
-    const __m128i colours = ScaledGroupColours(g);
+SHUFFLE_TARGET PALETTE_ROW_INLINE void ScaledGroup8(uint16_t *dst, const uint8_t *line,
+                                                    const uint16_t *lineColours, int32_t g) {
+    const __m128i colours = ScaledGroupColours(lineColours, g);
     const __m128i clear = ScaledGroupClear(line, g);
     const int mask = _mm_movemask_epi8(clear);
     if (mask == 0)
@@ -629,10 +630,11 @@ SHUFFLE_TARGET PALETTE_ROW_INLINE void ScaledGroup8(uint16_t *dst, const uint8_t
         MergePixels8(dst, colours, clear);
 }
 
-SHUFFLE_TARGET PALETTE_ROW_INLINE void ScaledLastGroup8(uint16_t *dst, const uint8_t *line, int32_t g) {
+SHUFFLE_TARGET PALETTE_ROW_INLINE void ScaledLastGroup8(uint16_t *dst, const uint8_t *line,
+                                                        const uint16_t *lineColours, int32_t g) {
     const __m128i keep =
         _mm_or_si128(ScaledGroupClear(line, g), _mm_loadu_si128((const __m128i *)scaledLastKeep));
-    MergePixels8(dst, ScaledGroupColours(g), keep);
+    MergePixels8(dst, ScaledGroupColours(lineColours, g), keep);
 }
 #elif defined(PALETTE_ROWS_NEON)
 // The bytes of a 16-byte window picked by a shuffle; an index past 15 (0x80) gives 0, as SSSE3's does.
@@ -654,8 +656,8 @@ PALETTE_ROW_INLINE uint8x8_t Shuffle8(uint8x16_t window, uint8x8_t shuffle) {
 #endif
 }
 
-PALETTE_ROW_INLINE uint16x8_t ScaledGroupColours(int32_t g) {
-    const uint8x16_t window = vld1q_u8((const uint8_t *)(scaledLineColours + scaledGroupFirst[g]));
+PALETTE_ROW_INLINE uint16x8_t ScaledGroupColours(const uint16_t *colours, int32_t g) {
+    const uint8x16_t window = vld1q_u8((const uint8_t *)(colours + scaledGroupFirst[g]));
     return vreinterpretq_u16_u8(Shuffle16(window, vld1q_u8(scaledGroupShuffle[g])));
 }
 
@@ -666,8 +668,9 @@ PALETTE_ROW_INLINE uint8x8_t ScaledGroupClear(const uint8_t *line, int32_t g) {
     return vceq_u8(bytes, vdup_n_u8(0));
 }
 
-PALETTE_ROW_INLINE void ScaledGroup8(uint16_t *dst, const uint8_t *line, int32_t g) {
-    const uint16x8_t colours = ScaledGroupColours(g);
+PALETTE_ROW_INLINE void ScaledGroup8(uint16_t *dst, const uint8_t *line, const uint16_t *lineColours,
+                                     int32_t g) {
+    const uint16x8_t colours = ScaledGroupColours(lineColours, g);
     const uint8x8_t clear = ScaledGroupClear(line, g);
     const MaskWord mask = MaskWord8(clear);
     if (mask == 0)
@@ -676,18 +679,20 @@ PALETTE_ROW_INLINE void ScaledGroup8(uint16_t *dst, const uint8_t *line, int32_t
         MergePixels8(dst, colours, Widen8(clear));
 }
 
-PALETTE_ROW_INLINE void ScaledLastGroup8(uint16_t *dst, const uint8_t *line, int32_t g) {
+PALETTE_ROW_INLINE void ScaledLastGroup8(uint16_t *dst, const uint8_t *line, const uint16_t *lineColours,
+                                         int32_t g) {
     const uint16x8_t keep = vorrq_u16(Widen8(ScaledGroupClear(line, g)), vld1q_u16(scaledLastKeep));
-    MergePixels8(dst, ScaledGroupColours(g), keep);
+    MergePixels8(dst, ScaledGroupColours(lineColours, g), keep);
 }
 #endif
 
 #if defined(PALETTE_ROWS_VECTOR)
-// A whole line from the cached colours of the sheet line `line`.
-SHUFFLE_TARGET static void ScaledLineShuffled(uint16_t *dst, int32_t n, const uint8_t *line) {
+// A whole line from the sheet line `line` and its colours, one a column.
+SHUFFLE_TARGET static void ScaledLineShuffled(uint16_t *dst, int32_t n, const uint8_t *line,
+                                              const uint16_t *lineColours) {
     const int32_t full = n >> 3;
-    for (int32_t g = 0; g < full; ++g, dst += 8) ScaledGroup8(dst, line, g);
-    if (n & 7) ScaledLastGroup8(dst, line, full);
+    for (int32_t g = 0; g < full; ++g, dst += 8) ScaledGroup8(dst, line, lineColours, g);
+    if (n & 7) ScaledLastGroup8(dst, line, lineColours, full);
 }
 #endif
 
@@ -766,6 +771,10 @@ static void DrawScaled(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pi
     const bool shuffled =
         !TINT && columnsInside && scaledPlanShuffles == 1 &&
         sheet + (int64_t)(height - 1) * stride + width + 16 <= graphicData + GRAPHIC_DATA_SIZE;
+    // The sheet rectangle's colours from the sprite cache, when its lines use one bank: no line looks
+    // its colours up then, in this call or the next.
+    const uint16_t *keptColours =
+        shuffled ? SheetRectColours(surface, sheet, width, height, (int32_t)y, (int32_t)drawHeight) : nullptr;
 #endif
 
     const uint16_t *pal = gfxPalette16;
@@ -794,26 +803,33 @@ static void DrawScaled(uint8_t direction, int32_t xpos, int32_t ypos, int32_t pi
                 if (line[scaledColumns[i]]) dst[i] = tintTable[dst[i]];
             }
         } else {
-            // A sheet line usually covers several screen lines: its colours are looked up once.
-            if (row != cachedRow || pal != cachedPal) {
 #if defined(PALETTE_ROWS_VECTOR)
-                CacheScaledLine(line, width, pal, !shuffled);
-#else
-                CacheScaledLine(line, width, pal, true);
-#endif
-                cachedRow = row;
-                cachedPal = pal;
-            }
-#if defined(PALETTE_ROWS_VECTOR)
-            if (shuffled) {
-                ScaledLineShuffled(dst, n, line);
+            if (keptColours) {
+                ScaledLineShuffled(dst, n, line, keptColours + row * width);
             } else
 #endif
             {
-                for (int32_t i = 0; i < n; ++i) {
-                    const int32_t k = scaledColumns[i];
-                    const uint16_t colour = scaledLineColours[k], old = dst[i];
-                    dst[i] = scaledLineIndices[k] ? colour : old;
+                // A sheet line usually covers several screen lines: its colours are looked up once.
+                if (row != cachedRow || pal != cachedPal) {
+#if defined(PALETTE_ROWS_VECTOR)
+                    CacheScaledLine(line, width, pal, !shuffled);
+#else
+                    CacheScaledLine(line, width, pal, true);
+#endif
+                    cachedRow = row;
+                    cachedPal = pal;
+                }
+#if defined(PALETTE_ROWS_VECTOR)
+                if (shuffled) {
+                    ScaledLineShuffled(dst, n, line, scaledLineColours);
+                } else
+#endif
+                {
+                    for (int32_t i = 0; i < n; ++i) {
+                        const int32_t k = scaledColumns[i];
+                        const uint16_t colour = scaledLineColours[k], old = dst[i];
+                        dst[i] = scaledLineIndices[k] ? colour : old;
+                    }
                 }
             }
         }
